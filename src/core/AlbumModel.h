@@ -1,0 +1,115 @@
+#pragma once
+// The album: every page setting, the two heading font styles, the images with their comments
+// and the path of the page. The main window takes an AlbumSettings snapshot of its controls at
+// each Create; the writer takes the whole album as values and needs no window.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <vector>
+
+// Colour value as the colour dialog returns it: 0x00BBGGRR, red in the low byte.
+using ColorValue = quint32;
+
+// Alignment code: 0 centre (horizontally) or middle (vertically), 1 left or top,
+// 2 right or bottom.
+using AlignCode = qint16;
+
+enum class IllustrationPlacement { None, Above, Below };
+
+struct HeadingSettings {
+    bool WriteText = true;
+    AlignCode Align = 0;
+    QString Text;
+    IllustrationPlacement Placement = IllustrationPlacement::None;
+    QString Illustration;
+};
+
+struct LinkSettings {
+    QString Target;  // page the link leads to; empty: no link
+    QString Image;   // image shown as the link; empty: the link's fixed text
+};
+
+struct AlbumSettings {
+    QString PageTitle;
+    qint16 Rows = 0;
+    qint16 Columns = 0;
+    qint16 CellSpacing = 0;
+    qint16 CellPadding = 0;
+    qint16 Border = 0;
+    ColorValue BackgroundColor = 0;
+    bool UseBackgroundImage = false;
+    QString BackgroundImage;
+    QString OutputFile;
+    HeadingSettings Upper;
+    HeadingSettings Lower;
+    qint16 ImageWidth = 0;
+    qint16 ImageHeight = 0;
+    bool BlankEmptyCells = false;
+    bool BlankMissingFiles = false;
+    AlignCode CommentAlign = 0;
+    AlignCode CommentVAlign = 0;
+    LinkSettings Home;
+    LinkSettings Next;
+    LinkSettings Previous;
+};
+
+// The look of one heading's text. Flags are stored as 1 and 0 and read as on when not 0;
+// a colour stays in its record, and can be edited, while its flag is off.
+struct FontStyle {
+    QString FontName;       // empty for none
+    qint16 Size = 0;        // HTML font size 1 to 7; 0 for none
+    ColorValue TextColor = 0;
+    qint16 UseTextColor = 0;
+    qint16 Bold = 0;
+    ColorValue BackColor = 0;
+    qint16 UseBackColor = 0;
+
+    friend bool operator==(const FontStyle&, const FontStyle&) = default;
+};
+
+// Record 0 styles the upper heading, record 1 the lower.
+using HeadingStyles = std::array<FontStyle, 2>;
+
+struct ImageEntry {
+    QString Path;     // full path of the image file, as picked
+    QString Comment;  // written under the image; the bare file name when added
+
+    friend bool operator==(const ImageEntry&, const ImageEntry&) = default;
+};
+
+// The album's images, numbered from 0. Indices and the upper bound are 16-bit, so the list
+// holds at most 32,768 entries; the upper bound is -1 when the list is empty.
+class ImageList {
+public:
+    static constexpr int MaxEntries = 32768;
+
+    qint16 UpperBound() const { return static_cast<qint16>(static_cast<int>(m_entries.size()) - 1); }
+    int Count() const { return static_cast<int>(m_entries.size()); }
+    bool IsEmpty() const { return m_entries.empty(); }
+    bool IsFull() const { return Count() >= MaxEntries; }
+
+    const ImageEntry& operator[](int index) const { return m_entries[static_cast<size_t>(index)]; }
+    ImageEntry& operator[](int index) { return m_entries[static_cast<size_t>(index)]; }
+
+    // Appends at the end; a full list takes nothing more and answers false.
+    bool Append(ImageEntry entry);
+    // Removes entry index and moves every later entry down by one; an index out of range
+    // does nothing.
+    void RemoveAt(int index);
+    void Clear() { m_entries.clear(); }
+    void Reserve(int count) { m_entries.reserve(static_cast<size_t>(count)); }
+
+    const std::vector<ImageEntry>& Entries() const { return m_entries; }
+
+private:
+    std::vector<ImageEntry> m_entries;
+};
+
+// Everything a Create turns into a page.
+struct Album {
+    AlbumSettings Settings;
+    HeadingStyles Styles;
+    ImageList Images;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// The value formatters of the album page.
+
+#include "core/AlbumModel.h"
+
+#include <QString>
+
+namespace PageFormat {
+
+// A double quotation mark, the value, a double quotation mark; nothing is escaped.
+QString Quoted(const QString& value);
+QString Quoted(qint16 value);
+
+// Every CR LF pair becomes "<br>", except a pair at the very end of the text, which is dropped.
+// Lone CR and lone LF stay. Works on texts of any length.
+QString TextToHtml(const QString& text);
+
+// The double-quoted "#rrggbb" of a colour value 0x00BBGGRR (lower-case hexadecimal digits).
+QString ColorToHtml(ColorValue color);
+
+// kind 1: vertical ("top", "bottom", "middle"); any other kind: horizontal ("left", "right",
+// "center"); double-quoted.
+QString AlignValue(qint16 kind, qint16 code);
+
+// A path as it may stand inside an attribute: '%', '"', '#', '&' and '?' percent-escaped, since
+// they would otherwise end the attribute or change what the URL names.
+QString EscapeAttributePath(const QString& path);
+
+}  // namespace PageFormat

@@ -1,0 +1,16 @@
+#pragma once
+// The page's encoding: Microsoft code page 932 on every platform, so that the page's
+// "charset=shift_jis" declaration is always true. A character the code page cannot hold is
+// written as a decimal numeric character reference ("&#128512;"), so that no text is lost.
+
+#include <QByteArray>
+#include <QString>
+
+namespace TextEncoding {
+
+QByteArray ToCodePage932(const QString& text);
+
+// The reverse, for tests and tools; numeric references stay as they are.
+QString FromCodePage932(const QByteArray& bytes);
+
+}  // namespace TextEncoding

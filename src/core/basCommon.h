@@ -1,0 +1,38 @@
+#pragma once
+// basCommon: string functions that take paths apart and put them together, in either path
+// style. Positions are 1-based, as everywhere in the album's vocabulary.
+
+#include "core/PathStyle.h"
+
+#include <QString>
+
+namespace basCommon {
+
+// The folder that holds the executable, without trailing separator (as the platform reports
+// it). Tests may replace it; an empty text restores the real one.
+QString ApplicationDirectory();
+void SetApplicationDirectoryForTesting(const QString& directory);
+
+// The text, ending in one separator; an empty text gives the separator alone.
+QString WithTrailingBackslash(const QString& text, PathStyle style = NativePathStyle);
+
+// The directory part of path, up to and including its last separator; the application
+// directory with its separator when path has none.
+QString DirectoryOf(const QString& path, PathStyle style = NativePathStyle);
+
+// The part of path after its last separator; path unchanged when it has none.
+QString FileNameOf(const QString& path, PathStyle style = NativePathStyle);
+
+// Number of non-overlapping occurrences of find (never empty) in text.
+int CountOccurrences(const QString& text, const QString& find);
+
+// Field n (from 1; below 1 counts as 1) of text, fields being the stretches between
+// separators; empty when the text has fewer fields or the field is empty.
+QString FieldAt(const QString& text, int n, const QString& separator);
+
+// The path that leads from directory from to directory to, both as DirectoryOf gives them.
+// Windows style: to unchanged when the drives differ. POSIX style: to unchanged when either
+// does not begin with "/".
+QString RelativeDirectory(const QString& from, const QString& to, PathStyle style = NativePathStyle);
+
+}  // namespace basCommon

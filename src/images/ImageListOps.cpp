@@ -1,0 +1,1 @@
+// Image list operations: placeholder until the list operations land.

@@ -1,0 +1,10 @@
+#include "ui/Startup.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    Startup::Main();
+    return app.exec();
+}

@@ -1,0 +1,1 @@
+// Shell launch: placeholder until the shell launch lands.

@@ -1,0 +1,9 @@
+#include "ui/Startup.h"
+
+namespace Startup {
+
+void Main()
+{
+}
+
+}  // namespace Startup

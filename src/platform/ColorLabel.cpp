@@ -22,15 +22,10 @@ void SetBackColor(QLabel& label, ColorValue value)
     palette.setColor(QPalette::Window, ToQColor(value));
     label.setPalette(palette);
     label.setAutoFillBackground(true);
-    // The exact value is kept as well, so that reading gives back what was written.
-    label.setProperty("backColorValue", QVariant::fromValue<quint32>(value & 0x00FFFFFFu));
 }
 
 ColorValue BackColorOf(const QLabel& label)
 {
-    const QVariant stored = label.property("backColorValue");
-    if (stored.isValid())
-        return stored.value<quint32>();
     return FromQColor(label.palette().color(QPalette::Window));
 }
 

@@ -1,0 +1,77 @@
+#include "core/PageFormat.h"
+
+namespace PageFormat {
+
+QString Quoted(const QString& value)
+{
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+QString Quoted(qint16 value)
+{
+    return Quoted(QString::number(value));
+}
+
+QString TextToHtml(const QString& text)
+{
+    static const QString crlf = QStringLiteral("\r\n");
+    QString result;
+    result.reserve(text.size() + 16);
+    qsizetype start = 0;
+    qsizetype pos = text.indexOf(crlf);
+    while (pos >= 0) {
+        result += QStringView(text).mid(start, pos - start);
+        start = pos + 2;
+        const qsizetype next = text.indexOf(crlf, start);
+        // A pair that ends the text is dropped; any other becomes a line break.
+        if (pos + 2 < text.size())
+            result += QLatin1String("<br>");
+        pos = next;
+    }
+    if (start < text.size())
+        result += QStringView(text).mid(start);
+    return result;
+}
+
+QString ColorToHtml(ColorValue color)
+{
+    const unsigned red = color & 0xFFu;
+    const unsigned green = (color >> 8) & 0xFFu;
+    const unsigned blue = (color >> 16) & 0xFFu;
+    return QString::asprintf("\"#%02x%02x%02x\"", red, green, blue);
+}
+
+QString AlignValue(qint16 kind, qint16 code)
+{
+    if (kind == 1) {
+        switch (code) {
+        case 1: return QStringLiteral("\"top\"");
+        case 2: return QStringLiteral("\"bottom\"");
+        default: return QStringLiteral("\"middle\"");
+        }
+    }
+    switch (code) {
+    case 1: return QStringLiteral("\"left\"");
+    case 2: return QStringLiteral("\"right\"");
+    default: return QStringLiteral("\"center\"");
+    }
+}
+
+QString EscapeAttributePath(const QString& path)
+{
+    QString result;
+    result.reserve(path.size());
+    for (const QChar c : path) {
+        switch (c.unicode()) {
+        case '%': result += QLatin1String("%25"); break;
+        case '"': result += QLatin1String("%22"); break;
+        case '#': result += QLatin1String("%23"); break;
+        case '&': result += QLatin1String("%26"); break;
+        case '?': result += QLatin1String("%3F"); break;
+        default: result += c; break;
+        }
+    }
+    return result;
+}
+
+}  // namespace PageFormat

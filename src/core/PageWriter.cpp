@@ -1,0 +1,377 @@
+#include "core/PageWriter.h"
+
+#include "core/PageFormat.h"
+#include "core/TextEncoding.h"
+#include "core/basCommon.h"
+#include "core/basFunc.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace PageFormat;
+
+namespace PageWriter {
+
+namespace {
+
+// Builds the page line by line; every line ends in CR LF.
+class PageText {
+public:
+    explicit PageText(QString& text) : m_text(text) {}
+
+    void Line(QStringView line)
+    {
+        m_text += line;
+        m_text += QLatin1String("\r\n");
+    }
+    void Line(QLatin1String line)
+    {
+        m_text += line;
+        m_text += QLatin1String("\r\n");
+    }
+    void Empty() { m_text += QLatin1String("\r\n"); }
+
+private:
+    QString& m_text;
+};
+
+class Composer {
+public:
+    Composer(const Album& album, const QString& outputPath, QString& text)
+        : m_album(album), m_s(album.Settings), m_pageDirectory(basCommon::DirectoryOf(outputPath)),
+          m_page(text)
+    {
+    }
+
+    bool Compose(WriteResult* error);
+
+private:
+    // The text the page carries for a picked file: relative to the page's folder.
+    QString Reference(const QString& path) const
+    {
+        return basCommon::RelativeDirectory(m_pageDirectory, basCommon::DirectoryOf(path))
+               + basCommon::FileNameOf(path);
+    }
+    static QString Attribute(const QString& path) { return Quoted(EscapeAttributePath(path)); }
+
+    void Head(const QString& title);
+    void BodyOpening();
+    void HeadingRows(const HeadingSettings& heading, const FontStyle& style, const QString& text);
+    void TextRow(const FontStyle& style, AlignCode align, const QString& text);
+    void IllustrationRow(AlignCode align, const QString& illustration);
+    bool Grid(WriteResult* error);
+    bool ImageCell(WriteResult* error);
+    void CommentCell();
+    void LinkRow();
+    void Link(const LinkSettings& link, const QString& textLine);
+    void End();
+
+    const Album& m_album;
+    const AlbumSettings& m_s;
+    const QString m_pageDirectory;
+    PageText m_page;
+    int m_imageCursor = 0;
+    int m_commentCursor = 0;
+};
+
+void Composer::Head(const QString& title)
+{
+    m_page.Line(QLatin1String("<html>"));
+    m_page.Empty();
+    m_page.Line(QLatin1String("<!-- ------------------------------ --"));
+    m_page.Line(QLatin1String("  --  Head                          --"));
+    m_page.Line(QLatin1String("  -- ------------------------------ -->"));
+    m_page.Empty();
+    m_page.Line(QLatin1String("<head>"));
+    m_page.Empty();
+    m_page.Line(QString(QLatin1String("  <meta http-equiv=") + Quoted(QStringLiteral("Content-Type"))
+                        + QLatin1String(" content=")
+                        + Quoted(QStringLiteral("text/html; charset=shift_jis")) + QLatin1Char('>')));
+    m_page.Line(QString(QLatin1String("  <meta content=") + Quoted(QStringLiteral("Kestrune"))
+                        + QLatin1Char('>')));
+    m_page.Empty();
+    m_page.Line(QLatin1String("  <title>"));
+    m_page.Line(QString(QLatin1String("    ") + title));
+    m_page.Line(QLatin1String("  </title>"));
+    m_page.Empty();
+    m_page.Line(QLatin1String("</head>"));
+    m_page.Empty();
+    m_page.Line(QLatin1String("<!-- ------------------------------ --"));
+    m_page.Line(QLatin1String("  --  Body                          --"));
+    m_page.Line(QLatin1String("  -- ------------------------------ -->"));
+    m_page.Empty();
+}
+
+void Composer::BodyOpening()
+{
+    m_page.Line(QString(QLatin1String("<body bgcolor=") + ColorToHtml(m_s.BackgroundColor)));
+    if (m_s.UseBackgroundImage)
+        m_page.Line(QString(QLatin1String("      background=") + Attribute(m_s.BackgroundImage)));
+    m_page.Line(QLatin1String("      >"));
+    m_page.Empty();
+    m_page.Line(QString(QLatin1String("  <table align=") + Quoted(QStringLiteral("center"))));
+    m_page.Line(QString(QLatin1String("         border=") + Quoted(m_s.Border)));
+    m_page.Line(QString(QLatin1String("         cellspacing=") + Quoted(m_s.CellSpacing)));
+    m_page.Line(QString(QLatin1String("         cellpadding=") + Quoted(m_s.CellPadding)));
+    m_page.Line(QLatin1String("         >"));
+    m_page.Line(QLatin1String("  <!-- Head Row -->"));
+}
+
+void Composer::HeadingRows(const HeadingSettings& heading, const FontStyle& style, const QString& text)
+{
+    const bool illustration = !heading.Illustration.isEmpty();
+    if (heading.Placement == IllustrationPlacement::Above && illustration)
+        IllustrationRow(heading.Align, heading.Illustration);
+    if (heading.WriteText)
+        TextRow(style, heading.Align, text);
+    if (heading.Placement == IllustrationPlacement::Below && illustration)
+        IllustrationRow(heading.Align, heading.Illustration);
+}
+
+void Composer::TextRow(const FontStyle& style, AlignCode align, const QString& text)
+{
+    m_page.Line(QLatin1String("    <tr>"));
+    m_page.Line(QString(QLatin1String("      <td colspan=") + Quoted(m_s.Columns)));
+    m_page.Line(QString(QLatin1String("          align=") + AlignValue(0, align)));
+    if (style.UseBackColor != 0)
+        m_page.Line(QString(QLatin1String("          bgcolor =") + ColorToHtml(style.BackColor)));
+    m_page.Line(QLatin1String("          >"));
+    m_page.Line(QLatin1String("        <font "));
+    if (style.UseTextColor != 0)
+        m_page.Line(QString(QLatin1String("              color=") + ColorToHtml(style.TextColor)));
+    if (!style.FontName.isEmpty())
+        m_page.Line(QString(QLatin1String("              face=") + Quoted(style.FontName)));
+    if (style.Size != 0)
+        m_page.Line(QString(QLatin1String("              size=") + Quoted(style.Size)));
+    m_page.Line(QLatin1String("              >"));
+    if (style.Bold != 0)
+        m_page.Line(QLatin1String("          <b>"));
+    m_page.Line(QString(QLatin1String("          ") + text));
+    if (style.Bold != 0)
+        m_page.Line(QLatin1String("          </b>"));
+    m_page.Line(QLatin1String("        </font>"));
+    m_page.Line(QLatin1String("      </td>"));
+    m_page.Line(QLatin1String("    </tr>"));
+}
+
+void Composer::IllustrationRow(AlignCode align, const QString& illustration)
+{
+    m_page.Line(QLatin1String("    <tr>"));
+    m_page.Line(QString(QLatin1String("      <td colspan=") + Quoted(m_s.Columns)));
+    m_page.Line(QString(QLatin1String("          align=") + AlignValue(0, align)));
+    m_page.Line(QLatin1String("          >"));
+    m_page.Line(QString(QLatin1String("        <img src=") + Attribute(Reference(illustration))));
+    m_page.Line(QString(QLatin1String("             border=") + Quoted(QStringLiteral("0"))));
+    m_page.Line(QLatin1String("             >"));
+    m_page.Line(QLatin1String("      </td>"));
+    m_page.Line(QLatin1String("    </tr>"));
+}
+
+bool Composer::Grid(WriteResult* error)
+{
+    for (int r = 1; r <= m_s.Rows; ++r) {
+        m_page.Empty();
+        m_page.Line(QString(QLatin1String("  <!-- ") + QString::number(r) + QLatin1String(" Row -->")));
+        m_page.Line(QLatin1String("    <tr>"));
+        for (int c = 0; c < m_s.Columns; ++c) {
+            if (!ImageCell(error))
+                return false;
+        }
+        m_page.Line(QLatin1String("    </tr>"));
+        m_page.Line(QLatin1String("    <tr>"));
+        for (int c = 0; c < m_s.Columns; ++c)
+            CommentCell();
+        m_page.Line(QLatin1String("    </tr>"));
+    }
+    return true;
+}
+
+bool Composer::ImageCell(WriteResult* error)
+{
+    const ImageList& images = m_album.Images;
+    QString reference;
+    if (m_imageCursor <= images.UpperBound()) {
+        reference = Reference(images[m_imageCursor].Path);
+        ++m_imageCursor;
+    }
+
+    // Tested where the page will look for the file: against the page's own folder.
+    basFunc::FileStatusError statusError;
+    const qint16 status = basFunc::FileStatus(reference, m_pageDirectory, &statusError);
+    if (status == basFunc::FileError) {
+        if (error) {
+            error->Error = WriteError::SystemError;
+            error->Reason = statusError.Message();
+        }
+        return false;
+    }
+    const bool blank = (reference.isEmpty() && m_s.BlankEmptyCells)
+                       || (status > 0 && m_s.BlankMissingFiles);
+
+    m_page.Line(QLatin1String("      <td "));
+    m_page.Line(QString(QLatin1String("          width=") + Quoted(m_s.ImageWidth)));
+    m_page.Line(QString(QLatin1String("          height=") + Quoted(m_s.ImageHeight)));
+    m_page.Line(QLatin1String("          >"));
+    if (!blank) {
+        const QString attribute = Attribute(reference);
+        m_page.Line(QString(QLatin1String("        <a href=") + attribute));
+        m_page.Line(QString(QLatin1String("           ><img src=") + attribute));
+        m_page.Line(QString(QLatin1String("                 width=") + Quoted(m_s.ImageWidth)));
+        m_page.Line(QString(QLatin1String("                 height=") + Quoted(m_s.ImageHeight)));
+        m_page.Line(QString(QLatin1String("                 border=") + Quoted(QStringLiteral("0"))));
+        m_page.Line(QLatin1String("                 ></a>"));
+    }
+    m_page.Line(QLatin1String("      </td>"));
+    return true;
+}
+
+void Composer::CommentCell()
+{
+    const ImageList& images = m_album.Images;
+    QString comment;
+    if (m_commentCursor <= images.UpperBound()) {
+        comment = TextToHtml(images[m_commentCursor].Comment);
+        ++m_commentCursor;
+    }
+    m_page.Line(QString(QLatin1String("      <td colspan=") + Quoted(QStringLiteral("1"))));
+    m_page.Line(QString(QLatin1String("          rowspan=") + Quoted(QStringLiteral("1"))));
+    m_page.Line(QString(QLatin1String("          align=") + AlignValue(0, m_s.CommentAlign)));
+    m_page.Line(QString(QLatin1String("          valign=") + AlignValue(1, m_s.CommentVAlign)));
+    m_page.Line(QLatin1String("          >"));
+    m_page.Line(QString(QLatin1String("        ") + comment));
+    m_page.Line(QLatin1String("      </td>"));
+}
+
+void Composer::LinkRow()
+{
+    if (m_s.Previous.Target.isEmpty() && m_s.Home.Target.isEmpty() && m_s.Next.Target.isEmpty())
+        return;
+    m_page.Line(QLatin1String("  <!-- HyperLink Row -->"));
+    m_page.Line(QLatin1String("    <tr>"));
+    m_page.Line(QString(QLatin1String("      <td colspan=") + Quoted(m_s.Columns)));
+    m_page.Line(QString(QLatin1String("          align=") + AlignValue(0, m_s.Upper.Align)));
+    m_page.Line(QLatin1String("          >"));
+    Link(m_s.Previous, QStringLiteral("          >前のページ</a>"));
+    Link(m_s.Home, QStringLiteral("          >ホームページ</a>"));
+    Link(m_s.Next, QStringLiteral("          >次のページ</a>"));
+    m_page.Line(QLatin1String("      </td>"));
+    m_page.Line(QLatin1String("    </tr>"));
+}
+
+void Composer::Link(const LinkSettings& link, const QString& textLine)
+{
+    if (link.Target.isEmpty())
+        return;
+    m_page.Line(QString(QLatin1String("        <a href=") + Attribute(Reference(link.Target))));
+    if (!link.Image.isEmpty()) {
+        m_page.Line(QString(QLatin1String("          ><img src=") + Attribute(Reference(link.Image))));
+        m_page.Line(QString(QLatin1String("               border=") + Quoted(QStringLiteral("0"))));
+        m_page.Line(QLatin1String("               ></a>"));
+    } else {
+        m_page.Line(textLine);
+    }
+}
+
+void Composer::End()
+{
+    m_page.Empty();
+    m_page.Line(QLatin1String("  </table>"));
+    m_page.Empty();
+    m_page.Line(QLatin1String("</body>"));
+    m_page.Empty();
+    m_page.Line(QLatin1String("</html>"));
+    m_page.Empty();
+}
+
+bool Composer::Compose(WriteResult* error)
+{
+    const QString title = TextToHtml(m_s.PageTitle);
+    const QString upperText = TextToHtml(m_s.Upper.Text);
+    const QString lowerText = TextToHtml(m_s.Lower.Text);
+
+    Head(title);
+    BodyOpening();
+    HeadingRows(m_s.Upper, m_album.Styles[0], upperText);
+    if (!Grid(error))
+        return false;
+    m_page.Empty();
+    m_page.Line(QLatin1String("  <!-- Foot Row -->"));
+    HeadingRows(m_s.Lower, m_album.Styles[1], lowerText);
+    LinkRow();
+    End();
+    return true;
+}
+
+}  // namespace
+
+QString WriteResult::Message() const
+{
+    switch (Error) {
+    case WriteError::None:
+        return QString();
+    case WriteError::NoOutputFile:
+        return QStringLiteral("出力ファイルが指定されていません。\n"
+                              "「ページ全体の設定」の「ファイル名」で出力ファイルを選んでください。");
+    case WriteError::CannotWrite:
+        return QStringLiteral("ページを書き込めませんでした。\n%1\n\n理由: %2\n\n"
+                              "以前のファイルはそのまま残っています。").arg(Path, Reason);
+    case WriteError::SystemError:
+        return QStringLiteral("%1\n\n画像ファイルを調べられなかったため、ページの作成を中止しました。\n"
+                              "ページ: %2\n以前のファイルはそのまま残っています。").arg(Reason, Path);
+    }
+    return QString();
+}
+
+QString WriteResult::Title() const
+{
+    return Error == WriteError::SystemError ? QStringLiteral("システムエラー")
+                                            : QStringLiteral("作成できません");
+}
+
+QString ComposeAlbumPage(const Album& album, const QString& outputPath, WriteResult* error)
+{
+    QString text;
+    text.reserve(8192 + album.Settings.Rows * album.Settings.Columns * 700);
+    Composer composer(album, outputPath, text);
+    composer.Compose(error);
+    return text;
+}
+
+WriteResult WriteAlbumPage(const Album& album, QString& outputPath)
+{
+    outputPath = album.Settings.OutputFile;
+    WriteResult result;
+    result.Path = outputPath;
+    if (outputPath.isEmpty()) {
+        result.Error = WriteError::NoOutputFile;
+        return result;
+    }
+
+    // The whole page is made before the file is touched, so a failed file test loses nothing.
+    const QString text = ComposeAlbumPage(album, outputPath, &result);
+    if (!result.Ok())
+        return result;
+
+    const auto cannotWrite = [&](const QString& reason) {
+        result.Error = WriteError::CannotWrite;
+        result.Reason = reason;
+        return result;
+    };
+    if (QFileInfo(outputPath).isDir())
+        return cannotWrite(QStringLiteral("同じ名前のフォルダがあります (Is a directory)"));
+
+    QSaveFile file(outputPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return cannotWrite(file.errorString());
+    const QByteArray bytes = TextEncoding::ToCodePage932(text);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return cannotWrite(reason);
+    }
+    if (!file.commit())
+        return cannotWrite(file.errorString());
+    return result;
+}
+
+}  // namespace PageWriter

@@ -1,0 +1,124 @@
+#include "core/basCommon.h"
+
+#include "core/basFunc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace basCommon {
+
+namespace {
+
+QString& applicationDirectoryOverride()
+{
+    static QString directory;
+    return directory;
+}
+
+// 1-based position of find in text searching from position start; 0 when there is none.
+int InStr(int start, const QString& text, const QString& find)
+{
+    if (start < 1 || start > text.size())
+        return 0;
+    return static_cast<int>(text.indexOf(find, start - 1)) + 1;
+}
+
+}  // namespace
+
+QString ApplicationDirectory()
+{
+    if (!applicationDirectoryOverride().isEmpty())
+        return applicationDirectoryOverride();
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+void SetApplicationDirectoryForTesting(const QString& directory)
+{
+    applicationDirectoryOverride() = directory;
+}
+
+QString WithTrailingBackslash(const QString& text, PathStyle style)
+{
+    const QChar separator = SeparatorOf(style);
+    if (text.endsWith(separator))
+        return text;
+    return text + separator;
+}
+
+QString DirectoryOf(const QString& path, PathStyle style)
+{
+    const int p = basFunc::LastIndexOf(path, SeparatorTextOf(style));
+    if (p > 0)
+        return path.left(p);
+    return WithTrailingBackslash(ApplicationDirectory(), style);
+}
+
+QString FileNameOf(const QString& path, PathStyle style)
+{
+    const int p = basFunc::LastIndexOf(path, SeparatorTextOf(style));
+    if (p > 0)
+        return path.mid(p);
+    return path;
+}
+
+int CountOccurrences(const QString& text, const QString& find)
+{
+    if (find.isEmpty())
+        return 0;
+    int count = 0;
+    qsizetype pos = text.indexOf(find);
+    while (pos >= 0) {
+        ++count;
+        pos = text.indexOf(find, pos + find.size());
+    }
+    return count;
+}
+
+QString FieldAt(const QString& text, int n, const QString& separator)
+{
+    int start = 1;
+    for (int i = 2; i <= n; ++i) {
+        const int pos = InStr(start, text, separator);
+        if (pos == 0)
+            return QString();
+        start = pos + 1;
+    }
+    if (n > 1)
+        start += static_cast<int>(separator.size()) - 1;
+    const int pos = InStr(start, text, separator);
+    if (pos == 0)
+        return start > text.size() ? QString() : text.mid(start - 1);
+    if (pos - 1 < start)
+        return QString();
+    return text.mid(start - 1, pos - start);
+}
+
+QString RelativeDirectory(const QString& from, const QString& to, PathStyle style)
+{
+    const QString separator = SeparatorTextOf(style);
+    QString common;
+    int n = 1;
+    if (style == PathStyle::Windows) {
+        if (from.left(3) != to.left(3))
+            return to;
+    } else {
+        // The root is common to both; field 1 is the empty text before it.
+        if (!from.startsWith(separator) || !to.startsWith(separator))
+            return to;
+        common = separator;
+        n = 2;
+    }
+    for (;;) {
+        const QString a = FieldAt(from, n, separator);
+        const QString b = FieldAt(to, n, separator);
+        if (a.isEmpty() || a != b)
+            break;
+        common += a + separator;
+        ++n;
+    }
+    const int up = CountOccurrences(from.mid(common.size()), separator);
+    const QString parent = style == PathStyle::Windows ? QStringLiteral("..\\") : QStringLiteral("../");
+    return parent.repeated(up) + to.mid(common.size());
+}
+
+}  // namespace basCommon

@@ -1,0 +1,94 @@
+#pragma once
+// The preview of the selected image: the hidden work surface LoadPIC that holds the last
+// picture loaded, the PNG loader, the loader for every other kind of picture, and the stretched
+// copy into the preview box VIEW.
+//
+// LoadPIC is never larger than the preview needs: a picture is decoded directly at the size it
+// will be drawn, while the surface records the picture's natural size, from which the drawn
+// rectangle is computed.
+
+#include "core/AlbumModel.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+
+class PreviewBox;
+
+// LoadPIC: the hidden picture box that a picture is loaded into before it is copied into VIEW.
+struct PreviewSurface {
+    // 2055 × 2415 twips at 15 twips to the pixel: the blank surface at start.
+    static constexpr int DesignWidth = 2055 / 15;
+    static constexpr int DesignHeight = 2415 / 15;
+
+    PreviewSurface();
+
+    // The picture's natural width and height in pixels (pw, ph): the source rectangle of the
+    // copy into VIEW.
+    int Width = DesignWidth;
+    int Height = DesignHeight;
+
+    // The picture, opaque, decoded at the size it is drawn (or smaller than Width × Height in
+    // any case). A null image means the surface is blank: it shows BlankColor over its whole
+    // area. A blank surface costs no memory however large its natural size.
+    QImage Picture;
+
+    // The surface's own background: the face colour of controls (palette Button role), which
+    // shows through transparent parts of a picture and fills a blank surface.
+    QColor BlankColor;
+
+    // On when the surface takes the size of the picture loaded into it (every file but PNG);
+    // off when LoadPngPreview sizes it from the PNG header.
+    bool AutoSize = true;
+};
+
+// Where a picture of pw × ph is drawn in a box of vw × vh pixels inside.
+struct PreviewRect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+
+    friend bool operator==(const PreviewRect&, const PreviewRect&) = default;
+};
+
+// Unscaled when smaller than the box in both directions; otherwise scaled to the box's width
+// (wider than high) or height (higher than wide, or square), with the ratio held as a 32-bit
+// float and the product with it formed exactly before its fraction is dropped; centred with
+// the remainder of the halving dropped.
+PreviewRect PreviewPlacement(int pw, int ph, int vw, int vh);
+
+// The path names a PNG: its last four characters, in upper case, are ".PNG".
+bool IsPngPath(const QString& path);
+
+// The first 24 bytes of a PNG file: signature and the lower halves of the header's width and
+// height (bytes 19–20 and 23–24, counting from 1). Bytes beyond the end of the file read as 0.
+struct PngHeaderSize {
+    bool Opened = false;     // the file could be opened and read as a regular file
+    bool Signature = false;  // its first eight bytes are the PNG signature
+    int Width = 0;
+    int Height = 0;
+};
+PngHeaderSize ReadPngHeaderSize(const QString& path);
+
+// Pictures larger than this, by the size their header claims, are refused before decoding.
+inline constexpr std::int64_t PreviewMaxPixels = 200'000'000;
+
+// The PNG loader: tests the signature, sizes box from the header and draws the PNG into it.
+// True when the picture now stands in the box. viewSize is the inner size of the box the
+// picture is meant for; the picture is decoded just as large as it will be drawn there. An
+// empty viewSize decodes at the natural size.
+bool LoadPngPreview(PreviewSurface& box, const ImageEntry& entry, QSize viewSize = QSize());
+
+// The loader for every other file: GIF, JPEG, BMP and icons, told by their content. On
+// success the surface takes the picture's size, as oriented by its orientation tag. On failure
+// the surface is left as it was and the result is false.
+bool LoadPicturePreview(PreviewSurface& box, const QString& path, QSize viewSize = QSize());
+
+// Shows the picture of entry (only its Path is read) scaled and centred in VIEW. A PNG that
+// cannot be shown leaves VIEW cleared; any other file that cannot be loaded shows the
+// surface's previous picture again. Nothing is reported.
+void ShowPreview(PreviewSurface& LoadPIC, PreviewBox& VIEW, const ImageEntry& entry);

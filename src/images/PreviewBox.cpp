@@ -1,0 +1,53 @@
+#include "images/PreviewBox.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QResizeEvent>
+
+PreviewBox::PreviewBox(QWidget* parent)
+    : QWidget(parent), m_image(DesignSide, DesignSide, QImage::Format_RGB32)
+{
+    setObjectName(QStringLiteral("VIEW"));
+    resize(DesignSide, DesignSide);
+    // Every pixel comes from the persistent image: no background fill by Qt is needed.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_image.fill(BackgroundColor());
+}
+
+QColor PreviewBox::BackgroundColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+void PreviewBox::Clear()
+{
+    m_image.fill(BackgroundColor());
+    update();
+}
+
+QSize PreviewBox::sizeHint() const
+{
+    return QSize(DesignSide, DesignSide);
+}
+
+void PreviewBox::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.drawImage(event->rect(), m_image, event->rect());
+}
+
+void PreviewBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize inner = event->size();
+    if (inner == m_image.size() || inner.isEmpty())
+        return;
+    // A new persistent image of the new size keeps what overlaps the old one.
+    QImage resized(inner, QImage::Format_RGB32);
+    resized.fill(BackgroundColor());
+    QPainter painter(&resized);
+    painter.drawImage(0, 0, m_image);
+    painter.end();
+    m_image = std::move(resized);
+}

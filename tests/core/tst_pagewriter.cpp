@@ -1,0 +1,337 @@
+// The album page, byte for byte: each album is written into a fresh folder tree and the file is
+// compared with its expected page in tests/data/pages.
+
+#include "core/AlbumDefaults.h"
+#include "core/PageWriter.h"
+
+#include "pagewriter_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace PageWriterTestSupport;
+using PageWriter::WriteAlbumPage;
+using PageWriter::WriteResult;
+
+using AlbumBuilder = Album (*)(const AlbumTree&);
+Q_DECLARE_METATYPE(AlbumBuilder)
+
+namespace {
+
+Album StartAlbum(const AlbumTree& tree)
+{
+    Album album;
+    album.Settings = AlbumDefaults::StartSettings(tree.Page);
+    album.Styles = AlbumDefaults::StartStyles();
+    return album;
+}
+
+void AddImage(Album& album, const QString& path, const QString& comment)
+{
+    QVERIFY(album.Images.Append(ImageEntry{path, comment}));
+}
+
+Album DefaultAlbum(const AlbumTree& tree)
+{
+    return StartAlbum(tree);
+}
+
+Album HeadingsAboveBelow(const AlbumTree& tree)
+{
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.Rows = 1;
+    s.Columns = 3;
+    s.Upper.Placement = IllustrationPlacement::Above;
+    s.Upper.Illustration = tree.At(QStringLiteral("album/a.gif"));
+    s.Upper.Align = 1;
+    s.Lower.Placement = IllustrationPlacement::Below;
+    s.Lower.Illustration = tree.At(QStringLiteral("pics/c.gif"));
+    s.Lower.Align = 2;
+    s.CommentAlign = 2;
+    s.CommentVAlign = 2;
+    AddImage(album, tree.At(QStringLiteral("album/sub/b.gif")), QStringLiteral("b.gif"));
+    return album;
+}
+
+Album HeadingsWithoutText(const AlbumTree& tree)
+{
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.Rows = 1;
+    s.Columns = 1;
+    s.Upper.WriteText = false;
+    s.Upper.Placement = IllustrationPlacement::Above;  // but no illustration: no row at all
+    s.Lower.WriteText = false;
+    s.Lower.Placement = IllustrationPlacement::Below;
+    s.Lower.Illustration = tree.At(QStringLiteral("pics/c.gif"));
+    return album;
+}
+
+Album HeadingStylesAlbum(const AlbumTree& tree)
+{
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.Rows = 1;
+    s.Upper.Text = QStringLiteral("<b>Hello</b> & <i>世界</i>");
+    s.Upper.Placement = IllustrationPlacement::None;
+    s.Upper.Illustration = tree.At(QStringLiteral("album/a.gif"));  // not shown with None
+    s.Lower.Text = QStringLiteral("一行目\r\n二行目\r\n");
+    s.Lower.Align = 1;
+
+    FontStyle& upper = album.Styles[0];
+    upper.UseBackColor = 1;
+    upper.BackColor = 0x00FF8000;  // red 0, green 0x80, blue 0xFF
+    upper.UseTextColor = 1;
+    upper.TextColor = 0x000000FF;  // pure red, kept apart from the back colour
+    upper.Bold = -1;               // any value but 0 is on
+
+    FontStyle& lower = album.Styles[1];
+    lower.FontName = QStringLiteral("ＭＳ Ｐ明朝");
+    lower.Size = 5;
+    lower.TextColor = 0x00123456;  // flags off: neither colour is written
+    lower.BackColor = 0x00ABCDEF;
+    return album;
+}
+
+// Missing, present, 0 bytes, a folder, present in sub/, and a sixth cell without an image.
+Album BlankRulesAlbum(const AlbumTree& tree, bool blankEmptyCells, bool blankMissingFiles)
+{
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.Rows = 2;
+    s.Columns = 3;
+    s.ImageWidth = 40;
+    s.ImageHeight = 30;
+    s.BlankEmptyCells = blankEmptyCells;
+    s.BlankMissingFiles = blankMissingFiles;
+    AddImage(album, tree.At(QStringLiteral("album/missing.gif")), QStringLiteral("missing"));
+    AddImage(album, tree.At(QStringLiteral("album/a.gif")), QStringLiteral("a"));
+    AddImage(album, tree.At(QStringLiteral("album/empty.gif")), QStringLiteral("empty"));
+    AddImage(album, tree.At(QStringLiteral("album/dir.gif")), QStringLiteral("dir"));
+    AddImage(album, tree.At(QStringLiteral("album/sub/b.gif")), QStringLiteral("b"));
+    return album;
+}
+
+Album BlankRulesOff(const AlbumTree& tree) { return BlankRulesAlbum(tree, false, false); }
+Album BlankEmptyCellsOnly(const AlbumTree& tree) { return BlankRulesAlbum(tree, true, false); }
+Album BlankMissingFilesOnly(const AlbumTree& tree) { return BlankRulesAlbum(tree, false, true); }
+Album BlankBoth(const AlbumTree& tree) { return BlankRulesAlbum(tree, true, true); }
+
+Album OverflowFiveInTwoByTwo(const AlbumTree& tree)
+{
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.Rows = 2;
+    s.Columns = 2;
+    s.ImageWidth = 640;
+    s.ImageHeight = 480;
+    s.CellSpacing = 3;
+    s.CellPadding = 4;
+    s.Border = 16;
+    s.BackgroundColor = 0x00336699;  // red 0x99, green 0x66, blue 0x33
+    s.UseBackgroundImage = true;
+    s.BackgroundImage = QStringLiteral("/srv/bg/tile.gif");
+    s.BlankMissingFiles = true;  // every file is present, so every cell is written
+    s.CommentAlign = 1;
+    s.CommentVAlign = 1;
+    AddImage(album, tree.At(QStringLiteral("album/a.gif")), QStringLiteral("一枚目"));
+    AddImage(album, tree.At(QStringLiteral("pics/c.gif")), QStringLiteral("二枚目"));
+    AddImage(album, tree.At(QStringLiteral("album/sub/b.gif")), QStringLiteral("三枚目"));
+    AddImage(album, tree.At(QStringLiteral("album/a.gif")), QStringLiteral("四枚目"));
+    AddImage(album, tree.At(QStringLiteral("pics/c.gif")), QStringLiteral("五枚目"));
+    return album;
+}
+
+Album Links(const AlbumTree& tree)
+{
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.Rows = 1;
+    s.Upper.Align = 2;
+    s.Lower.Align = 1;
+    s.Previous.Image = tree.At(QStringLiteral("album/sub/prev.gif"));  // no target: nothing
+    s.Home.Target = tree.At(QStringLiteral("index.htm"));
+    s.Home.Image = tree.At(QStringLiteral("album/sub/home.gif"));
+    s.Next.Target = tree.At(QStringLiteral("album/page2.htm"));
+    return album;
+}
+
+Album LinksFixedTexts(const AlbumTree& tree)
+{
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.Rows = 1;
+    s.Columns = 1;
+    s.Upper.WriteText = false;
+    s.Upper.Align = 1;  // the link row still takes it
+    s.Previous.Target = tree.At(QStringLiteral("pics/prev.htm"));
+    s.Home.Target = tree.At(QStringLiteral("album/index.htm"));
+    s.Next.Image = tree.At(QStringLiteral("album/next.gif"));
+    return album;
+}
+
+Album JapaneseAndEscapes(const AlbumTree& tree)
+{
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.PageTitle = QStringLiteral("夏の思い出 😀");
+    s.Rows = 1;
+    s.Columns = 3;
+    s.BlankMissingFiles = true;  // the cells are written only when the files are found
+    s.UseBackgroundImage = true;
+    s.BackgroundImage = QStringLiteral("/srv/bg/tile #1&2.gif");
+    s.Upper.Text = QStringLiteral("ようこそ");
+    s.Upper.Placement = IllustrationPlacement::Above;
+    s.Upper.Illustration = tree.At(QStringLiteral("album/sub/a&b.gif"));
+    s.Lower.Text = QStringLiteral("また来てね\r\n");
+    s.Next.Target = tree.At(QStringLiteral("album/次の%ページ.htm"));
+    AddImage(album, tree.At(QStringLiteral("album/a%b\"c#d&e?f.gif")), QStringLiteral("a%b\"c#d&e?f.gif"));
+    AddImage(album, tree.At(QStringLiteral("pics/写真.jpg")), QStringLiteral("海辺にて\r\n二日目①～"));
+    AddImage(album, tree.At(QStringLiteral("album/sub/b.gif")), QStringLiteral("café 😀 <i>ok</i>"));
+    return album;
+}
+
+}  // namespace
+
+class TestPageWriter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesExpectedPage_data();
+    void writesExpectedPage();
+    void fileTestsLookInThePageFolderNotTheCurrentOne();
+    void pageIsCodePage932WithItsDeclaration();
+};
+
+void TestPageWriter::writesExpectedPage_data()
+{
+    QTest::addColumn<AlbumBuilder>("build");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("start settings, no images") << &DefaultAlbum << "default.htm";
+    QTest::newRow("illustrations above and below, left and right")
+        << &HeadingsAboveBelow << "headings-above-below.htm";
+    QTest::newRow("headings without text: illustration alone, nothing at all")
+        << &HeadingsWithoutText << "headings-without-text.htm";
+    QTest::newRow("heading styles, markup, multi-line heading")
+        << &HeadingStylesAlbum << "heading-styles.htm";
+    QTest::newRow("blank rules off: empty references") << &BlankRulesOff << "blank-rules-off.htm";
+    QTest::newRow("blank empty cells only") << &BlankEmptyCellsOnly << "blank-rules-empty-cells.htm";
+    QTest::newRow("blank missing files only") << &BlankMissingFilesOnly << "blank-rules-missing-files.htm";
+    QTest::newRow("blank both") << &BlankBoth << "blank-rules-missing-files.htm";
+    QTest::newRow("five images in two by two, table numbers, background")
+        << &OverflowFiveInTwoByTwo << "overflow-five-in-two-by-two.htm";
+    QTest::newRow("links: image and target, target only, image only") << &Links << "links.htm";
+    QTest::newRow("links: fixed texts, upper alignment without upper text")
+        << &LinksFixedTexts << "links-fixed-texts.htm";
+    QTest::newRow("Japanese, emoji and escaped path characters")
+        << &JapaneseAndEscapes << "japanese-and-escapes.htm";
+}
+
+void TestPageWriter::writesExpectedPage()
+{
+    QFETCH(AlbumBuilder, build);
+    QFETCH(QString, expected);
+
+    const QByteArray golden = ReadBytes(GoldenPagePath(expected));
+    QVERIFY2(!golden.isEmpty(), qPrintable(GoldenPagePath(expected)));
+
+    QTemporaryDir root;
+    QTemporaryDir elsewhere;
+    QVERIFY(root.isValid() && elsewhere.isValid());
+    AlbumTree tree;
+    QString error;
+    QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
+    const Album album = build(tree);
+
+    // A longer page stands at the path already; it must be replaced whole.
+    QVERIFY(WriteBytes(tree.Page, QByteArray(20000, 'x') + "\r\n</html>\r\n"));
+
+    // The second write must not carry anything over from the first (cursors start at 0).
+    for (int pass = 1; pass <= 2; ++pass) {
+        CurrentDirectoryGuard cwd(elsewhere.path());
+        QString outputPath = QStringLiteral("/old/Sample.htm");
+        const WriteResult result = WriteAlbumPage(album, outputPath);
+        QVERIFY2(result.Ok(), qPrintable(result.Message()));
+        QCOMPARE(outputPath, tree.Page);
+        QCOMPARE(QDir::currentPath(), QDir(elsewhere.path()).canonicalPath());
+
+        const QByteArray page = ReadBytes(tree.Page);
+        const QString difference = FirstDifference(golden, page);
+        QVERIFY2(difference.isEmpty(),
+                 qPrintable(QStringLiteral("pass %1, %2: %3").arg(pass).arg(expected, difference)));
+    }
+}
+
+void TestPageWriter::fileTestsLookInThePageFolderNotTheCurrentOne()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    AlbumTree tree;
+    QString error;
+    QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
+    // only-here.gif exists in the page's folder alone, only-there.gif in the current folder alone.
+    QVERIFY(WriteBytes(tree.At(QStringLiteral("album/only-here.gif")), "GIF89a"));
+    QVERIFY(QDir(tree.Root).mkpath(QStringLiteral("cwd")));
+    QVERIFY(WriteBytes(tree.At(QStringLiteral("cwd/only-there.gif")), "GIF89a"));
+
+    Album album = StartAlbum(tree);
+    album.Settings.Rows = 1;
+    album.Settings.BlankMissingFiles = true;
+    AddImage(album, tree.At(QStringLiteral("album/only-here.gif")), QStringLiteral("here"));
+    AddImage(album, tree.At(QStringLiteral("album/only-there.gif")), QStringLiteral("there"));
+
+    CurrentDirectoryGuard cwd(tree.At(QStringLiteral("cwd")));
+    const QString before = QDir::currentPath();
+    QString outputPath;
+    const WriteResult result = WriteAlbumPage(album, outputPath);
+    QVERIFY2(result.Ok(), qPrintable(result.Message()));
+    QCOMPARE(QDir::currentPath(), before);
+
+    bool ok = false;
+    const QString page = DecodeCodePage932(ReadBytes(tree.Page), &ok);
+    QVERIFY(ok);
+    QVERIFY2(page.contains(QStringLiteral("        <a href=\"only-here.gif\"\r\n")), qPrintable(page));
+    QVERIFY2(!page.contains(QStringLiteral("only-there.gif")), qPrintable(page));
+    // Both comments stand under their cells all the same.
+    QVERIFY(page.contains(QStringLiteral("        here\r\n")));
+    QVERIFY(page.contains(QStringLiteral("        there\r\n")));
+}
+
+void TestPageWriter::pageIsCodePage932WithItsDeclaration()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    AlbumTree tree;
+    QString error;
+    QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
+    Album album = JapaneseAndEscapes(tree);
+    album.Settings.Upper.Text = QStringLiteral("ページ全体の設定／画像・コメント①ⅰ髙﨑ﾌｧｲﾙ");
+
+    QString outputPath;
+    const WriteResult result = WriteAlbumPage(album, outputPath);
+    QVERIFY2(result.Ok(), qPrintable(result.Message()));
+    const QByteArray bytes = ReadBytes(tree.Page);
+
+    // Every line ends in CR LF: no lone LF and no lone CR anywhere.
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
+    QVERIFY(bytes.endsWith("</html>\r\n\r\n"));
+
+    bool ok = false;
+    const QString text = DecodeCodePage932(bytes, &ok);
+    QVERIFY2(ok, "the page is not valid code page 932");
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    QVERIFY(lines.size() > 12);
+    QCOMPARE(lines[8], QStringLiteral("  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">"));
+    QCOMPARE(lines[12], QStringLiteral("    夏の思い出 &#128512;"));
+    QVERIFY(lines.contains(QStringLiteral("          ページ全体の設定／画像・コメント①ⅰ髙﨑ﾌｧｲﾙ")));
+    // The kanji and kana are stored as code page 932 bytes, not as references.
+    QVERIFY(bytes.contains("\x83\x79\x81\x5B\x83\x57"));  // ページ
+    QVERIFY(!text.contains(QStringLiteral("&#12506;")));
+}
+
+QTEST_GUILESS_MAIN(TestPageWriter)
+#include "tst_pagewriter.moc"

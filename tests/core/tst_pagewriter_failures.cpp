@@ -1,0 +1,222 @@
+// Creates that fail: each one must say what failed and leave the page that stood at the path
+// (and everything around it) byte for byte as it was.
+
+#include "core/AlbumDefaults.h"
+#include "core/PageWriter.h"
+#include "core/basCommon.h"
+
+#include "pagewriter_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace PageWriterTestSupport;
+using PageWriter::WriteAlbumPage;
+using PageWriter::WriteError;
+using PageWriter::WriteResult;
+
+Q_DECLARE_METATYPE(WriteError)
+
+namespace {
+
+Album StartAlbum(const QString& outputFile)
+{
+    Album album;
+    album.Settings = AlbumDefaults::StartSettings(outputFile);
+    album.Styles = AlbumDefaults::StartStyles();
+    return album;
+}
+
+// Lowers the largest file size the process may write, with SIGXFSZ ignored so that a write
+// beyond it fails with EFBIG instead of ending the process; both are restored on destruction.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_ok = getrlimit(RLIMIT_FSIZE, &m_before) == 0;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_before;
+        lowered.rlim_cur = bytes;
+        m_ok = m_ok && setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool Ok() const { return m_ok; }
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_ok = false;
+};
+
+}  // namespace
+
+class TestPageWriterFailures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyOutputFileWritesNothing();
+    void cannotWrite_data();
+    void cannotWrite();
+    void failedWriteKeepsTheOldPage();
+    void fileTestFailure_data();
+    void fileTestFailure();
+};
+
+void TestPageWriterFailures::emptyOutputFileWritesNothing()
+{
+    QTemporaryDir appDir;
+    QTemporaryDir cwdDir;
+    QVERIFY(appDir.isValid() && cwdDir.isValid());
+    basCommon::SetApplicationDirectoryForTesting(appDir.path());
+    CurrentDirectoryGuard cwd(cwdDir.path());
+
+    Album album = StartAlbum(QString());
+    QString outputPath = QStringLiteral("/old/Sample.htm");
+    const WriteResult result = WriteAlbumPage(album, outputPath);
+    basCommon::SetApplicationDirectoryForTesting(QString());
+
+    QCOMPARE(result.Error, WriteError::NoOutputFile);
+    QVERIFY(outputPath.isEmpty());
+    QVERIFY(!result.Message().isEmpty());
+    QVERIFY(Snapshot(appDir.path()).isEmpty());
+    QVERIFY(Snapshot(cwdDir.path()).isEmpty());
+}
+
+void TestPageWriterFailures::cannotWrite_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("page");  // relative to the temporary folder
+
+    QTest::newRow("folder does not exist") << "" << "nope/page.htm";
+    QTest::newRow("path through a regular file (ENOTDIR)") << "file" << "album/old.htm/page.htm";
+    QTest::newRow("a folder where the file should be") << "folder" << "album/page.htm";
+    QTest::newRow("name longer than the file system allows (ENAMETOOLONG)")
+        << "" << QStringLiteral("album/%1.htm").arg(QString(300, QLatin1Char('n')));
+}
+
+void TestPageWriterFailures::cannotWrite()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, page);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString base = root.path() + QLatin1Char('/');
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("album")));
+
+    // A good page beside the target in every case.
+    QString goodPath = base + QStringLiteral("album/old.htm");
+    QString ignored;
+    QVERIFY(WriteAlbumPage(StartAlbum(goodPath), ignored).Ok());
+    QVERIFY(!ReadBytes(goodPath).isEmpty());
+    if (setup == QLatin1String("folder")) {
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("album/page.htm")));
+        QVERIFY(WriteBytes(base + QStringLiteral("album/page.htm/keep.txt"), "keep me\n"));
+    }
+    const QMap<QString, QByteArray> before = Snapshot(root.path());
+
+    const QString target = base + page;
+    QString outputPath;
+    const WriteResult result = WriteAlbumPage(StartAlbum(target), outputPath);
+
+    QCOMPARE(result.Error, WriteError::CannotWrite);
+    QCOMPARE(outputPath, target);
+    QCOMPARE(result.Path, target);
+    QVERIFY(!result.Reason.isEmpty());
+    QVERIFY(result.Message().contains(result.Reason));
+    QVERIFY(result.Message().contains(target));
+    QCOMPARE(Snapshot(root.path()), before);
+}
+
+void TestPageWriterFailures::failedWriteKeepsTheOldPage()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("album")));
+    const QString page = root.path() + QStringLiteral("/album/page.htm");
+
+    QString outputPath;
+    QVERIFY(WriteAlbumPage(StartAlbum(page), outputPath).Ok());
+    const QMap<QString, QByteArray> before = Snapshot(root.path());
+    QVERIFY(before.value(QStringLiteral("album/page.htm")).size() > 2048);
+
+    // The new page differs from the old one, so a half-written or wrongly kept file shows.
+    Album album = StartAlbum(page);
+    album.Settings.PageTitle = QStringLiteral("新しいページ");
+    album.Settings.Rows = 16;
+    WriteResult result;
+    {
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.Ok());
+        result = WriteAlbumPage(album, outputPath);
+    }
+
+    // The old page is untouched and no partial or temporary file is left behind.
+    const QMap<QString, QByteArray> after = Snapshot(root.path());
+    QCOMPARE(after.keys(), before.keys());
+    QCOMPARE(after.value(QStringLiteral("album/page.htm")).size(),
+             before.value(QStringLiteral("album/page.htm")).size());
+    QCOMPARE(after, before);
+    QCOMPARE(result.Error, WriteError::CannotWrite);
+    QCOMPARE(result.Path, page);
+    QVERIFY(!result.Reason.isEmpty());
+}
+
+void TestPageWriterFailures::fileTestFailure_data()
+{
+    QTest::addColumn<bool>("blankMissingFiles");
+    QTest::newRow("missing files blanked") << true;
+    QTest::newRow("missing files written") << false;  // every cell is tested all the same
+}
+
+void TestPageWriterFailures::fileTestFailure()
+{
+    QFETCH(bool, blankMissingFiles);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("album")));
+    const QString album_ = root.path() + QStringLiteral("/album/");
+    const QString page = album_ + QStringLiteral("page.htm");
+    QVERIFY(WriteBytes(album_ + QStringLiteral("a.gif"), "GIF89a"));
+    // A link to itself: asking for its length fails with ELOOP, which is no missing file.
+    QVERIFY(QFile::link(QStringLiteral("loop.gif"), album_ + QStringLiteral("loop.gif")));
+
+    QString outputPath;
+    QVERIFY(WriteAlbumPage(StartAlbum(page), outputPath).Ok());
+    const QMap<QString, QByteArray> before = Snapshot(root.path());
+
+    Album album = StartAlbum(page);
+    album.Settings.BlankMissingFiles = blankMissingFiles;
+    QVERIFY(album.Images.Append({album_ + QStringLiteral("a.gif"), QStringLiteral("a")}));
+    QVERIFY(album.Images.Append({album_ + QStringLiteral("loop.gif"), QStringLiteral("loop")}));
+    const QString cwdBefore = QDir::currentPath();
+    const WriteResult result = WriteAlbumPage(album, outputPath);
+
+    QCOMPARE(result.Error, WriteError::SystemError);
+    QCOMPARE(result.Path, page);
+    QCOMPARE(result.Title(), QStringLiteral("システムエラー"));
+    // The error number, a colon and the description, with no blanks between them.
+    const QRegularExpression reason(QStringLiteral("^%1:\\S.*$").arg(ELOOP));
+    QVERIFY2(reason.match(result.Reason).hasMatch(), qPrintable(result.Reason));
+    QVERIFY(result.Message().contains(result.Reason));
+    QCOMPARE(QDir::currentPath(), cwdBefore);
+    QCOMPARE(Snapshot(root.path()), before);
+}
+
+QTEST_GUILESS_MAIN(TestPageWriterFailures)
+#include "tst_pagewriter_failures.moc"

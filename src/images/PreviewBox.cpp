@@ -3,7 +3,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QResizeEvent>
 
 PreviewBox::PreviewBox(QWidget* parent)
     : QWidget(parent), m_image(DesignSide, DesignSide, QImage::Format_RGB32)
@@ -22,7 +21,7 @@ QColor PreviewBox::BackgroundColor() const
 
 void PreviewBox::Clear()
 {
-    m_image.fill(BackgroundColor());
+    Persistent().fill(BackgroundColor());
     update();
 }
 
@@ -34,15 +33,14 @@ QSize PreviewBox::sizeHint() const
 void PreviewBox::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_image, event->rect());
+    painter.drawImage(event->rect(), Persistent(), event->rect());
 }
 
-void PreviewBox::resizeEvent(QResizeEvent* event)
+QImage& PreviewBox::Persistent() const
 {
-    QWidget::resizeEvent(event);
-    const QSize inner = event->size();
+    const QSize inner = size();
     if (inner == m_image.size() || inner.isEmpty())
-        return;
+        return m_image;
     // A new persistent image of the new size keeps what overlaps the old one.
     QImage resized(inner, QImage::Format_RGB32);
     resized.fill(BackgroundColor());
@@ -50,4 +48,5 @@ void PreviewBox::resizeEvent(QResizeEvent* event)
     painter.drawImage(0, 0, m_image);
     painter.end();
     m_image = std::move(resized);
+    return m_image;
 }

@@ -21,8 +21,8 @@ public:
     explicit PreviewBox(QWidget* parent = nullptr);
 
     // Inner size in pixels (vw, vh): the size of the persistent image.
-    int InnerWidth() const { return m_image.width(); }
-    int InnerHeight() const { return m_image.height(); }
+    int InnerWidth() const { return Persistent().width(); }
+    int InnerHeight() const { return Persistent().height(); }
 
     // Fills the persistent image with the background colour and schedules a repaint.
     void Clear();
@@ -32,16 +32,19 @@ public:
 
     // The persistent image, for reading (tests) and for drawing into (the preview); after
     // drawing into Canvas(), call Refresh() to put it on the screen.
-    const QImage& Image() const { return m_image; }
-    QImage& Canvas() { return m_image; }
+    const QImage& Image() const { return Persistent(); }
+    QImage& Canvas() { return Persistent(); }
     void Refresh() { update(); }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QImage m_image;
+    // The persistent image, made to follow the widget's size first: a widget that is not shown
+    // yet gets no resize event, but its size is already the one to draw into.
+    QImage& Persistent() const;
+
+    mutable QImage m_image;
 };

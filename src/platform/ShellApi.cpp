@@ -5,6 +5,9 @@
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #include <shellapi.h>
+#pragma comment(lib, "shell32")
+// shellapi.h makes ShellExecute a macro; this file defines a function of that name.
+#undef ShellExecute
 #else
 #include <QProcess>
 #endif
@@ -23,7 +26,7 @@ void ShellExecute(QWidget* owner, const QString& verb, const QString& file,
                   const QString& parameters, const QString& directory, int showCommand)
 {
     const HWND window = owner ? reinterpret_cast<HWND>(owner->winId()) : GetDesktopWindow();
-    ShellExecuteW(window, reinterpret_cast<LPCWSTR>(verb.utf16()),
+    ::ShellExecuteW(window, reinterpret_cast<LPCWSTR>(verb.utf16()),
                   reinterpret_cast<LPCWSTR>(file.utf16()),
                   reinterpret_cast<LPCWSTR>(parameters.utf16()),
                   reinterpret_cast<LPCWSTR>(directory.utf16()), showCommand);

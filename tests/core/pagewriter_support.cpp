@@ -98,10 +98,14 @@ QString FirstDifference(const QByteArray& expected, const QByteArray& actual)
         const QByteArray a = i < want.size() ? want[i] : QByteArray("<no line>");
         const QByteArray b = i < got.size() ? got[i] : QByteArray("<no line>");
         if (a != b) {
+            // The hex shows the whole line, its CR included; the text leaves the CR out.
+            const auto withoutCr = [](const QByteArray& line) {
+                return line.endsWith('\r') ? line.chopped(1) : line;
+            };
             bool okA = false;
             bool okB = false;
-            const QString textA = DecodeCodePage932(a, &okA);
-            const QString textB = DecodeCodePage932(b, &okB);
+            const QString textA = DecodeCodePage932(withoutCr(a), &okA);
+            const QString textB = DecodeCodePage932(withoutCr(b), &okB);
             return QStringLiteral("line %1 differs\n  expected: [%2] (%3)\n  actual:   [%4] (%5)")
                 .arg(i + 1)
                 .arg(okA ? textA : QString::fromLatin1(a.toHex()), QString::fromLatin1(a.toHex(' ')),

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 using namespace PageWriterTestSupport;
@@ -32,6 +33,12 @@ Album StartAlbum(const QString& outputFile)
     album.Settings = AlbumDefaults::StartSettings(outputFile);
     album.Styles = AlbumDefaults::StartStyles();
     return album;
+}
+
+// The operating system's own description of an error number.
+QString SystemDescription(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
 }
 
 // Lowers the largest file size the process may write, with SIGXFSZ ignored so that a write
@@ -100,18 +107,21 @@ void TestPageWriterFailures::cannotWrite_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("page");  // relative to the temporary folder
+    QTest::addColumn<int>("reason");    // the error whose description the reason carries
 
-    QTest::newRow("folder does not exist") << "" << "nope/page.htm";
-    QTest::newRow("path through a regular file (ENOTDIR)") << "file" << "album/old.htm/page.htm";
-    QTest::newRow("a folder where the file should be") << "folder" << "album/page.htm";
+    QTest::newRow("folder does not exist") << "" << "nope/page.htm" << ENOENT;
+    QTest::newRow("path through a regular file (ENOTDIR)") << "file" << "album/old.htm/page.htm"
+                                                           << ENOTDIR;
+    QTest::newRow("a folder where the file should be") << "folder" << "album/page.htm" << EISDIR;
     QTest::newRow("name longer than the file system allows (ENAMETOOLONG)")
-        << "" << QStringLiteral("album/%1.htm").arg(QString(300, QLatin1Char('n')));
+        << "" << QStringLiteral("album/%1.htm").arg(QString(300, QLatin1Char('n'))) << ENAMETOOLONG;
 }
 
 void TestPageWriterFailures::cannotWrite()
 {
     QFETCH(QString, setup);
     QFETCH(QString, page);
+    QFETCH(int, reason);
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -136,7 +146,7 @@ void TestPageWriterFailures::cannotWrite()
     QCOMPARE(result.Error, WriteError::CannotWrite);
     QCOMPARE(outputPath, target);
     QCOMPARE(result.Path, target);
-    QVERIFY(!result.Reason.isEmpty());
+    QVERIFY2(result.Reason.contains(SystemDescription(reason)), qPrintable(result.Reason));
     QVERIFY(result.Message().contains(result.Reason));
     QVERIFY(result.Message().contains(target));
     QCOMPARE(Snapshot(root.path()), before);
@@ -173,7 +183,7 @@ void TestPageWriterFailures::failedWriteKeepsTheOldPage()
     QCOMPARE(after, before);
     QCOMPARE(result.Error, WriteError::CannotWrite);
     QCOMPARE(result.Path, page);
-    QVERIFY(!result.Reason.isEmpty());
+    QVERIFY2(result.Reason.contains(SystemDescription(EFBIG)), qPrintable(result.Reason));
 }
 
 void TestPageWriterFailures::fileTestFailure_data()
@@ -190,11 +200,11 @@ void TestPageWriterFailures::fileTestFailure()
     QTemporaryDir root;
     QVERIFY(root.isValid());
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("album")));
-    const QString album_ = root.path() + QStringLiteral("/album/");
-    const QString page = album_ + QStringLiteral("page.htm");
-    QVERIFY(WriteBytes(album_ + QStringLiteral("a.gif"), "GIF89a"));
+    const QString folder = root.path() + QStringLiteral("/album/");
+    const QString page = folder + QStringLiteral("page.htm");
+    QVERIFY(WriteBytes(folder + QStringLiteral("a.gif"), "GIF89a"));
     // A link to itself: asking for its length fails with ELOOP, which is no missing file.
-    QVERIFY(QFile::link(QStringLiteral("loop.gif"), album_ + QStringLiteral("loop.gif")));
+    QVERIFY(QFile::link(QStringLiteral("loop.gif"), folder + QStringLiteral("loop.gif")));
 
     QString outputPath;
     QVERIFY(WriteAlbumPage(StartAlbum(page), outputPath).Ok());
@@ -202,8 +212,8 @@ void TestPageWriterFailures::fileTestFailure()
 
     Album album = StartAlbum(page);
     album.Settings.BlankMissingFiles = blankMissingFiles;
-    QVERIFY(album.Images.Append({album_ + QStringLiteral("a.gif"), QStringLiteral("a")}));
-    QVERIFY(album.Images.Append({album_ + QStringLiteral("loop.gif"), QStringLiteral("loop")}));
+    QVERIFY(album.Images.Append({folder + QStringLiteral("a.gif"), QStringLiteral("a")}));
+    QVERIFY(album.Images.Append({folder + QStringLiteral("loop.gif"), QStringLiteral("loop")}));
     const QString cwdBefore = QDir::currentPath();
     const WriteResult result = WriteAlbumPage(album, outputPath);
 

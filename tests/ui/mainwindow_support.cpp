@@ -1,0 +1,90 @@
+#include "mainwindow_support.h"
+
+#include "core/basCommon.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace MainWindowSupport {
+
+std::unique_ptr<frmMain> OpenWindow(const QString& folder)
+{
+    basCommon::SetApplicationDirectoryForTesting(folder);
+    auto window = std::make_unique<frmMain>();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("the main window was not exposed");
+    return window;
+}
+
+QLabel* DisplayLabel(QWidget& window, int index)
+{
+    return Control<QLabel>(window, QStringLiteral("DSP(%1)").arg(index));
+}
+
+QPushButton* PickerButton(QWidget& window, int index)
+{
+    return Control<QPushButton>(window, QStringLiteral("SBTN(%1)").arg(index));
+}
+
+QListWidget* ImageListBox(QWidget& window)
+{
+    return Control<QListWidget>(window, QStringLiteral("LST"));
+}
+
+void ShowPanel(QWidget& window, int index)
+{
+    auto* panels = Control<QComboBox>(window, QStringLiteral("FCMB"));
+    panels->setFocus();
+    while (panels->currentIndex() < index)
+        QTest::keyClick(panels, Qt::Key_Down);
+    while (panels->currentIndex() > index)
+        QTest::keyClick(panels, Qt::Key_Up);
+}
+
+void Click(QWidget& window, QPushButton* button)
+{
+    for (int i = 0; i < 6; ++i)
+        if (window.findChild<QWidget*>(QStringLiteral("BoxLine(%1)").arg(i))->isAncestorOf(button))
+            ShowPanel(window, i);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+QStringList Lines(const QListWidget& list)
+{
+    QStringList lines;
+    for (int i = 0; i < list.count(); ++i)
+        lines.append(list.item(i)->text());
+    return lines;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+}  // namespace MainWindowSupport

@@ -1,0 +1,54 @@
+#pragma once
+// Helpers for the tests that drive the main window: a window whose application folder is a
+// temporary folder, lookup of its controls by name, and a few user actions.
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class frmMain;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+namespace MainWindowSupport {
+
+// A shown main window; the application folder is folder while the window is built (and
+// afterwards, for the page's default path).
+std::unique_ptr<frmMain> OpenWindow(const QString& folder);
+
+template <class Widget>
+Widget* Control(QWidget& window, const QString& name);
+
+QLabel* DisplayLabel(QWidget& window, int index);
+QPushButton* PickerButton(QWidget& window, int index);
+QListWidget* ImageListBox(QWidget& window);
+
+// Chooses panel index of FCMB as a user does, from the keyboard.
+void ShowPanel(QWidget& window, int index);
+
+// Clicks a push button in the middle, after bringing its panel to the front.
+void Click(QWidget& window, QPushButton* button);
+
+// Types text into widget key by key, as a keyboard with an input method would deliver it
+// (any characters, not only those of a key map).
+void TypeText(QWidget* widget, const QString& text);
+
+QStringList Lines(const QListWidget& list);
+
+// The whole content of a file; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
+bool WriteFile(const QString& path, const QByteArray& content);
+
+}  // namespace MainWindowSupport
+
+#include <QWidget>
+
+template <class Widget>
+Widget* MainWindowSupport::Control(QWidget& window, const QString& name)
+{
+    return window.findChild<Widget*>(name);
+}

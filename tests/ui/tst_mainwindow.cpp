@@ -1,0 +1,789 @@
+// The main window driven as a user drives it: start-up values, the panel switch, the scroll
+// bars and their labels, the background option, Create, View and Close, the comment box, and
+// the image list buttons.
+
+#include "mainwindow_support.h"
+
+#include "core/AlbumDefaults.h"
+#include "core/basCommon.h"
+#include "platform/ColorLabel.h"
+#include "platform/ScriptedDialogBackend.h"
+#include "platform/UserPrompts.h"
+#include "ui/ImageDropList.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+using namespace MainWindowSupport;
+
+namespace {
+
+QString Name(const char* tag, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(tag)).arg(index);
+}
+
+// Clicks one arrow of a scroll bar where the style draws it.
+void ClickArrow(QScrollBar* bar, QStyle::SubControl arrow)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    const QRect rect = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, rect.center());
+}
+
+void ClickArrowTimes(QScrollBar* bar, QStyle::SubControl arrow, int times)
+{
+    for (int i = 0; i < times; ++i)
+        ClickArrow(bar, arrow);
+}
+
+void CompareSettings(const AlbumSettings& actual, const AlbumSettings& expected)
+{
+    QCOMPARE(actual.PageTitle, expected.PageTitle);
+    QCOMPARE(actual.Rows, expected.Rows);
+    QCOMPARE(actual.Columns, expected.Columns);
+    QCOMPARE(actual.CellSpacing, expected.CellSpacing);
+    QCOMPARE(actual.CellPadding, expected.CellPadding);
+    QCOMPARE(actual.Border, expected.Border);
+    QCOMPARE(actual.BackgroundColor, expected.BackgroundColor);
+    QCOMPARE(actual.UseBackgroundImage, expected.UseBackgroundImage);
+    QCOMPARE(actual.BackgroundImage, expected.BackgroundImage);
+    QCOMPARE(actual.OutputFile, expected.OutputFile);
+    for (int h = 0; h < 2; ++h) {
+        const HeadingSettings& a = h == 0 ? actual.Upper : actual.Lower;
+        const HeadingSettings& e = h == 0 ? expected.Upper : expected.Lower;
+        QCOMPARE(a.WriteText, e.WriteText);
+        QCOMPARE(a.Align, e.Align);
+        QCOMPARE(a.Text, e.Text);
+        QCOMPARE(a.Placement, e.Placement);
+        QCOMPARE(a.Illustration, e.Illustration);
+    }
+    QCOMPARE(actual.ImageWidth, expected.ImageWidth);
+    QCOMPARE(actual.ImageHeight, expected.ImageHeight);
+    QCOMPARE(actual.BlankEmptyCells, expected.BlankEmptyCells);
+    QCOMPARE(actual.BlankMissingFiles, expected.BlankMissingFiles);
+    QCOMPARE(actual.CommentAlign, expected.CommentAlign);
+    QCOMPARE(actual.CommentVAlign, expected.CommentVAlign);
+    for (const auto& [a, e] : {std::pair{actual.Home, expected.Home}, {actual.Next, expected.Next},
+                               {actual.Previous, expected.Previous}}) {
+        QCOMPARE(a.Target, e.Target);
+        QCOMPARE(a.Image, e.Image);
+    }
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startCaptions_data();
+    void startCaptions();
+    void startValues();
+    void panelSwitch();
+    void typedPanelNameSwitchesNothing();
+    void scrollBars_data();
+    void scrollBars();
+    void borderShowsNoneAtZero();
+    void typedAlignmentSelectsNoEntry();
+    void chosenAlignmentIsItsItemData();
+    void backgroundOptionEnablesItsButton();
+
+    void createAtOnceWritesTheDefaultPage();
+    void createStoresTheCommentBeingEdited();
+    void selectionChangeStoresTheComment();
+    void createErrorKeepsSettingsAndOldPage();
+    void createErrorForAnUnwritablePath();
+    void viewOpensThePageOfTheLastCreate();
+
+    void addOneAndSeveralFiles_data();
+    void addOneAndSeveralFiles();
+    void removeInTheMiddle();
+    void removeWithNoSelection();
+    void clearAnsweredNoThenYes();
+    void droppedItemsThatAreNoImagesAreReported();
+    void addingToAFullListSaysSo();
+
+    void closeEndsTheProgram();
+
+private:
+    QString appFolder() const { return m_folder->path(); }
+    QString defaultPagePath() const { return appFolder() + QStringLiteral("/Sample.htm"); }
+    // Adds files through "追加" with the scripted open dialog.
+    void addThroughPicker(const QStringList& files);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ScriptedDialogBackend> m_dialogs;
+    std::unique_ptr<frmMain> m_window;
+};
+
+void TestMainWindow::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    UserPrompts::SetScriptedForTesting(true);
+    m_dialogs = std::make_unique<ScriptedDialogBackend>();
+    m_window = OpenWindow(appFolder());
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    m_dialogs.reset();
+    UserPrompts::SetScriptedForTesting(false);
+    basCommon::SetApplicationDirectoryForTesting(QString());
+    m_folder.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty()
+            || std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                            [](const QWidget* w) { return w->isVisible(); }));
+}
+
+void TestMainWindow::addThroughPicker(const QStringList& files)
+{
+    m_dialogs->QueueOpenFile(files);
+    Click(*m_window, PickerButton(*m_window, 7));
+}
+
+void TestMainWindow::startCaptions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+
+    const std::pair<const char*, const char*> captions[] = {
+        {"LBL(0)", "ページタイトル"}, {"LBL(1)", "行×"}, {"LBL(2)", "列"}, {"LBL(3)", "シート"},
+        {"LBL(4)", "見出し上"}, {"LBL(5)", "配置"}, {"LBL(6)", "フォント"}, {"LBL(7)", "背景"},
+        {"LBL(8)", "フォント"}, {"LBL(9)", "配置"}, {"LBL(10)", "見出し下"}, {"LBL(11)", "コメント"},
+        {"LBL(12)", "横配置"}, {"LBL(13)", "縦配置"}, {"LBL(14)", "サイズ"}, {"LBL(15)", "枠"},
+        {"LBL(16)", "隙間"}, {"LBL(17)", "Px×"}, {"LBL(18)", "Px"}, {"LBL(19)", "ファイル名"},
+        {"LBL(20)", "イラスト"}, {"LBL(21)", "イラスト"}, {"LBL(22)", "画像"}, {"LBL(23)", "コメント"},
+        {"LBL(24)", "画像数"}, {"LBL(25)", "サイズ"}, {"LBL(26)", "ホームページへ"},
+        {"LBL(27)", "次のページへ"}, {"LBL(28)", "前のページへ"}, {"LBL(30)", "画像サイズ"},
+        {"LBL(31)", "Pix×"}, {"LBL(32)", "Pix"},
+        {"CHK(0)", "作成する"}, {"CHK(1)", "作成する"}, {"CHK(2)", "空の部分は、空白にする"},
+        {"CHK(3)", "ファイルがない場合は、空白にする"},
+        {"OPT(0)", "色指定"}, {"OPT(1)", "画像指定"}, {"OPT(2)", "つけない"}, {"OPT(3)", "見出しの上"},
+        {"OPT(4)", "見出しの下"}, {"OPT(5)", "つけない"}, {"OPT(6)", "見出しの上"}, {"OPT(7)", "見出しの下"},
+        {"BTN(0)", "作成"}, {"BTN(1)", "ビュー"}, {"BTN(9)", "閉じる"},
+        {"SBTN(7)", "追加"}, {"SBTN(8)", "削除"}, {"SBTN(9)", "全消"},
+        {"LinkTargetCaption(0)", "リンク先"}, {"LinkImageCaption(2)", "画像"},
+    };
+    for (const auto& [name, caption] : captions)
+        QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(caption);
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15})
+        QTest::newRow(qPrintable(Name("SBTN", i))) << Name("SBTN", i) << QStringLiteral("...");
+}
+
+void TestMainWindow::startCaptions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QWidget* control = m_window->findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    if (auto* label = qobject_cast<QLabel*>(control))
+        QCOMPARE(label->text(), caption);
+    else
+        QCOMPARE(qobject_cast<QAbstractButton*>(control)->text(), caption);
+}
+
+void TestMainWindow::startValues()
+{
+    frmMain& w = *m_window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quillory"));
+    QVERIFY(!w.windowIcon().isNull());
+
+    const QStringList shown{"6", "2", "0", "0", "なし"};
+    for (int i = 0; i < shown.size(); ++i)
+        QCOMPARE(DisplayLabel(w, i)->text(), shown.at(i));
+    QCOMPARE(DisplayLabel(w, 12)->text(), QStringLiteral("150"));
+    QCOMPARE(DisplayLabel(w, 13)->text(), QStringLiteral("100"));
+    QCOMPARE(DisplayLabel(w, 14)->text(), QStringLiteral("0"));
+    QCOMPARE(DisplayLabel(w, 15)->text(), QStringLiteral("12"));
+    QCOMPARE(DisplayLabel(w, 7)->text(), defaultPagePath());
+    for (int i : {6, 8, 9, 10, 11, 16, 17, 18, 19, 20, 21})
+        QVERIFY2(DisplayLabel(w, i)->text().isEmpty(), qPrintable(Name("DSP", i)));
+    QCOMPARE(ColorLabel::BackColorOf(*DisplayLabel(w, 5)), AlbumDefaults::White);
+
+    const std::pair<int, int> bars[] = {{0, 6}, {1, 2}, {2, 0}, {3, 0}, {4, 150}, {5, 100}};
+    for (const auto& [index, value] : bars)
+        QCOMPARE(Control<QScrollBar>(w, Name("VSCR", index))->value(), value);
+    QCOMPARE(Control<QScrollBar>(w, Name("HSCR", 0))->value(), 0);
+
+    QCOMPARE(Control<QLineEdit>(w, Name("FLD", 0))->text(), QStringLiteral("QUILLORY"));
+    QCOMPARE(Control<QPlainTextEdit>(w, Name("FLD", 1))->toPlainText(), QStringLiteral("Hello"));
+    QCOMPARE(Control<QPlainTextEdit>(w, Name("FLD", 2))->toPlainText(), QStringLiteral("GoodBye\n"));
+    QVERIFY(Control<QPlainTextEdit>(w, Name("FLD", 3))->toPlainText().isEmpty());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(Control<QCheckBox>(w, Name("CHK", i))->isChecked(), i != 3);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(Control<QRadioButton>(w, Name("OPT", i))->isChecked(), i == 0 || i == 2 || i == 5);
+    for (int i = 0; i < 4; ++i) {
+        auto* combo = Control<QComboBox>(w, Name("CMB", i));
+        QVERIFY(combo->isEditable());
+        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(combo->currentText(), QStringLiteral("中央"));
+        QCOMPARE(combo->count(), 3);
+        for (int code = 0; code < 3; ++code)
+            QCOMPARE(combo->itemData(code).toInt(), code);
+    }
+    QCOMPARE(Control<QComboBox>(w, Name("CMB", 3))->itemText(1), QStringLiteral("上寄せ "));
+    // Nothing selects an option at start-up, so both background buttons are enabled.
+    QVERIFY(PickerButton(w, 0)->isEnabled());
+    QVERIFY(PickerButton(w, 1)->isEnabled());
+
+    QCOMPARE(ImageListBox(w)->count(), 0);
+    QCOMPARE(w.ImageList.Count(), 0);
+    QCOMPARE(int(w.ImageList.UpperBound()), -1);
+    QCOMPARE(int(w.EditedIndex), -1);
+    QCOMPARE(w.OutputPath, defaultPagePath());
+    QVERIFY(w.HeadingStyles == AlbumDefaults::StartStyles());
+
+    CompareSettings(w.SettingsFromControls(), AlbumDefaults::StartSettings(defaultPagePath()));
+}
+
+void TestMainWindow::panelSwitch()
+{
+    auto visiblePanels = [this] {
+        QList<int> visible;
+        for (int i = 0; i < 6; ++i)
+            if (Control<QWidget>(*m_window, Name("BoxLine", i))->isVisible())
+                visible.append(i);
+        return visible;
+    };
+    auto* panels = Control<QComboBox>(*m_window, QStringLiteral("FCMB"));
+    QCOMPARE(panels->currentText(), QStringLiteral("ページ全体の設定"));
+    QCOMPARE(visiblePanels(), QList<int>{0});
+
+    const QStringList entries{"ページ全体の設定", "見出し上段の設定", "見出し下段の設定",
+                              "画像・コメントの設定１", "画像・コメントの設定２", "ハイパーリンクの設定"};
+    QCOMPARE(panels->count(), entries.size());
+    for (int i : {3, 5, 1, 4, 2, 0}) {
+        ShowPanel(*m_window, i);
+        QCOMPARE(panels->itemText(i), entries.at(i));
+        QCOMPARE(visiblePanels(), QList<int>{i});
+        const QWidget* panel = Control<QWidget>(*m_window, Name("BoxLine", i));
+        QCOMPARE(panel->x(), 8);
+        QVERIFY(panel->y() >= 32);
+    }
+    // All panels lie on top of each other.
+    for (int i = 1; i < 6; ++i)
+        QCOMPARE(Control<QWidget>(*m_window, Name("BoxLine", i))->geometry(),
+                 Control<QWidget>(*m_window, Name("BoxLine", 0))->geometry());
+}
+
+void TestMainWindow::typedPanelNameSwitchesNothing()
+{
+    auto* panels = Control<QComboBox>(*m_window, QStringLiteral("FCMB"));
+    panels->setFocus();
+    panels->lineEdit()->selectAll();
+    TypeText(panels->lineEdit(), QStringLiteral("ハイパーリンクの設定"));
+    QTest::keyClick(panels->lineEdit(), Qt::Key_Return);
+    Control<QPushButton>(*m_window, Name("BTN", 1))->setFocus();  // editing ends
+
+    QCOMPARE(panels->currentIndex(), 0);
+    QVERIFY(Control<QWidget>(*m_window, Name("BoxLine", 0))->isVisible());
+    QVERIFY(!Control<QWidget>(*m_window, Name("BoxLine", 5))->isVisible());
+    QCOMPARE(panels->count(), 6);
+}
+
+void TestMainWindow::scrollBars_data()
+{
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<int>("upperClicks");  // the upper arrow lowers the value
+    QTest::addColumn<int>("lowerClicks");  // the lower arrow raises it
+    QTest::addColumn<int>("label");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("product");  // DSP(15)
+
+    QTest::newRow("rows stop at 16, product 128 with 8 columns")
+        << "VSCR(0)" << 0 << 14 << 0 << "16" << "32";
+    QTest::newRow("rows never below 1") << "VSCR(0)" << 9 << 0 << 0 << "1" << "2";
+    QTest::newRow("rows up by one") << "VSCR(0)" << 0 << 1 << 0 << "7" << "14";
+    QTest::newRow("columns stop at 8") << "VSCR(1)" << 0 << 9 << 1 << "8" << "48";
+    QTest::newRow("columns never below 1") << "VSCR(1)" << 4 << 0 << 1 << "1" << "6";
+    QTest::newRow("cell spacing never below 0") << "VSCR(2)" << 3 << 0 << 2 << "0" << "12";
+    QTest::newRow("cell spacing stops at 16") << "VSCR(2)" << 0 << 20 << 2 << "16" << "12";
+    QTest::newRow("cell padding held at 0, then up") << "VSCR(3)" << 2 << 5 << 3 << "5" << "12";
+    QTest::newRow("image width stops at 640") << "VSCR(4)" << 0 << 495 << 12 << "640" << "12";
+    QTest::newRow("image width down by one") << "VSCR(4)" << 1 << 0 << 12 << "149" << "12";
+    QTest::newRow("image height stops at 480") << "VSCR(5)" << 0 << 385 << 13 << "480" << "12";
+    QTest::newRow("image height never below 1") << "VSCR(5)" << 105 << 0 << 13 << "1" << "12";
+}
+
+void TestMainWindow::scrollBars()
+{
+    QFETCH(QString, bar);
+    QFETCH(int, upperClicks);
+    QFETCH(int, lowerClicks);
+    QFETCH(int, label);
+    QFETCH(QString, shown);
+    QFETCH(QString, product);
+
+    auto* scroll = Control<QScrollBar>(*m_window, bar);
+    ShowPanel(*m_window, bar == "VSCR(4)" || bar == "VSCR(5)" ? 3 : 0);
+    ClickArrowTimes(scroll, QStyle::SC_ScrollBarSubLine, upperClicks);
+    ClickArrowTimes(scroll, QStyle::SC_ScrollBarAddLine, lowerClicks);
+    QCOMPARE(DisplayLabel(*m_window, label)->text(), shown);
+    QCOMPARE(QString::number(scroll->value()), shown);
+    QCOMPARE(DisplayLabel(*m_window, 15)->text(), product);
+
+    if (bar == "VSCR(0)" && shown == "16") {
+        ClickArrowTimes(Control<QScrollBar>(*m_window, "VSCR(1)"), QStyle::SC_ScrollBarAddLine, 6);
+        QCOMPARE(DisplayLabel(*m_window, 15)->text(), QStringLiteral("128"));
+        QCOMPARE(m_window->SettingsFromControls().Rows, qint16(16));
+        QCOMPARE(m_window->SettingsFromControls().Columns, qint16(8));
+    }
+}
+
+void TestMainWindow::borderShowsNoneAtZero()
+{
+    auto* border = Control<QScrollBar>(*m_window, "HSCR(0)");
+    ClickArrow(border, QStyle::SC_ScrollBarSubLine);
+    QCOMPARE(DisplayLabel(*m_window, 4)->text(), QStringLiteral("なし"));
+    ClickArrow(border, QStyle::SC_ScrollBarAddLine);
+    QCOMPARE(DisplayLabel(*m_window, 4)->text(), QStringLiteral("1"));
+    QCOMPARE(m_window->SettingsFromControls().Border, qint16(1));
+    ClickArrow(border, QStyle::SC_ScrollBarSubLine);
+    QCOMPARE(DisplayLabel(*m_window, 4)->text(), QStringLiteral("なし"));
+    QCOMPARE(m_window->SettingsFromControls().Border, qint16(0));
+    ClickArrowTimes(border, QStyle::SC_ScrollBarAddLine, 20);
+    QCOMPARE(DisplayLabel(*m_window, 4)->text(), QStringLiteral("16"));
+    // A click on the track moves by one as well.
+    QTest::mouseClick(border, Qt::LeftButton, {}, QPoint(border->width() / 3, border->height() / 2));
+    QCOMPARE(DisplayLabel(*m_window, 4)->text(), QStringLiteral("15"));
+}
+
+void TestMainWindow::typedAlignmentSelectsNoEntry()
+{
+    ShowPanel(*m_window, 1);
+    auto* combo = Control<QComboBox>(*m_window, "CMB(0)");
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    TypeText(combo->lineEdit(), QStringLiteral("右寄せ"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    Control<QCheckBox>(*m_window, "CHK(0)")->setFocus();
+
+    QCOMPARE(combo->currentText(), QStringLiteral("右寄せ"));
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(m_window->SettingsFromControls().Upper.Align, AlignCode(0));
+}
+
+void TestMainWindow::chosenAlignmentIsItsItemData()
+{
+    ShowPanel(*m_window, 1);
+    auto* upper = Control<QComboBox>(*m_window, "CMB(0)");
+    upper->setFocus();
+    QTest::keyClick(upper, Qt::Key_Down);  // the first entry, "中央"
+    QTest::keyClick(upper, Qt::Key_Down);
+    QTest::keyClick(upper, Qt::Key_Down);
+    QCOMPARE(upper->currentText(), QStringLiteral("右寄せ"));
+    QCOMPARE(m_window->SettingsFromControls().Upper.Align, AlignCode(2));
+
+    ShowPanel(*m_window, 3);
+    auto* vertical = Control<QComboBox>(*m_window, "CMB(3)");
+    vertical->setCurrentIndex(2);
+    QCOMPARE(vertical->currentText(), QStringLiteral("下寄せ"));
+    const AlbumSettings settings = m_window->SettingsFromControls();
+    QCOMPARE(settings.CommentVAlign, AlignCode(2));
+    QCOMPARE(settings.CommentAlign, AlignCode(0));
+    QCOMPARE(settings.Lower.Align, AlignCode(0));
+}
+
+void TestMainWindow::backgroundOptionEnablesItsButton()
+{
+    auto* colorOption = Control<QRadioButton>(*m_window, "OPT(0)");
+    auto* imageOption = Control<QRadioButton>(*m_window, "OPT(1)");
+    QTest::mouseClick(imageOption, Qt::LeftButton, {}, QPoint(8, imageOption->height() / 2));
+    QVERIFY(imageOption->isChecked());
+    QVERIFY(!PickerButton(*m_window, 0)->isEnabled());
+    QVERIFY(PickerButton(*m_window, 1)->isEnabled());
+    QVERIFY(m_window->SettingsFromControls().UseBackgroundImage);
+
+    QTest::mouseClick(colorOption, Qt::LeftButton, {}, QPoint(8, colorOption->height() / 2));
+    QVERIFY(PickerButton(*m_window, 0)->isEnabled());
+    QVERIFY(!PickerButton(*m_window, 1)->isEnabled());
+    QVERIFY(!m_window->SettingsFromControls().UseBackgroundImage);
+
+    // The illustration options of the headings leave both buttons alone.
+    ShowPanel(*m_window, 1);
+    auto* above = Control<QRadioButton>(*m_window, "OPT(3)");
+    QTest::mouseClick(above, Qt::LeftButton, {}, QPoint(8, above->height() / 2));
+    QVERIFY(above->isChecked());
+    QVERIFY(PickerButton(*m_window, 0)->isEnabled());
+    QVERIFY(!PickerButton(*m_window, 1)->isEnabled());
+    QCOMPARE(m_window->SettingsFromControls().Upper.Placement, IllustrationPlacement::Above);
+}
+
+void TestMainWindow::createAtOnceWritesTheDefaultPage()
+{
+    const QByteArray golden = ReadFile(QStringLiteral(QUILLORY_TEST_DATA_DIR "/pages/default.htm"));
+    QVERIFY(!golden.isEmpty());
+    QVERIFY(!QFileInfo::exists(defaultPagePath()));
+
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
+
+    QCOMPARE(ReadFile(defaultPagePath()), golden);
+    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+    QCOMPARE(m_window->OutputPath, defaultPagePath());
+}
+
+void TestMainWindow::createStoresTheCommentBeingEdited()
+{
+    addThroughPicker({QStringLiteral("/pics/a.gif"), QStringLiteral("/pics/b.gif")});
+    auto* comment = Control<QPlainTextEdit>(*m_window, "FLD(3)");
+    // The add selected the last line and shows its comment.
+    QCOMPARE(comment->toPlainText(), QStringLiteral("b.gif"));
+    comment->setFocus();
+    comment->selectAll();
+    TypeText(comment, QStringLiteral("海辺の夕日"));
+    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("b.gif"));  // not while typing
+
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
+    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("海辺の夕日"));
+    QCOMPARE(ImageListBox(*m_window)->currentRow(), -1);
+    const QByteArray page = ReadFile(defaultPagePath());
+    QVERIFY(page.contains(QByteArray("\x8a\x43\x95\xd3\x82\xcc\x97\x5b\x93\xfa")));  // in code page 932
+
+    // A second Create with no selection still stores what the box now holds.
+    comment->setFocus();
+    QTest::keyClicks(comment, QStringLiteral("!"));
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
+    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("海辺の夕日!"));
+    QVERIFY(ReadFile(defaultPagePath()).contains(QByteArray("\x97\x5b\x93\xfa!")));
+}
+
+void TestMainWindow::selectionChangeStoresTheComment()
+{
+    addThroughPicker({QStringLiteral("/pics/a.gif"), QStringLiteral("/pics/b.gif"), QStringLiteral("/pics/c.gif")});
+    QListWidget* list = ImageListBox(*m_window);
+    auto* comment = Control<QPlainTextEdit>(*m_window, "FLD(3)");
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(comment->toPlainText(), QStringLiteral("a.gif"));
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("first"));
+    QTest::keyClick(comment, Qt::Key_Return);
+    QTest::keyClicks(comment, QStringLiteral("line two"));
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    // Lines of a comment are kept as CR LF.
+    QCOMPARE(m_window->ImageList[0].Comment, QStringLiteral("first\r\nline two"));
+    QCOMPARE(comment->toPlainText(), QStringLiteral("b.gif"));
+    QCOMPARE(int(m_window->EditedIndex), 1);
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(comment->toPlainText(), QStringLiteral("first\nline two"));
+    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("b.gif"));
+}
+
+void TestMainWindow::createErrorKeepsSettingsAndOldPage()
+{
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
+    const QByteArray oldPage = ReadFile(defaultPagePath());
+    QVERIFY(!oldPage.isEmpty());
+
+    // A name longer than any folder can hold: the file test fails with a system error.
+    const QString tooLong = appFolder() + QLatin1Char('/') + QString(300, QLatin1Char('x')) + QStringLiteral(".gif");
+    addThroughPicker({tooLong});
+    ClickArrow(Control<QScrollBar>(*m_window, "VSCR(0)"), QStyle::SC_ScrollBarAddLine);
+    Control<QLineEdit>(*m_window, "FLD(0)")->setText(QStringLiteral("新しいタイトル"));
+    UserPrompts::TakeShownPromptsForTesting();
+
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
+
+    const QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Error);
+    QCOMPARE(shown.at(0).title, QStringLiteral("システムエラー"));
+    QVERIFY(!shown.at(0).text.isEmpty());
+    QCOMPARE(ReadFile(defaultPagePath()), oldPage);
+    // Every setting is still there, and the window is still open.
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(Lines(*ImageListBox(*m_window)), QStringList{tooLong});
+    QCOMPARE(m_window->ImageList[0].Path, tooLong);
+    QCOMPARE(DisplayLabel(*m_window, 0)->text(), QStringLiteral("7"));
+    QCOMPARE(Control<QLineEdit>(*m_window, "FLD(0)")->text(), QStringLiteral("新しいタイトル"));
+    QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("1"));
+}
+
+void TestMainWindow::createErrorForAnUnwritablePath()
+{
+    // A folder that is a plain file cannot hold the page.
+    const QString plainFile = appFolder() + QStringLiteral("/plain.txt");
+    QVERIFY(WriteFile(plainFile, "not a folder"));
+    const QString target = plainFile + QStringLiteral("/page.htm");
+    m_dialogs->QueueOpenFile({target});
+    Click(*m_window, PickerButton(*m_window, 2));
+    QCOMPARE(DisplayLabel(*m_window, 7)->text(), target);
+
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
+
+    const QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Error);
+    QVERIFY2(shown.at(0).text.contains(target), qPrintable(shown.at(0).text));
+    QCOMPARE(ReadFile(plainFile), QByteArray("not a folder"));
+    QCOMPARE(DisplayLabel(*m_window, 7)->text(), target);
+    QVERIFY(m_window->isVisible());
+}
+
+void TestMainWindow::viewOpensThePageOfTheLastCreate()
+{
+    // A stand-in for the desktop's opener records its arguments and working folder.
+    const QString bin = appFolder() + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(bin));
+    const QString record = appFolder() + QStringLiteral("/opened.txt");
+    const QString script = bin + QStringLiteral("/xdg-open");
+    QVERIFY(WriteFile(script, QStringLiteral("#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } >> '%1'\n")
+                                  .arg(record)
+                                  .toUtf8()));
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
+    auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+
+    auto opened = [&](int calls) {
+        QByteArray text;
+        const bool done = QTest::qWaitFor([&] {
+            text = ReadFile(record);
+            return text.count('\n') >= 2 * calls;
+        }, 5000);
+        return done ? QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    };
+
+    // Before any Create: the start-up path, whether or not the page exists.
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(1)"));
+    const QString folder = QFileInfo(appFolder()).canonicalFilePath();
+    QCOMPARE(opened(1), (QStringList{folder, "[" + defaultPagePath() + "]"}));
+    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+
+    // Another output file chosen, no Create yet: View still opens the old one.
+    QVERIFY(QDir().mkpath(appFolder() + QStringLiteral("/site")));
+    const QString other = appFolder() + QStringLiteral("/site/album.htm");
+    m_dialogs->QueueOpenFile({other});
+    Click(*m_window, PickerButton(*m_window, 2));
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(1)"));
+    QCOMPARE(opened(2).mid(2), (QStringList{folder, "[" + defaultPagePath() + "]"}));
+
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
+    QVERIFY(QFileInfo::exists(other));
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(1)"));
+    QCOMPARE(opened(3).mid(4), (QStringList{folder + "/site", "[" + other + "]"}));
+}
+
+void TestMainWindow::addOneAndSeveralFiles_data()
+{
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("comment");  // of the last line, shown after the add
+
+    QTest::newRow("one file") << QStringList{"/pics/a.gif"} << QStringList{"/pics/a.gif"} << "a.gif";
+    QTest::newRow("several files of a folder")
+        << QStringList{"/pics/a.gif", "/pics/b.jpg"} << QStringList{"/pics/a.gif", "/pics/b.jpg"} << "b.jpg";
+    QTest::newRow("several files of the root folder")
+        << QStringList{"/a.gif", "/b.png"} << QStringList{"/a.gif", "/b.png"} << "b.png";
+}
+
+void TestMainWindow::addOneAndSeveralFiles()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, comment);
+
+    addThroughPicker(chosen);
+    QListWidget* list = ImageListBox(*m_window);
+    QCOMPARE(Lines(*list), lines);
+    QCOMPARE(list->currentRow(), lines.size() - 1);
+    QCOMPARE(DisplayLabel(*m_window, 14)->text(), QString::number(lines.size()));
+    QCOMPARE(Control<QPlainTextEdit>(*m_window, "FLD(3)")->toPlainText(), comment);
+    QCOMPARE(int(m_window->EditedIndex), lines.size() - 1);
+
+    // A second add appends, and the list and the entries agree line for line.
+    addThroughPicker({QStringLiteral("/more/z.gif")});
+    QCOMPARE(Lines(*list), lines + QStringList{"/more/z.gif"});
+    QCOMPARE(m_window->ImageList.Count(), list->count());
+    for (int i = 0; i < list->count(); ++i)
+        QCOMPARE(m_window->ImageList[i].Path, list->item(i)->text());
+    QCOMPARE(m_window->ImageList[list->count() - 1].Comment, QStringLiteral("z.gif"));
+}
+
+void TestMainWindow::removeInTheMiddle()
+{
+    addThroughPicker({QStringLiteral("/p/a.gif"), QStringLiteral("/p/b.gif"), QStringLiteral("/p/c.gif")});
+    QListWidget* list = ImageListBox(*m_window);
+    auto* comment = Control<QPlainTextEdit>(*m_window, "FLD(3)");
+    comment->setPlainText(QStringLiteral("c edited"));
+    list->setCurrentRow(1);  // stores "c edited" into entry 2
+    comment->setPlainText(QStringLiteral("b edited, then removed"));
+
+    Click(*m_window, PickerButton(*m_window, 8));
+
+    QCOMPARE(Lines(*list), (QStringList{"/p/a.gif", "/p/c.gif"}));
+    QCOMPARE(m_window->ImageList.Count(), 2);
+    QCOMPARE(m_window->ImageList[1].Path, QStringLiteral("/p/c.gif"));
+    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("c edited"));
+    QCOMPARE(m_window->ImageList[0].Comment, QStringLiteral("a.gif"));
+    QCOMPARE(list->currentRow(), -1);
+    QCOMPARE(int(m_window->EditedIndex), -1);
+    QCOMPARE(comment->toPlainText(), QStringLiteral("b edited, then removed"));
+    QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
+
+    // The text left in the box goes nowhere on the next Create.
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
+    QCOMPARE(m_window->ImageList[0].Comment, QStringLiteral("a.gif"));
+    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("c edited"));
+}
+
+void TestMainWindow::removeWithNoSelection()
+{
+    addThroughPicker({QStringLiteral("/p/a.gif"), QStringLiteral("/p/b.gif")});
+    ImageListBox(*m_window)->setCurrentRow(-1);
+    Click(*m_window, PickerButton(*m_window, 8));
+    QCOMPARE(Lines(*ImageListBox(*m_window)), (QStringList{"/p/a.gif", "/p/b.gif"}));
+    QCOMPARE(m_window->ImageList.Count(), 2);
+    QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
+
+    // Removing the only entry leaves an empty list.
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
+    ImageListBox(*m_window)->setCurrentRow(0);
+    Click(*m_window, PickerButton(*m_window, 8));
+    ImageListBox(*m_window)->setCurrentRow(0);
+    Click(*m_window, PickerButton(*m_window, 8));
+    QCOMPARE(ImageListBox(*m_window)->count(), 0);
+    QCOMPARE(int(m_window->ImageList.UpperBound()), -1);
+    QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("0"));
+}
+
+void TestMainWindow::clearAnsweredNoThenYes()
+{
+    addThroughPicker({QStringLiteral("/p/a.gif"), QStringLiteral("/p/b.gif")});
+    auto* comment = Control<QPlainTextEdit>(*m_window, "FLD(3)");
+    UserPrompts::TakeShownPromptsForTesting();
+
+    UserPrompts::AnswerNextQuestionForTesting(UserPrompts::Answer::No);
+    Click(*m_window, PickerButton(*m_window, 9));
+    QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Question);
+    QCOMPARE(shown.at(0).title, QStringLiteral("確認"));
+    QCOMPARE(shown.at(0).text, QStringLiteral("全ての画像＆コメントを消しますか？"));
+    QCOMPARE(ImageListBox(*m_window)->count(), 2);
+    QCOMPARE(m_window->ImageList.Count(), 2);
+    QCOMPARE(int(m_window->EditedIndex), 1);
+    QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
+
+    UserPrompts::AnswerNextQuestionForTesting(UserPrompts::Answer::Yes);
+    Click(*m_window, PickerButton(*m_window, 9));
+    QCOMPARE(UserPrompts::TakeShownPromptsForTesting().size(), 1);
+    QCOMPARE(ImageListBox(*m_window)->count(), 0);
+    QCOMPARE(m_window->ImageList.Count(), 0);
+    QCOMPARE(int(m_window->EditedIndex), -1);
+    QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("0"));
+    QCOMPARE(comment->toPlainText(), QStringLiteral("b.gif"));  // the box keeps what it showed
+}
+
+void TestMainWindow::droppedItemsThatAreNoImagesAreReported()
+{
+    auto* list = qobject_cast<ImageDropList*>(ImageListBox(*m_window));
+    QVERIFY(list);
+    const QChar nul(u'\0');
+    emit list->imagesDropped({QStringLiteral("/d/one.png"), QStringList{"/e", "x.gif", "y.gif"}.join(nul)}, 2);
+
+    QCOMPARE(Lines(*list), (QStringList{"/d/one.png", "/e/x.gif", "/e/y.gif"}));
+    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("3"));
+    const QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Information);
+    QVERIFY2(shown.at(0).text.contains(QLatin1Char('2')), qPrintable(shown.at(0).text));
+
+    emit list->imagesDropped({}, 0);
+    QCOMPARE(list->count(), 3);
+    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+}
+
+void TestMainWindow::addingToAFullListSaysSo()
+{
+    QStringList files;
+    for (int i = 0; i < ImageList::MaxEntries; ++i)
+        files.append(QStringLiteral("/many/%1.gif").arg(i));
+    addThroughPicker(files);
+    QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("32768"));
+    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+
+    addThroughPicker({QStringLiteral("/over/a.gif"), QStringLiteral("/over/b.gif")});
+    QCOMPARE(ImageListBox(*m_window)->count(), ImageList::MaxEntries);
+    QCOMPARE(m_window->ImageList.Count(), ImageList::MaxEntries);
+    QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("32768"));
+    const QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Information);
+    QVERIFY2(shown.at(0).text.contains(QStringLiteral("32768")), qPrintable(shown.at(0).text));
+}
+
+void TestMainWindow::closeEndsTheProgram()
+{
+    // Runs the application's event loop as the program does; closing the window must end it.
+    auto runUntilClosed = [this](const std::function<void()>& close) {
+        bool timedOut = false;
+        QTimer::singleShot(0, m_window.get(), close);
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&] {
+            timedOut = true;
+            qApp->exit(1);
+        });
+        guard.start(5000);
+        const int code = qApp->exec();
+        return !timedOut && code == 0;
+    };
+
+    QVERIFY(runUntilClosed([this] { Click(*m_window, Control<QPushButton>(*m_window, "BTN(9)")); }));
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+
+    // The close box does the same, without a question.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(runUntilClosed([this] { m_window->windowHandle()->close(); }));
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

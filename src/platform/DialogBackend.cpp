@@ -89,8 +89,9 @@ OpenFileAnswer QtDialogBackend::GetOpenFileName(const OpenFileRequest& request)
         dialog.setFileMode(QFileDialog::ExistingFile);
     else
         dialog.setFileMode(QFileDialog::AnyFile);
+    // Choosing a name never asks about replacing the file; the widget dialog has no read-only
+    // check box, so OFN_HIDEREADONLY needs nothing.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setOption(QFileDialog::ReadOnly, false);
 
     // Patterns match in any letter case, as on Windows: cameras name their files ".JPG".
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);

@@ -360,14 +360,21 @@ WriteResult WriteAlbumPage(const Album& album, QString& outputPath)
     if (QFileInfo(outputPath).isDir())
         return cannotWrite(QStringLiteral("同じ名前のフォルダがあります (Is a directory)"));
 
+    // Unbuffered, so that a failed write is seen here: a buffered QSaveFile can lose the error
+    // of its last flush and commit a cut-off page over the good one.
     QSaveFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return cannotWrite(file.errorString());
     const QByteArray bytes = TextEncoding::ToCodePage932(text);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return cannotWrite(reason);
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return cannotWrite(reason);
+        }
+        written += n;
     }
     if (!file.commit())
         return cannotWrite(file.errorString());

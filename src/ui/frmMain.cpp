@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <initializer_list>
@@ -97,6 +99,18 @@ int NaturalWidth(const QWidget& w)
 {
     if (const auto* button = qobject_cast<const QPushButton*>(&w))
         return std::max(button->fontMetrics().horizontalAdvance(button->text()) + 16, SpinSide + 8);
+    if (const auto* combo = qobject_cast<const QComboBox*>(&w)) {
+        // Measured from the entries, as the combo box itself measures them once shown.
+        int text = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            text = std::max(text, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const QSize size = combo->style()->sizeFromContents(
+            QStyle::CT_ComboBox, &option, QSize(text, combo->fontMetrics().height()), combo);
+        return std::max(size.width(), combo->sizeHint().width()) + 4;
+    }
     return w.sizeHint().width();
 }
 
@@ -282,6 +296,8 @@ void frmMain::BuildPanels()
         BTN[size_t(index)] = button;
     }
 
+    // Sizes are measured as the controls will be shown: fonts and style resolved.
+    ensurePolished();
     // Rows are as high as the tallest single-line control; the panels are as wide as the
     // design, or wider where a caption would not fit.
     int rowHeight = Px(315);

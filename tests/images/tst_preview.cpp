@@ -17,7 +17,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -174,9 +177,14 @@ QByteArray PngClaiming(quint32 width, quint32 height)
     return png;
 }
 
-// A zlib stream of `count` zero bytes, compressed about 160 to 1: fixed-code deflate with one
-// literal and then matches of 258 bytes at distance 1.
-QByteArray ZlibZeros(qint64 count)
+struct ByteRun {
+    unsigned char value;
+    qint64 count;
+};
+
+// A zlib stream of the given runs of equal bytes, compressed about 160 to 1: fixed-code
+// deflate, each run one literal followed by matches of 258 bytes at distance 1.
+QByteArray ZlibRuns(const std::vector<ByteRun>& runs)
 {
     QByteArray out("\x78\x01", 2);
     quint64 bits = 0;
@@ -196,41 +204,64 @@ QByteArray ZlibZeros(qint64 count)
             reversed |= ((code >> i) & 1u) << (length - 1 - i);
         put(reversed, length);
     };
+    auto literal = [&](unsigned char v) {
+        if (v < 144)
+            huffman(0x30u + v, 8);
+        else
+            huffman(0x190u + (v - 144u), 9);
+    };
+    quint64 a = 1, b = 0;
     put(1, 1);  // last block
     put(1, 2);  // fixed codes
-    qint64 left = count;
-    if (left > 0) {
-        huffman(0x30, 8);  // literal 0
-        --left;
+    for (const ByteRun& run : runs) {
+        // Adler-32 over the run at once: a grows by value per byte, b by each new a.
+        const quint64 p = 65521, c = quint64(run.count), v = run.value;
+        const quint64 triangle = c % 2 == 0 ? ((c / 2) % p) * ((c + 1) % p) % p : (c % p) * (((c + 1) / 2) % p) % p;
+        b = (b + (c % p) * a + v * triangle) % p;
+        a = (a + v * (c % p)) % p;
+        qint64 left = run.count;
+        if (left > 0) {
+            literal(run.value);
+            --left;
+        }
+        for (; left >= 258; left -= 258) {
+            huffman(0xC5, 8);  // length 258
+            huffman(0, 5);     // distance 1
+        }
+        for (; left > 0; --left)
+            literal(run.value);
     }
-    while (left >= 258) {
-        huffman(0xC5, 8);  // length 258
-        huffman(0, 5);     // distance 1
-        left -= 258;
-    }
-    for (; left > 0; --left)
-        huffman(0x30, 8);
     huffman(0, 7);  // end of block
     if (used > 0)
         put(0, 8 - used);
-    const quint32 adler = (quint32(count % 65521) << 16) | 1u;
     QByteArray tail(4, '\0');
-    qToBigEndian<quint32>(adler, tail.data());
+    qToBigEndian<quint32>(static_cast<quint32>((b << 16) | a), tail.data());
     out.append(tail);
     return out;
 }
 
-// A complete black RGB PNG of width × height, all rows present.
-QByteArray BlackPng(quint32 width, quint32 height)
+// A complete RGB PNG of width × height, all rows present: black, or black in its first
+// `blackColumns` columns and white in the rest.
+QByteArray BlackPng(quint32 width, quint32 height, quint32 blackColumns = UINT32_MAX)
 {
     QByteArray ihdr(13, '\0');
     qToBigEndian<quint32>(width, ihdr.data());
     qToBigEndian<quint32>(height, ihdr.data() + 4);
     ihdr[8] = 8;  // bit depth
     ihdr[9] = 2;  // RGB: Qt decodes it scaled, row by row
+    std::vector<ByteRun> runs;
+    const quint32 black = std::min(width, blackColumns);
+    if (black == width) {
+        runs.push_back({0, (qint64(width) * 3 + 1) * height});
+    } else {
+        for (quint32 row = 0; row < height; ++row) {
+            runs.push_back({0, 1 + qint64(black) * 3});  // filter byte, then the black part
+            runs.push_back({255, qint64(width - black) * 3});
+        }
+    }
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     png.append(PngChunk("IHDR", ihdr));
-    png.append(PngChunk("IDAT", ZlibZeros((qint64(width) * 3 + 1) * height)));
+    png.append(PngChunk("IDAT", ZlibRuns(runs)));
     png.append(PngChunk("IEND", QByteArray()));
     return png;
 }
@@ -343,6 +374,7 @@ private slots:
     void routingByName();
     void pngHeaderSize();
     void failedLoadShowsBlankSurfaceAtStart();
+    void pngWiderThanSixteenBits();
 
     void badFiles_data();
     void badFiles();
@@ -698,6 +730,22 @@ void TestPreview::failedLoadShowsBlankSurfaceAtStart()
     ShowPreview(surface, view, ImageEntry{m_dir->filePath(QStringLiteral("missing.jpg")), QString()});
     const QString mismatch =
         CheckPicture(view.Image(), QRect(7, 0, 82, 97), surface.BlankColor, 0, view.BackgroundColor());
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestPreview::pngWiderThanSixteenBits()
+{
+    // 65,836 × 200, black in its first 300 columns and white beyond, reads as 300 × 200 from
+    // the header's lower halves: the surface is sized 300 × 200 and holds the top-left
+    // 300 × 200 of the picture, all black, drawn as 300 × 200 is.
+    const QString path = Write(QStringLiteral("wide.png"), BlackPng(65536 + 300, 200, 300));
+    PreviewSurface surface;
+    PreviewBox view;
+    ShowPreview(surface, view, ImageEntry{path, QString()});
+    QCOMPARE(surface.Width, 300);
+    QCOMPARE(surface.Height, 200);
+    const QString mismatch =
+        CheckPicture(view.Image(), QRect(0, 16, 97, 64), Qt::black, 0, view.BackgroundColor());
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 

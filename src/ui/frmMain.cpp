@@ -637,6 +637,8 @@ void frmMain::BuildImageListPanel(QFrame& panel)
     NewCaption(panel, 22, QStringLiteral("画像"));
     LST = new ImageDropList(&panel);
     LST->setObjectName(QStringLiteral("LST"));
+    // Every line is one line of text: the list need not measure each of thousands of lines.
+    LST->setUniformItemSizes(true);
     NewPickerButton(panel, 7, QStringLiteral("追加"));
     NewPickerButton(panel, 8, QStringLiteral("削除"));
     NewPickerButton(panel, 9, QStringLiteral("全消"));

@@ -378,6 +378,7 @@ private slots:
 
     void badFiles_data();
     void badFiles();
+    void progressiveJpegClaimingHugeSize();
 
     void keepsPictureAcrossRepaints();
 
@@ -418,6 +419,8 @@ QString TestPreview::WriteImage(const QString& name, const QImage& image, const 
 {
     if (QByteArray(format) == "gif")
         return Write(name, GifBytes(image));
+    if (QByteArray(format) == "progressive jpeg")
+        return Write(name, Encoded(image, "jpeg", quality, true));
     return Write(name, Encoded(image, format, quality));
 }
 
@@ -485,6 +488,8 @@ void TestPreview::shownPicture_data()
         << "a.png" << Solid(40, 30, red) << QByteArray("png") << 97 << QRect(28, 33, 40, 30) << red << 0;
     QTest::newRow("jpeg landscape")
         << "b.jpg" << Solid(160, 120, blue) << QByteArray("jpeg") << 97 << QRect(0, 12, 97, 72) << blue << 10;
+    QTest::newRow("progressive jpeg") << "p.jpg" << Solid(400, 300, yellow) << QByteArray("progressive jpeg") << 97
+                                      << QRect(0, 12, 97, 72) << yellow << 10;
     QTest::newRow("gif portrait")
         << "c.gif" << Solid(120, 160, green) << QByteArray("gif") << 97 << QRect(12, 0, 72, 97) << green << 0;
     QTest::newRow("bmp 3:2")
@@ -746,6 +751,38 @@ void TestPreview::pngWiderThanSixteenBits()
     QCOMPARE(surface.Height, 200);
     const QString mismatch =
         CheckPicture(view.Image(), QRect(0, 16, 97, 64), Qt::black, 0, view.BackgroundColor());
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+// The resident high-water mark of this process in KiB, -1 where the system does not tell.
+static qint64 PeakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+void TestPreview::progressiveJpegClaimingHugeSize()
+{
+    // A progressive JPEG keeps the coefficients of the whole picture while it decodes: 14,000 ×
+    // 14,000 would be about 600 MB, asked for by a file of a few hundred bytes.
+    const QString path = Write(QStringLiteral("bomb.jpg"),
+                               JpegClaiming(Encoded(Solid(64, 64, Qt::blue), "jpeg", 90, true), 14000, 14000));
+    PreviewSurface surface;
+    PreviewBox view;
+    ShowPrevious(surface, view);
+    const qint64 before = PeakResidentKiB();
+    if (before < 0)
+        QSKIP("no /proc/self/status to read the peak memory from");
+    ShowPreview(surface, view, ImageEntry{path, QString()});
+    const qint64 grown = PeakResidentKiB() - before;
+    QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 MiB").arg(grown / 1024)));
+    const QString mismatch = CheckPicture(view.Image(), PreviousRect, PreviousColour, 0, view.BackgroundColor());
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 

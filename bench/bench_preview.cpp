@@ -362,17 +362,22 @@ int main(int argc, char** argv)
         const double peakPlain = mq.value(QStringLiteral("hwm_kib")).toDouble() / 1024;
         const double extraPreview = peakPreview - base;
         const double extraPlain = peakPlain - base;
-        std::printf("%-34s %10.2f %10.2f %7.2f %6s %6s  %9.1f %9.1f %7s\n", c.description,
+        const bool previewShown = t.value(QStringLiteral("preview_shown")) == QLatin1String("1");
+        const bool plainShown = t.value(QStringLiteral("plain_shown")) == QLatin1String("1");
+        // A plain decode that shows nothing has no time worth comparing.
+        const QString ratio = previewShown && plainShown
+            ? QString::number(t.value(QStringLiteral("ratio")).toDouble(), 'f', 2)
+            : QStringLiteral("-");
+        std::printf("%-34s %10.2f %10.2f %7s %6s %6s  %9.1f %9.1f %7s\n", c.description,
                     t.value(QStringLiteral("preview_ms")).toDouble(), t.value(QStringLiteral("plain_ms")).toDouble(),
-                    t.value(QStringLiteral("ratio")).toDouble(),
-                    t.value(QStringLiteral("preview_shown")) == QLatin1String("1") ? "yes" : "NO",
-                    t.value(QStringLiteral("plain_shown")) == QLatin1String("1") ? "yes" : "NO", peakPreview,
+                    qPrintable(ratio), previewShown ? "yes" : "NO", plainShown ? "yes" : "NO", peakPreview,
                     peakPlain,
                     extraPlain > 2 ? qPrintable(QString::number(extraPreview / extraPlain, 'f', 3))
                                      : "-");
         std::fflush(stdout);
     }
-    std::printf("\nextra ratio: (preview peak - baseline) / (plain peak - baseline); '-' where the plain\n"
-                "decode added next to nothing (it gave up under the reader's allocation limit).\n");
+    std::printf("\nratio: plain time / preview time, the median of the pairs; '-' where the plain decode\n"
+                "showed nothing. extra ratio: (preview peak - baseline) / (plain peak - baseline); '-' where\n"
+                "the plain decode added next to nothing (it gave up under the reader's allocation limit).\n");
     return 0;
 }

@@ -83,9 +83,12 @@ inline constexpr std::int64_t PreviewMaxPixels = 200'000'000;
 // empty viewSize decodes at the natural size.
 bool LoadPngPreview(PreviewSurface& box, const ImageEntry& entry, QSize viewSize = QSize());
 
-// The loader for every other file: GIF, JPEG, BMP and icons, told by their content. On
-// success the surface takes the picture's size, as oriented by its orientation tag. On failure
-// the surface is left as it was and the result is false.
+// The loader for every other file: GIF, JPEG, BMP and icons, told by their content (a PNG
+// whose name does not say so is not taken). On success the surface takes the picture's size,
+// as oriented by its orientation tag. Refused before decoding: pictures over PreviewMaxPixels,
+// and JPEGs in several scans (progressive ones, say) whose decoder would set aside more than
+// the reader's allocation limit. On failure the surface is left as it was and the result is
+// false.
 bool LoadPicturePreview(PreviewSurface& box, const QString& path, QSize viewSize = QSize());
 
 // Shows the picture of entry (only its Path is read) scaled and centred in VIEW. A PNG that

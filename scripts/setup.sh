@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6
-  qt6-image-formats-plugins
+  qt6-image-formats-plugins qt6-translations-l10n
   libgl-dev
   fonts-ipafont-gothic
   xvfb xauth xdg-utils

@@ -9,6 +9,7 @@
 // (VmHWM, the resident high-water mark) belongs to one way of showing one picture; the child
 // that shows nothing gives the program's own baseline.
 
+#include "GifFixture.h"
 #include "images/Preview.h"
 #include "images/PreviewBox.h"
 
@@ -77,72 +78,6 @@ QImage CameraLike(int w, int h, int grain)
     return image;
 }
 
-// Qt writes no GIF: a 256-colour table and LZW codes kept 9 bits wide by a clear code before
-// the code table would grow.
-QByteArray GifBytes(const QImage& image)
-{
-    QByteArray out("GIF89a");
-    auto put16 = [&out](int v) {
-        out.append(char(v & 0xff));
-        out.append(char((v >> 8) & 0xff));
-    };
-    put16(image.width());
-    put16(image.height());
-    out.append(char(0xF7));
-    out.append(char(0));
-    out.append(char(0));
-    const QList<QRgb> table = image.colorTable();
-    for (int i = 0; i < 256; ++i) {
-        const QRgb c = i < table.size() ? table[i] : 0;
-        out.append(char(qRed(c)));
-        out.append(char(qGreen(c)));
-        out.append(char(qBlue(c)));
-    }
-    out.append(char(0x2C));
-    put16(0);
-    put16(0);
-    put16(image.width());
-    put16(image.height());
-    out.append(char(0));
-    out.append(char(8));
-    QByteArray data;
-    quint32 bits = 0;
-    int count = 0;
-    auto code = [&](int c) {
-        bits |= quint32(c) << count;
-        count += 9;
-        while (count >= 8) {
-            data.append(char(bits & 0xff));
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    int sinceClear = 0;
-    code(256);
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* line = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            if (sinceClear == 254) {
-                code(256);
-                sinceClear = 0;
-            }
-            code(line[x]);
-            ++sinceClear;
-        }
-    }
-    code(257);
-    if (count > 0)
-        data.append(char(bits & 0xff));
-    for (qsizetype i = 0; i < data.size(); i += 255) {
-        const QByteArray block = data.mid(i, 255);
-        out.append(char(block.size()));
-        out.append(block);
-    }
-    out.append(char(0));
-    out.append(char(0x3B));
-    return out;
-}
-
 QImage IndexedLike(int w, int h)
 {
     QImage image(w, h, QImage::Format_Indexed8);
@@ -187,7 +122,7 @@ bool Generate(const QDir& dir)
     ok = ok && Save(CameraLike(4000, 3000, 10), path("large.bmp"), "bmp", -1);
     ok = ok && Save(CameraLike(256, 256, 10), path("icon.ico"), "ico", -1);
     QFile gif(path("large2k.gif"));
-    ok = ok && gif.open(QIODevice::WriteOnly) && gif.write(GifBytes(IndexedLike(2000, 2000))) > 0;
+    ok = ok && gif.open(QIODevice::WriteOnly) && gif.write(GifFixture::GifBytes(IndexedLike(2000, 2000))) > 0;
     return ok;
 }
 

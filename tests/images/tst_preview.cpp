@@ -2,6 +2,7 @@
 // generated pictures, the routing of PNG files by name, the PNG header read, and the files that
 // cannot be shown.
 
+#include "GifFixture.h"
 #include "images/Preview.h"
 #include "images/PreviewBox.h"
 
@@ -65,76 +66,6 @@ QByteArray Encoded(const QImage& image, const char* format, int quality = -1, bo
     if (!writer.write(image))
         qWarning() << "cannot encode" << format << writer.errorString();
     return bytes;
-}
-
-// Qt writes no GIF, so the fixture writes one: a 256-colour table and LZW codes that stay
-// 9 bits wide, by sending a clear code before the code table would grow.
-QByteArray GifBytes(const QImage& source)
-{
-    const QImage image = source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
-    QByteArray out("GIF89a");
-    auto put16 = [&out](int v) {
-        out.append(char(v & 0xff));
-        out.append(char((v >> 8) & 0xff));
-    };
-    put16(image.width());
-    put16(image.height());
-    out.append(char(0xF7));  // global table of 256 entries
-    out.append(char(0));
-    out.append(char(0));
-    const QList<QRgb> table = image.colorTable();
-    for (int i = 0; i < 256; ++i) {
-        const QRgb c = i < table.size() ? table[i] : 0;
-        out.append(char(qRed(c)));
-        out.append(char(qGreen(c)));
-        out.append(char(qBlue(c)));
-    }
-    out.append(char(0x2C));
-    put16(0);
-    put16(0);
-    put16(image.width());
-    put16(image.height());
-    out.append(char(0));
-    out.append(char(8));  // minimum code size
-
-    QByteArray data;
-    quint32 bits = 0;
-    int count = 0;
-    auto code = [&](int c) {
-        bits |= quint32(c) << count;
-        count += 9;
-        while (count >= 8) {
-            data.append(char(bits & 0xff));
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    const int clear = 256;
-    const int end = 257;
-    int sinceClear = 0;
-    code(clear);
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* line = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            if (sinceClear == 254) {
-                code(clear);
-                sinceClear = 0;
-            }
-            code(line[x]);
-            ++sinceClear;
-        }
-    }
-    code(end);
-    if (count > 0)
-        data.append(char(bits & 0xff));
-    for (qsizetype i = 0; i < data.size(); i += 255) {
-        const QByteArray block = data.mid(i, 255);
-        out.append(char(block.size()));
-        out.append(block);
-    }
-    out.append(char(0));
-    out.append(char(0x3B));
-    return out;
 }
 
 quint32 Crc32(const QByteArray& bytes)
@@ -418,7 +349,7 @@ QString TestPreview::Write(const QString& name, const QByteArray& bytes)
 QString TestPreview::WriteImage(const QString& name, const QImage& image, const char* format, int quality)
 {
     if (QByteArray(format) == "gif")
-        return Write(name, GifBytes(image));
+        return Write(name, GifFixture::GifBytes(image));
     if (QByteArray(format) == "progressive jpeg")
         return Write(name, Encoded(image, "jpeg", quality, true));
     return Write(name, Encoded(image, format, quality));
@@ -819,7 +750,7 @@ void TestPreview::badFiles_data()
     QTest::newRow("jpeg cut short in its data")
         << file("half.jpg", [blue] { const QByteArray b = Encoded(blue, "jpeg", 90); return b.left(b.size() / 2); })
         << Shows::PreviousOrPartial;
-    QTest::newRow("gif named .png") << file("gif.png", [blue] { return GifBytes(blue); }) << Shows::Blank;
+    QTest::newRow("gif named .png") << file("gif.png", [blue] { return GifFixture::GifBytes(blue); }) << Shows::Blank;
     QTest::newRow("png named .gif") << file("png.gif", [blue] { return Encoded(blue, "png"); }) << Shows::Previous;
     QTest::newRow("text named .jpg") << file("notes.jpg", [] { return QByteArray("not a picture\n"); })
                                      << Shows::Previous;

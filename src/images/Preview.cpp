@@ -37,25 +37,15 @@ bool ClaimsTooManyPixels(qint64 width, qint64 height)
     return width * height > PreviewMaxPixels;
 }
 
-// The whole part of n × ratio, with the product formed exactly. A float is m × 2^(e − 24)
-// with a 24-bit whole m, so n × m fits in 64 bits for any int n and the shift drops the
-// fraction of the exact product.
+// The whole part of n × ratio, with the product formed exactly: a float carries 24
+// significant bits, so n × ratio fits the 53 bits of a double exactly for every n below 2^29
+// (the size limit keeps picture sides far below that).
 int TruncatedProduct(int n, float ratio)
 {
     if (n <= 0 || !(ratio > 0.0f) || !std::isfinite(ratio))
         return 0;
-    int exponent = 0;
-    const float fraction = std::frexp(ratio, &exponent);
-    const auto mantissa = static_cast<qint64>(std::ldexp(fraction, 24));
-    const qint64 product = static_cast<qint64>(n) * mantissa;
-    const int shift = 24 - exponent;
-    if (shift >= 63)
-        return 0;
-    if (shift >= 0)
-        return static_cast<int>(std::min<qint64>(product >> shift, INT_MAX));
-    if (-shift >= 63 - 55)  // would overflow 64 bits; far beyond any drawable size anyway
-        return INT_MAX;
-    return static_cast<int>(std::min<qint64>(product << -shift, INT_MAX));
+    const double product = static_cast<double>(n) * static_cast<double>(ratio);
+    return product >= INT_MAX ? INT_MAX : static_cast<int>(product);
 }
 
 float HeldRatio(int box, int picture)

@@ -6,6 +6,7 @@
 
 #include "core/AlbumDefaults.h"
 #include "core/basCommon.h"
+#include "images/PreviewBox.h"
 #include "platform/ColorLabel.h"
 #include "platform/ScriptedDialogBackend.h"
 #include "platform/UserPrompts.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -136,6 +138,7 @@ private slots:
     void clearAnsweredNoThenYes();
     void droppedItemsThatAreNoImagesAreReported();
     void addingToAFullListSaysSo();
+    void selectingAnImageShowsItsPreview();
 
     void closeEndsTheProgram();
 
@@ -754,6 +757,43 @@ void TestMainWindow::addingToAFullListSaysSo()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Information);
     QVERIFY2(shown.at(0).text.contains(QStringLiteral("32768")), qPrintable(shown.at(0).text));
+}
+
+void TestMainWindow::selectingAnImageShowsItsPreview()
+{
+    // A wide red picture and a tall blue one, both smaller than the box: drawn unscaled and
+    // centred, so the box's middle shows the selected picture's colour and its corner the
+    // box's own background.
+    const QString red = appFolder() + QStringLiteral("/赤.png");
+    const QString blue = appFolder() + QStringLiteral("/blue.bmp");
+    QImage wide(40, 30, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    QVERIFY(wide.save(red, "PNG"));
+    QImage tall(30, 40, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    QVERIFY(tall.save(blue, "BMP"));
+
+    auto* view = m_window->findChild<PreviewBox*>(QStringLiteral("VIEW"));
+    QVERIFY(view);
+    const QPoint middle(view->InnerWidth() / 2, view->InnerHeight() / 2);
+    const QColor background = view->BackgroundColor();
+    QCOMPARE(view->Image().pixelColor(middle), background);  // blank at start
+
+    addThroughPicker({red, blue});  // the last one added is selected and shown
+    QCOMPARE(view->Image().pixelColor(middle), QColor(Qt::blue));
+    QCOMPARE(view->Image().pixelColor(0, 0), background);
+
+    ImageListBox(*m_window)->setCurrentRow(0);
+    QCOMPARE(view->Image().pixelColor(middle), QColor(Qt::red));
+    QCOMPARE(view->Image().pixelColor(middle.x(), 2), background);  // above the 30-pixel-high picture
+
+    // Removing and clearing leave the preview as it was.
+    Click(*m_window, PickerButton(*m_window, 8));
+    QCOMPARE(view->Image().pixelColor(middle), QColor(Qt::red));
+    UserPrompts::AnswerNextQuestionForTesting(UserPrompts::Answer::Yes);
+    Click(*m_window, PickerButton(*m_window, 9));
+    QCOMPARE(ImageListBox(*m_window)->count(), 0);
+    QCOMPARE(view->Image().pixelColor(middle), QColor(Qt::red));
 }
 
 void TestMainWindow::closeEndsTheProgram()

@@ -19,8 +19,15 @@ Script& TheScript()
     return script;
 }
 
-void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text)
+// A box with an OK button; while scripted, only recorded.
+void Notify(QWidget* owner, ShownPrompt::Kind kind, const QString& title, const QString& text)
 {
+    Script& script = TheScript();
+    if (script.active) {
+        script.shown.append({kind, title, text});
+        return;
+    }
+    const QMessageBox::Icon icon = kind == ShownPrompt::Error ? QMessageBox::Critical : QMessageBox::Information;
     QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
     box.exec();
 }
@@ -41,22 +48,12 @@ Answer AskYesNo(QWidget* owner, const QString& title, const QString& text)
 
 void ShowError(QWidget* owner, const QString& title, const QString& text)
 {
-    Script& script = TheScript();
-    if (script.active) {
-        script.shown.append({ShownPrompt::Error, title, text});
-        return;
-    }
-    ShowBox(owner, QMessageBox::Critical, title, text);
+    Notify(owner, ShownPrompt::Error, title, text);
 }
 
 void ShowInformation(QWidget* owner, const QString& title, const QString& text)
 {
-    Script& script = TheScript();
-    if (script.active) {
-        script.shown.append({ShownPrompt::Information, title, text});
-        return;
-    }
-    ShowBox(owner, QMessageBox::Information, title, text);
+    Notify(owner, ShownPrompt::Information, title, text);
 }
 
 void SetScriptedForTesting(bool scripted)

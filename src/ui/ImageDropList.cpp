@@ -75,34 +75,36 @@ ImageDropList::DropResult ImageDropList::CollectImages(const QMimeData& mimeData
     return result;
 }
 
+namespace {
+
+// Drags that carry URLs are taken as a copy; anything else is refused.
+bool AcceptUrls(QDropEvent* event)
+{
+    if (event->mimeData() == nullptr || !event->mimeData()->hasUrls()) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
 void ImageDropList::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData() != nullptr && event->mimeData()->hasUrls()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    AcceptUrls(event);
 }
 
 void ImageDropList::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData() != nullptr && event->mimeData()->hasUrls()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    AcceptUrls(event);
 }
 
 void ImageDropList::dropEvent(QDropEvent* event)
 {
-    if (event->mimeData() == nullptr || !event->mimeData()->hasUrls()) {
-        event->ignore();
+    if (!AcceptUrls(event))
         return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
     const DropResult result = CollectImages(*event->mimeData());
     emit imagesDropped(result.SelectionResults, result.Skipped);
 }

@@ -69,17 +69,14 @@ void frmMain::SBTN_Click(qint16 Index)
         ShowImageCount();
         break;
     case 10:
-    case 12:
-    case 14:
-        // Link targets: a cancel empties the label, which is how a link is removed.
-        PickFile(this, path, PickPageFile);
-        SetPathCaption(qint16(Index + 6), path);
-        break;
     case 11:
+    case 12:
     case 13:
+    case 14:
     case 15:
-        // Link images: likewise.
-        PickFile(this, path, PickOneImage);
+        // Link targets (even buttons) are pages, link images (odd) pictures. A cancel empties
+        // the label, which is how a link or its image is removed.
+        PickFile(this, path, Index % 2 == 0 ? PickPageFile : PickOneImage);
         SetPathCaption(qint16(Index + 6), path);
         break;
     default:

@@ -1,7 +1,7 @@
 #include "ui/frmFont.h"
 
 #include "platform/ColorLabel.h"
-#include "platform/clsCommonDialog.h"
+#include "platform/Pickers.h"
 #include "ui/basFontListGet.h"
 
 #include <QCheckBox>
@@ -282,13 +282,8 @@ void frmFont::SBTN_Click(int Index)
 {
     if (Index < 0 || Index > 1)
         return;
-    clsCommonDialog dialog;
-    dialog.SetFlags(0);
-    dialog.SetHwndOwner(this);
-    dialog.ShowColor();
-    if (dialog.APIReturn() == 0)
-        return;
-    ColorLabel::SetBackColor(*DSP[Index + 2], dialog.Color());
+    // The colour picker's steps, with this dialog as owner; a cancel changes nothing.
+    PickColor(this, *DSP[Index + 2]);
 }
 
 void frmFont::BTN_Click(int Index)

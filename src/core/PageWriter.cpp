@@ -19,12 +19,9 @@ class PageText {
 public:
     explicit PageText(QString& text) : m_text(text) {}
 
-    void Line(QStringView line)
-    {
-        m_text += line;
-        m_text += QLatin1String("\r\n");
-    }
-    void Line(QLatin1String line)
+    // Any text: a QString, a literal, or a concatenation appended without a temporary.
+    template <typename Text>
+    void Line(const Text& line)
     {
         m_text += line;
         m_text += QLatin1String("\r\n");
@@ -84,14 +81,14 @@ void Composer::Head(const QString& title)
     m_page.Empty();
     m_page.Line(QLatin1String("<head>"));
     m_page.Empty();
-    m_page.Line(QString(QLatin1String("  <meta http-equiv=") + Quoted(QStringLiteral("Content-Type"))
+    m_page.Line(QLatin1String("  <meta http-equiv=") + Quoted(QStringLiteral("Content-Type"))
                         + QLatin1String(" content=")
-                        + Quoted(QStringLiteral("text/html; charset=shift_jis")) + QLatin1Char('>')));
-    m_page.Line(QString(QLatin1String("  <meta content=") + Quoted(QStringLiteral("Kestrune"))
-                        + QLatin1Char('>')));
+                        + Quoted(QStringLiteral("text/html; charset=shift_jis")) + QLatin1Char('>'));
+    m_page.Line(QLatin1String("  <meta content=") + Quoted(QStringLiteral("Kestrune"))
+                        + QLatin1Char('>'));
     m_page.Empty();
     m_page.Line(QLatin1String("  <title>"));
-    m_page.Line(QString(QLatin1String("    ") + title));
+    m_page.Line(QLatin1String("    ") + title);
     m_page.Line(QLatin1String("  </title>"));
     m_page.Empty();
     m_page.Line(QLatin1String("</head>"));
@@ -104,15 +101,15 @@ void Composer::Head(const QString& title)
 
 void Composer::BodyOpening()
 {
-    m_page.Line(QString(QLatin1String("<body bgcolor=") + ColorToHtml(m_s.BackgroundColor)));
+    m_page.Line(QLatin1String("<body bgcolor=") + ColorToHtml(m_s.BackgroundColor));
     if (m_s.UseBackgroundImage)
-        m_page.Line(QString(QLatin1String("      background=") + Attribute(m_s.BackgroundImage)));
+        m_page.Line(QLatin1String("      background=") + Attribute(m_s.BackgroundImage));
     m_page.Line(QLatin1String("      >"));
     m_page.Empty();
-    m_page.Line(QString(QLatin1String("  <table align=") + Quoted(QStringLiteral("center"))));
-    m_page.Line(QString(QLatin1String("         border=") + Quoted(m_s.Border)));
-    m_page.Line(QString(QLatin1String("         cellspacing=") + Quoted(m_s.CellSpacing)));
-    m_page.Line(QString(QLatin1String("         cellpadding=") + Quoted(m_s.CellPadding)));
+    m_page.Line(QLatin1String("  <table align=") + Quoted(QStringLiteral("center")));
+    m_page.Line(QLatin1String("         border=") + Quoted(m_s.Border));
+    m_page.Line(QLatin1String("         cellspacing=") + Quoted(m_s.CellSpacing));
+    m_page.Line(QLatin1String("         cellpadding=") + Quoted(m_s.CellPadding));
     m_page.Line(QLatin1String("         >"));
     m_page.Line(QLatin1String("  <!-- Head Row -->"));
 }
@@ -131,22 +128,22 @@ void Composer::HeadingRows(const HeadingSettings& heading, const FontStyle& styl
 void Composer::TextRow(const FontStyle& style, AlignCode align, const QString& text)
 {
     m_page.Line(QLatin1String("    <tr>"));
-    m_page.Line(QString(QLatin1String("      <td colspan=") + Quoted(m_s.Columns)));
-    m_page.Line(QString(QLatin1String("          align=") + AlignValue(0, align)));
+    m_page.Line(QLatin1String("      <td colspan=") + Quoted(m_s.Columns));
+    m_page.Line(QLatin1String("          align=") + AlignValue(0, align));
     if (style.UseBackColor != 0)
-        m_page.Line(QString(QLatin1String("          bgcolor =") + ColorToHtml(style.BackColor)));
+        m_page.Line(QLatin1String("          bgcolor =") + ColorToHtml(style.BackColor));
     m_page.Line(QLatin1String("          >"));
     m_page.Line(QLatin1String("        <font "));
     if (style.UseTextColor != 0)
-        m_page.Line(QString(QLatin1String("              color=") + ColorToHtml(style.TextColor)));
+        m_page.Line(QLatin1String("              color=") + ColorToHtml(style.TextColor));
     if (!style.FontName.isEmpty())
-        m_page.Line(QString(QLatin1String("              face=") + Quoted(style.FontName)));
+        m_page.Line(QLatin1String("              face=") + Quoted(style.FontName));
     if (style.Size != 0)
-        m_page.Line(QString(QLatin1String("              size=") + Quoted(style.Size)));
+        m_page.Line(QLatin1String("              size=") + Quoted(style.Size));
     m_page.Line(QLatin1String("              >"));
     if (style.Bold != 0)
         m_page.Line(QLatin1String("          <b>"));
-    m_page.Line(QString(QLatin1String("          ") + text));
+    m_page.Line(QLatin1String("          ") + text);
     if (style.Bold != 0)
         m_page.Line(QLatin1String("          </b>"));
     m_page.Line(QLatin1String("        </font>"));
@@ -157,11 +154,11 @@ void Composer::TextRow(const FontStyle& style, AlignCode align, const QString& t
 void Composer::IllustrationRow(AlignCode align, const QString& illustration)
 {
     m_page.Line(QLatin1String("    <tr>"));
-    m_page.Line(QString(QLatin1String("      <td colspan=") + Quoted(m_s.Columns)));
-    m_page.Line(QString(QLatin1String("          align=") + AlignValue(0, align)));
+    m_page.Line(QLatin1String("      <td colspan=") + Quoted(m_s.Columns));
+    m_page.Line(QLatin1String("          align=") + AlignValue(0, align));
     m_page.Line(QLatin1String("          >"));
-    m_page.Line(QString(QLatin1String("        <img src=") + Attribute(Reference(illustration))));
-    m_page.Line(QString(QLatin1String("             border=") + Quoted(QStringLiteral("0"))));
+    m_page.Line(QLatin1String("        <img src=") + Attribute(Reference(illustration)));
+    m_page.Line(QLatin1String("             border=") + Quoted(QStringLiteral("0")));
     m_page.Line(QLatin1String("             >"));
     m_page.Line(QLatin1String("      </td>"));
     m_page.Line(QLatin1String("    </tr>"));
@@ -171,7 +168,7 @@ bool Composer::Grid(WriteResult* error)
 {
     for (int r = 1; r <= m_s.Rows; ++r) {
         m_page.Empty();
-        m_page.Line(QString(QLatin1String("  <!-- ") + QString::number(r) + QLatin1String(" Row -->")));
+        m_page.Line(QLatin1String("  <!-- ") + QString::number(r) + QLatin1String(" Row -->"));
         m_page.Line(QLatin1String("    <tr>"));
         for (int c = 0; c < m_s.Columns; ++c) {
             if (!ImageCell(error))
@@ -209,16 +206,16 @@ bool Composer::ImageCell(WriteResult* error)
                        || (status > 0 && m_s.BlankMissingFiles);
 
     m_page.Line(QLatin1String("      <td "));
-    m_page.Line(QString(QLatin1String("          width=") + Quoted(m_s.ImageWidth)));
-    m_page.Line(QString(QLatin1String("          height=") + Quoted(m_s.ImageHeight)));
+    m_page.Line(QLatin1String("          width=") + Quoted(m_s.ImageWidth));
+    m_page.Line(QLatin1String("          height=") + Quoted(m_s.ImageHeight));
     m_page.Line(QLatin1String("          >"));
     if (!blank) {
         const QString attribute = Attribute(reference);
-        m_page.Line(QString(QLatin1String("        <a href=") + attribute));
-        m_page.Line(QString(QLatin1String("           ><img src=") + attribute));
-        m_page.Line(QString(QLatin1String("                 width=") + Quoted(m_s.ImageWidth)));
-        m_page.Line(QString(QLatin1String("                 height=") + Quoted(m_s.ImageHeight)));
-        m_page.Line(QString(QLatin1String("                 border=") + Quoted(QStringLiteral("0"))));
+        m_page.Line(QLatin1String("        <a href=") + attribute);
+        m_page.Line(QLatin1String("           ><img src=") + attribute);
+        m_page.Line(QLatin1String("                 width=") + Quoted(m_s.ImageWidth));
+        m_page.Line(QLatin1String("                 height=") + Quoted(m_s.ImageHeight));
+        m_page.Line(QLatin1String("                 border=") + Quoted(QStringLiteral("0")));
         m_page.Line(QLatin1String("                 ></a>"));
     }
     m_page.Line(QLatin1String("      </td>"));
@@ -233,12 +230,12 @@ void Composer::CommentCell()
         comment = TextToHtml(images[m_commentCursor].Comment);
         ++m_commentCursor;
     }
-    m_page.Line(QString(QLatin1String("      <td colspan=") + Quoted(QStringLiteral("1"))));
-    m_page.Line(QString(QLatin1String("          rowspan=") + Quoted(QStringLiteral("1"))));
-    m_page.Line(QString(QLatin1String("          align=") + AlignValue(0, m_s.CommentAlign)));
-    m_page.Line(QString(QLatin1String("          valign=") + AlignValue(1, m_s.CommentVAlign)));
+    m_page.Line(QLatin1String("      <td colspan=") + Quoted(QStringLiteral("1")));
+    m_page.Line(QLatin1String("          rowspan=") + Quoted(QStringLiteral("1")));
+    m_page.Line(QLatin1String("          align=") + AlignValue(0, m_s.CommentAlign));
+    m_page.Line(QLatin1String("          valign=") + AlignValue(1, m_s.CommentVAlign));
     m_page.Line(QLatin1String("          >"));
-    m_page.Line(QString(QLatin1String("        ") + comment));
+    m_page.Line(QLatin1String("        ") + comment);
     m_page.Line(QLatin1String("      </td>"));
 }
 
@@ -248,8 +245,8 @@ void Composer::LinkRow()
         return;
     m_page.Line(QLatin1String("  <!-- HyperLink Row -->"));
     m_page.Line(QLatin1String("    <tr>"));
-    m_page.Line(QString(QLatin1String("      <td colspan=") + Quoted(m_s.Columns)));
-    m_page.Line(QString(QLatin1String("          align=") + AlignValue(0, m_s.Upper.Align)));
+    m_page.Line(QLatin1String("      <td colspan=") + Quoted(m_s.Columns));
+    m_page.Line(QLatin1String("          align=") + AlignValue(0, m_s.Upper.Align));
     m_page.Line(QLatin1String("          >"));
     Link(m_s.Previous, QStringLiteral("          >前のページ</a>"));
     Link(m_s.Home, QStringLiteral("          >ホームページ</a>"));
@@ -262,10 +259,10 @@ void Composer::Link(const LinkSettings& link, const QString& textLine)
 {
     if (link.Target.isEmpty())
         return;
-    m_page.Line(QString(QLatin1String("        <a href=") + Attribute(Reference(link.Target))));
+    m_page.Line(QLatin1String("        <a href=") + Attribute(Reference(link.Target)));
     if (!link.Image.isEmpty()) {
-        m_page.Line(QString(QLatin1String("          ><img src=") + Attribute(Reference(link.Image))));
-        m_page.Line(QString(QLatin1String("               border=") + Quoted(QStringLiteral("0"))));
+        m_page.Line(QLatin1String("          ><img src=") + Attribute(Reference(link.Image)));
+        m_page.Line(QLatin1String("               border=") + Quoted(QStringLiteral("0")));
         m_page.Line(QLatin1String("               ></a>"));
     } else {
         m_page.Line(textLine);

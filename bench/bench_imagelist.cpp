@@ -2,6 +2,7 @@
 // added to the list box and the image entries, the last line selected and previewed. Prints
 // the median of several runs for 1,000 and 10,000 files, and the bare list operation alone.
 
+#include "Fixture.h"
 #include "images/ImageListOps.h"
 #include "platform/ScriptedDialogBackend.h"
 #include "ui/frmMain.h"
@@ -19,12 +20,6 @@
 namespace {
 
 constexpr int Runs = 9;
-
-double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 QStringList Files(int count)
 {
@@ -93,8 +88,8 @@ int main(int argc, char* argv[])
             button.push_back(AddThroughWindow(files));
             bare.push_back(AddBare(selection, count));
         }
-        const double median = Median(button);
-        std::printf("%8d  %12.2f  %12.2f  %14.2f\n", count, median, Median(bare), median * 1000.0 / count);
+        const double median = Fixture::Median(button);
+        std::printf("%8d  %12.2f  %12.2f  %14.2f\n", count, median, Fixture::Median(bare), median * 1000.0 / count);
     }
     std::printf("goal: under 100 ms for 10,000 files, growing linearly\n");
     return 0;

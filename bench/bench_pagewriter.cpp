@@ -1,6 +1,7 @@
 // Times the writing of album pages: a full 16 x 8 grid whose 128 images exist, and a list of
 // 10,000 entries of which only the 128 of the grid are written. Prints the median per page.
 
+#include "Fixture.h"
 #include "core/AlbumDefaults.h"
 #include "core/PageWriter.h"
 
@@ -29,12 +30,6 @@ double WriteMilliseconds(const Album& album)
         std::exit(1);
     }
     return ms;
-}
-
-double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 Album FullGridAlbum(const QString& pageFolder, int entries)
@@ -77,8 +72,8 @@ int main(int argc, char* argv[])
         fullTimes.push_back(WriteMilliseconds(full));
         largeTimes.push_back(WriteMilliseconds(large));
     }
-    const double fullMs = Median(fullTimes);
-    const double largeMs = Median(largeTimes);
+    const double fullMs = Fixture::Median(fullTimes);
+    const double largeMs = Fixture::Median(largeTimes);
     const qint64 bytes = QFileInfo(dir.filePath("album.htm")).size();
     std::printf("page writer, median of %d runs\n", runs);
     std::printf("  16 x 8 grid, 128 images present:   %7.3f ms per page (%lld bytes)\n", fullMs,

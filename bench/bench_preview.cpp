@@ -9,6 +9,7 @@
 // (VmHWM, the resident high-water mark) belongs to one way of showing one picture; the child
 // that shows nothing gives the program's own baseline.
 
+#include "Fixture.h"
 #include "GifFixture.h"
 #include "images/Preview.h"
 #include "images/PreviewBox.h"
@@ -126,19 +127,6 @@ bool Generate(const QDir& dir)
     return ok;
 }
 
-qint64 PeakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // The plain way: the whole picture decoded at its natural size, then drawn into the computed
 // rectangle with a smooth stretch.
 void PlainPreview(PreviewBox& view, const QString& path)
@@ -163,15 +151,6 @@ bool Shown(const PreviewBox& view, const PreviewSurface& surface)
     const QImage& image = view.Image();
     const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
     return centre != view.BackgroundColor().rgb() && centre != surface.BlankColor.rgb();
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Child: mode "time" alternates both ways runs times; "preview", "plain" and "none" show the
@@ -219,7 +198,7 @@ int Child(const QString& mode, const QString& path, int runs)
             plain.push_back(p);
             ratio.push_back(p / f);
         }
-        out << "preview_ms=" << Median(fast) << " plain_ms=" << Median(plain) << " ratio=" << Median(ratio)
+        out << "preview_ms=" << Fixture::Median(fast) << " plain_ms=" << Fixture::Median(plain) << " ratio=" << Fixture::Median(ratio)
             << " preview_shown=" << int(fastShown) << " plain_shown=" << int(plainShown) << "\n";
         return 0;
     }
@@ -227,7 +206,7 @@ int Child(const QString& mode, const QString& path, int runs)
         timed(true);
     else if (mode == QLatin1String("plain"))
         timed(false);
-    out << "hwm_kib=" << PeakResidentKiB() << " shown=" << int(mode != QLatin1String("none") && Shown(*view, surface))
+    out << "hwm_kib=" << Fixture::PeakResidentKiB() << " shown=" << int(mode != QLatin1String("none") && Shown(*view, surface))
         << "\n";
     return 0;
 }

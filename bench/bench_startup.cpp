@@ -2,6 +2,7 @@
 // window's first paint, over several fresh processes. The program launches itself with
 // "--child"; the child runs the real start-up and reports the time of the first paint.
 
+#include "Fixture.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
@@ -51,12 +52,6 @@ int Child(int argc, char* argv[])
     return app.exec();
 }
 
-double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -88,7 +83,7 @@ int main(int argc, char* argv[])
     }
     std::printf("process start to first paint of the main window (platform %s), %d runs:\n",
                 qPrintable(platform), Runs);
-    std::printf("  median %.1f ms, fastest %.1f ms, slowest %.1f ms (goal: under 300 ms)\n", Median(times),
+    std::printf("  median %.1f ms, fastest %.1f ms, slowest %.1f ms (goal: under 300 ms)\n", Fixture::Median(times),
                 *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
     return 0;
 }

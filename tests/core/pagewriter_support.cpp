@@ -38,28 +38,12 @@ bool MakeAlbumTree(const QString& root, AlbumTree* tree, QString* error)
         {QStringLiteral("pics/写真.jpg"), PictureBytes},
     };
     for (const auto& [relative, bytes] : files) {
-        if (!WriteBytes(tree->At(relative), bytes)) {
+        if (!WriteFile(tree->At(relative), bytes)) {
             *error = QStringLiteral("cannot write %1").arg(relative);
             return false;
         }
     }
     return true;
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 QString GoldenPagePath(const QString& name)
@@ -130,7 +114,7 @@ QMap<QString, QByteArray> Snapshot(const QString& root)
         else if (info.isDir())
             entries.insert(relative, "<dir>");
         else
-            entries.insert(relative, ReadBytes(path));
+            entries.insert(relative, ReadFile(path));
     }
     return entries;
 }

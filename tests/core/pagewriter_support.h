@@ -3,6 +3,8 @@
 // file helpers, an independent code page 932 decoder and a readable first difference of two
 // pages.
 
+#include "Fixture.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -24,8 +26,8 @@ struct AlbumTree {
 // Builds the tree under root (which must exist); false with *error on failure.
 bool MakeAlbumTree(const QString& root, AlbumTree* tree, QString* error);
 
-QByteArray ReadBytes(const QString& path);
-bool WriteBytes(const QString& path, const QByteArray& bytes);
+using Fixture::ReadFile;
+using Fixture::WriteFile;
 
 // tests/data/pages/<name>
 QString GoldenPagePath(const QString& name);

@@ -235,7 +235,7 @@ void TestPageWriter::writesExpectedPage()
     QFETCH(AlbumBuilder, build);
     QFETCH(QString, expected);
 
-    const QByteArray golden = ReadBytes(GoldenPagePath(expected));
+    const QByteArray golden = ReadFile(GoldenPagePath(expected));
     QVERIFY2(!golden.isEmpty(), qPrintable(GoldenPagePath(expected)));
 
     QTemporaryDir root;
@@ -247,7 +247,7 @@ void TestPageWriter::writesExpectedPage()
     const Album album = build(tree);
 
     // A longer page stands at the path already; it must be replaced whole.
-    QVERIFY(WriteBytes(tree.Page, QByteArray(20000, 'x') + "\r\n</html>\r\n"));
+    QVERIFY(WriteFile(tree.Page, QByteArray(20000, 'x') + "\r\n</html>\r\n"));
 
     // The second write must not carry anything over from the first (cursors start at 0).
     for (int pass = 1; pass <= 2; ++pass) {
@@ -258,7 +258,7 @@ void TestPageWriter::writesExpectedPage()
         QCOMPARE(outputPath, tree.Page);
         QCOMPARE(QDir::currentPath(), QDir(elsewhere.path()).canonicalPath());
 
-        const QByteArray page = ReadBytes(tree.Page);
+        const QByteArray page = ReadFile(tree.Page);
         const QString difference = FirstDifference(golden, page);
         QVERIFY2(difference.isEmpty(),
                  qPrintable(QStringLiteral("pass %1, %2: %3").arg(pass).arg(expected, difference)));
@@ -273,9 +273,9 @@ void TestPageWriter::fileTestsLookInThePageFolderNotTheCurrentOne()
     QString error;
     QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
     // only-here.gif exists in the page's folder alone, only-there.gif in the current folder alone.
-    QVERIFY(WriteBytes(tree.At(QStringLiteral("album/only-here.gif")), "GIF89a"));
+    QVERIFY(WriteFile(tree.At(QStringLiteral("album/only-here.gif")), "GIF89a"));
     QVERIFY(QDir(tree.Root).mkpath(QStringLiteral("cwd")));
-    QVERIFY(WriteBytes(tree.At(QStringLiteral("cwd/only-there.gif")), "GIF89a"));
+    QVERIFY(WriteFile(tree.At(QStringLiteral("cwd/only-there.gif")), "GIF89a"));
 
     Album album = StartAlbum(tree);
     album.Settings.Rows = 1;
@@ -291,7 +291,7 @@ void TestPageWriter::fileTestsLookInThePageFolderNotTheCurrentOne()
     QCOMPARE(QDir::currentPath(), before);
 
     bool ok = false;
-    const QString page = DecodeCodePage932(ReadBytes(tree.Page), &ok);
+    const QString page = DecodeCodePage932(ReadFile(tree.Page), &ok);
     QVERIFY(ok);
     QVERIFY2(page.contains(QStringLiteral("        <a href=\"only-here.gif\"\r\n")), qPrintable(page));
     QVERIFY2(!page.contains(QStringLiteral("only-there.gif")), qPrintable(page));
@@ -313,7 +313,7 @@ void TestPageWriter::pageIsCodePage932WithItsDeclaration()
     QString outputPath;
     const WriteResult result = WriteAlbumPage(album, outputPath);
     QVERIFY2(result.Ok(), qPrintable(result.Message()));
-    const QByteArray bytes = ReadBytes(tree.Page);
+    const QByteArray bytes = ReadFile(tree.Page);
 
     // Every line ends in CR LF: no lone LF and no lone CR anywhere.
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));

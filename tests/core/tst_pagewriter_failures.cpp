@@ -132,10 +132,10 @@ void TestPageWriterFailures::cannotWrite()
     QString goodPath = base + QStringLiteral("album/old.htm");
     QString ignored;
     QVERIFY(WriteAlbumPage(StartAlbum(goodPath), ignored).Ok());
-    QVERIFY(!ReadBytes(goodPath).isEmpty());
+    QVERIFY(!ReadFile(goodPath).isEmpty());
     if (setup == QLatin1String("folder")) {
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("album/page.htm")));
-        QVERIFY(WriteBytes(base + QStringLiteral("album/page.htm/keep.txt"), "keep me\n"));
+        QVERIFY(WriteFile(base + QStringLiteral("album/page.htm/keep.txt"), "keep me\n"));
     }
     const QMap<QString, QByteArray> before = Snapshot(root.path());
 
@@ -202,7 +202,7 @@ void TestPageWriterFailures::fileTestFailure()
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("album")));
     const QString folder = root.path() + QStringLiteral("/album/");
     const QString page = folder + QStringLiteral("page.htm");
-    QVERIFY(WriteBytes(folder + QStringLiteral("a.gif"), "GIF89a"));
+    QVERIFY(WriteFile(folder + QStringLiteral("a.gif"), "GIF89a"));
     // A link to itself: asking for its length fails with ELOOP, which is no missing file.
     QVERIFY(QFile::link(QStringLiteral("loop.gif"), folder + QStringLiteral("loop.gif")));
 

@@ -3,6 +3,8 @@
 #include "core/basCommon.h"
 #include "core/basFunc.h"
 
+#include "Fixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -247,23 +249,16 @@ void TestPaths::fileStatus_data()
     QTest::newRow("sub-folder file") << "sub/in.gif" << int(FilePresent);
 }
 
-static void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 void TestPaths::fileStatus()
 {
     QFETCH(QString, name);
     QFETCH(int, expected);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    WriteFile(dir.filePath("full.gif"), "GIF89a");
-    WriteFile(dir.filePath("empty.gif"), QByteArray());
+    QVERIFY(Fixture::WriteFile(dir.filePath("full.gif"), "GIF89a"));
+    QVERIFY(Fixture::WriteFile(dir.filePath("empty.gif"), QByteArray()));
     QVERIFY(QDir(dir.path()).mkdir("sub"));
-    WriteFile(dir.filePath("sub/in.gif"), "x");
+    QVERIFY(Fixture::WriteFile(dir.filePath("sub/in.gif"), "x"));
 
     FileStatusError error;
     QCOMPARE(int(FileStatus(name, dir.path() + "/", &error)), expected);
@@ -277,8 +272,8 @@ void TestPaths::fileStatusResolvesAgainstTheBaseFolderNotTheCurrentOne()
     QTemporaryDir page;
     QTemporaryDir elsewhere;
     QVERIFY(page.isValid() && elsewhere.isValid());
-    WriteFile(page.filePath("only-here.gif"), "x");
-    WriteFile(elsewhere.filePath("only-there.gif"), "x");
+    QVERIFY(Fixture::WriteFile(page.filePath("only-here.gif"), "x"));
+    QVERIFY(Fixture::WriteFile(elsewhere.filePath("only-there.gif"), "x"));
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(elsewhere.path()));
     QCOMPARE(int(FileStatus("only-here.gif", page.path() + "/")), int(FilePresent));

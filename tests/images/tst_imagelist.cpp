@@ -1,4 +1,5 @@
 // The image list operations: the list box and the entries stay in step, index for index.
+#include "Fixture.h"
 #include "images/ImageListOps.h"
 
 #include <QListWidget>
@@ -12,14 +13,6 @@ const QChar Nul(u'\0');
 QString Selection(const QStringList& parts)
 {
     return parts.join(Nul);
-}
-
-QStringList Lines(const QListWidget& list)
-{
-    QStringList lines;
-    for (int i = 0; i < list.count(); ++i)
-        lines.append(list.item(i)->text());
-    return lines;
 }
 
 QStringList Paths(const ImageList& images)
@@ -96,7 +89,7 @@ void TestImageList::addImages()
 
     QCOMPARE(outcome.Added, paths.size());
     QCOMPARE(outcome.Refused, 0);
-    QCOMPARE(Lines(list), paths);
+    QCOMPARE(Fixture::Lines(list), paths);
     QCOMPARE(Paths(images), paths);
     QCOMPARE(Comments(images), comments);
     QCOMPARE(int(images.UpperBound()), paths.size() - 1);
@@ -112,8 +105,8 @@ void TestImageList::addKeepsEarlierEntriesAndSelection()
 
     ImageListOps::AddImages(list, images, Selection({"/b", "x.png", "y.png"}));
 
-    QCOMPARE(Lines(list), (QStringList{"/a/first.gif", "/b/x.png", "/b/y.png"}));
-    QCOMPARE(Paths(images), Lines(list));
+    QCOMPARE(Fixture::Lines(list), (QStringList{"/a/first.gif", "/b/x.png", "/b/y.png"}));
+    QCOMPARE(Paths(images), Fixture::Lines(list));
     QCOMPARE(images[0].Comment, QStringLiteral("first.gif"));
     QCOMPARE(list.currentRow(), 0);
     QCOMPARE(rowChanges.count(), 0);
@@ -193,7 +186,7 @@ void TestImageList::removeImage()
 
     ImageListOps::RemoveImage(list, images, editedIndex, qint16(index));
 
-    QCOMPARE(Lines(list), paths);
+    QCOMPARE(Fixture::Lines(list), paths);
     QCOMPARE(Paths(images), paths);
     for (int i = 0; i < images.Count(); ++i) {
         // Each remaining entry keeps its own comment.

@@ -2,6 +2,7 @@
 // generated pictures, the routing of PNG files by name, the PNG header read, and the files that
 // cannot be shown.
 
+#include "Fixture.h"
 #include "GifFixture.h"
 #include "images/Preview.h"
 #include "images/PreviewBox.h"
@@ -685,19 +686,6 @@ void TestPreview::pngWiderThanSixteenBits()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
-// The resident high-water mark of this process in KiB, -1 where the system does not tell.
-static qint64 PeakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 void TestPreview::progressiveJpegClaimingHugeSize()
 {
     // A progressive JPEG keeps the coefficients of the whole picture while it decodes: 14,000 ×
@@ -707,11 +695,11 @@ void TestPreview::progressiveJpegClaimingHugeSize()
     PreviewSurface surface;
     PreviewBox view;
     ShowPrevious(surface, view);
-    const qint64 before = PeakResidentKiB();
+    const qint64 before = Fixture::PeakResidentKiB();
     if (before < 0)
         QSKIP("no /proc/self/status to read the peak memory from");
     ShowPreview(surface, view, ImageEntry{path, QString()});
-    const qint64 grown = PeakResidentKiB() - before;
+    const qint64 grown = Fixture::PeakResidentKiB() - before;
     QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 MiB").arg(grown / 1024)));
     const QString mismatch = CheckPicture(view.Image(), PreviousRect, PreviousColour, 0, view.BackgroundColor());
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));

@@ -2,6 +2,8 @@
 // Helpers for the tests that drive the main window: a window whose application folder is a
 // temporary folder, lookup of its controls by name, and a few user actions.
 
+#include "Fixture.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,11 +39,9 @@ void Click(QWidget& window, QPushButton* button);
 // (any characters, not only those of a key map).
 void TypeText(QWidget* widget, const QString& text);
 
-QStringList Lines(const QListWidget& list);
-
-// The whole content of a file; empty when it cannot be read.
-QByteArray ReadFile(const QString& path);
-bool WriteFile(const QString& path, const QByteArray& content);
+using Fixture::Lines;
+using Fixture::ReadFile;
+using Fixture::WriteFile;
 
 }  // namespace MainWindowSupport
 

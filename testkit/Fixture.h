@@ -1,0 +1,29 @@
+#pragma once
+// Small helpers that the tests and benchmarks of every area share: whole-file reads and
+// writes, the lines of a list box, the process's peak memory and the median of timings.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QListWidget;
+
+namespace Fixture {
+
+// The whole content of a file; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
+// Creates or empties the file and writes content; false when any of it failed.
+bool WriteFile(const QString& path, const QByteArray& content);
+
+// The text of every line of a list box, in order.
+QStringList Lines(const QListWidget& list);
+
+// The resident high-water mark of this process in KiB; -1 where the system does not tell.
+qint64 PeakResidentKiB();
+
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double Median(std::vector<double> values);
+
+}  // namespace Fixture

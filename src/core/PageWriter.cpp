@@ -2,8 +2,8 @@
 
 #include "core/PageFormat.h"
 #include "core/TextEncoding.h"
-#include "core/basCommon.h"
-#include "core/basFunc.h"
+#include "core/PathHelpers.h"
+#include "core/FileStatus.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -35,7 +35,7 @@ private:
 class Composer {
 public:
     Composer(const Album& album, const QString& outputPath, QString& text)
-        : m_album(album), m_s(album.Settings), m_pageDirectory(basCommon::DirectoryOf(outputPath)),
+        : m_album(album), m_s(album.Settings), m_pageDirectory(Paths::DirectoryOf(outputPath)),
           m_page(text)
     {
     }
@@ -46,8 +46,8 @@ private:
     // The text the page carries for a picked file: relative to the page's folder.
     QString Reference(const QString& path) const
     {
-        return basCommon::RelativeDirectory(m_pageDirectory, basCommon::DirectoryOf(path))
-               + basCommon::FileNameOf(path);
+        return Paths::RelativeDirectory(m_pageDirectory, Paths::DirectoryOf(path))
+               + Paths::FileNameOf(path);
     }
     static QString Attribute(const QString& path) { return Quoted(EscapeAttributePath(path)); }
 
@@ -193,9 +193,9 @@ bool Composer::ImageCell(WriteResult* error)
     }
 
     // Tested where the page will look for the file: against the page's own folder.
-    basFunc::FileStatusError statusError;
-    const qint16 status = basFunc::FileStatus(reference, m_pageDirectory, &statusError);
-    if (status == basFunc::FileError) {
+    Files::FileStatusError statusError;
+    const qint16 status = Files::FileStatus(reference, m_pageDirectory, &statusError);
+    if (status == Files::FileError) {
         if (error) {
             error->Error = WriteError::SystemError;
             error->Reason = statusError.Message();

@@ -7,11 +7,8 @@
 
 enum class PathStyle { Windows, Posix };
 
-#ifdef Q_OS_WIN
-inline constexpr PathStyle NativePathStyle = PathStyle::Windows;
-#else
-inline constexpr PathStyle NativePathStyle = PathStyle::Posix;
-#endif
+// QUILLORY_WINDOWS_PATHS is set by the build: 1 on Windows, 0 elsewhere.
+inline constexpr PathStyle NativePathStyle = QUILLORY_WINDOWS_PATHS ? PathStyle::Windows : PathStyle::Posix;
 
 inline QChar SeparatorOf(PathStyle style)
 {

@@ -1,6 +1,6 @@
 #include "images/ImageListOps.h"
 
-#include "core/basCommon.h"
+#include "core/PathHelpers.h"
 
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -19,7 +19,7 @@ AddOutcome AddImages(QListWidget& LST, ImageList& images, const QString& result)
     const QChar nul(u'\0');
     const qsizetype firstNul = result.indexOf(nul);
     if (firstNul < 0) {
-        if (!images.Append(ImageEntry{result, basCommon::FileNameOf(result)})) {
+        if (!images.Append(ImageEntry{result, Paths::FileNameOf(result)})) {
             outcome.Refused = 1;
             return outcome;
         }
@@ -30,7 +30,7 @@ AddOutcome AddImages(QListWidget& LST, ImageList& images, const QString& result)
 
     // One pass over the result: the names follow the folder up to the end or to the first
     // empty name, whatever the length of the selection.
-    const QString folder = basCommon::WithTrailingBackslash(result.left(firstNul));
+    const QString folder = Paths::WithTrailingBackslash(result.left(firstNul));
     const int room = ImageList::MaxEntries - images.Count();
     QStringList lines;
     qsizetype start = firstNul + 1;

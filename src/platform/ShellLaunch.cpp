@@ -1,18 +1,18 @@
 #include "platform/ShellLaunch.h"
 
-#include "core/basCommon.h"
+#include "core/PathHelpers.h"
 #include "platform/ShellApi.h"
 
-namespace basCommon {
+namespace Shell {
 
 void OpenWithShell(qint16 kind, const QString& outputPath)
 {
     if (kind != ShellOpenAlbumPage)
         return;
     const QString file = outputPath;
-    const QString directory = DirectoryOf(outputPath);
+    const QString directory = Paths::DirectoryOf(outputPath);
     ShellApi::ShellExecute(ShellApi::DesktopWindow(), QStringLiteral("Open"), file,
                            QStringLiteral("1"), directory, ShellApi::SW_SHOWNORMAL);
 }
 
-}  // namespace basCommon
+}  // namespace Shell

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace basCommon {
+namespace Shell {
 
 // The one kind: the album page at outputPath.
 inline constexpr qint16 ShellOpenAlbumPage = 4;
@@ -13,4 +13,4 @@ inline constexpr qint16 ShellOpenAlbumPage = 4;
 // Nothing is examined or waited for, and nothing is shown when the launch fails.
 void OpenWithShell(qint16 kind, const QString& outputPath);
 
-}  // namespace basCommon
+}  // namespace Shell

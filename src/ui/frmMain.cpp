@@ -2,7 +2,7 @@
 
 #include "core/AlbumDefaults.h"
 #include "core/PageWriter.h"
-#include "core/basCommon.h"
+#include "core/PathHelpers.h"
 #include "images/ImageListOps.h"
 #include "images/PreviewBox.h"
 #include "platform/ColorLabel.h"
@@ -709,7 +709,7 @@ void frmMain::InitDefaults()
     SetScrollValue(*VSCR[4], ImageWidth);
     SetScrollValue(*VSCR[5], ImageHeight);
 
-    OutputPath = basCommon::WithTrailingBackslash(basCommon::ApplicationDirectory()) + OutputFileName;
+    OutputPath = Paths::WithTrailingBackslash(Paths::ApplicationDirectory()) + OutputFileName;
     SetPathCaption(7, OutputPath);
 
     EditedIndex = -1;
@@ -819,7 +819,7 @@ void frmMain::BTN_Click(qint16 Index)
         break;
     }
     case 1:
-        basCommon::OpenWithShell(basCommon::ShellOpenAlbumPage, OutputPath);
+        Shell::OpenWithShell(Shell::ShellOpenAlbumPage, OutputPath);
         break;
     case 9:
         close();

@@ -3,7 +3,7 @@
 
 #include "core/AlbumDefaults.h"
 #include "core/PageWriter.h"
-#include "core/basCommon.h"
+#include "core/PathHelpers.h"
 
 #include "pagewriter_support.h"
 
@@ -88,13 +88,13 @@ void TestPageWriterFailures::emptyOutputFileWritesNothing()
     QTemporaryDir appDir;
     QTemporaryDir cwdDir;
     QVERIFY(appDir.isValid() && cwdDir.isValid());
-    basCommon::SetApplicationDirectoryForTesting(appDir.path());
+    Paths::SetApplicationDirectoryForTesting(appDir.path());
     CurrentDirectoryGuard cwd(cwdDir.path());
 
     Album album = StartAlbum(QString());
     QString outputPath = QStringLiteral("/old/Sample.htm");
     const WriteResult result = WriteAlbumPage(album, outputPath);
-    basCommon::SetApplicationDirectoryForTesting(QString());
+    Paths::SetApplicationDirectoryForTesting(QString());
 
     QCOMPARE(result.Error, WriteError::NoOutputFile);
     QVERIFY(outputPath.isEmpty());

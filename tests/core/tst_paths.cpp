@@ -1,7 +1,7 @@
 // Path helpers in both path styles, and the file status test.
 
-#include "core/basCommon.h"
-#include "core/basFunc.h"
+#include "core/PathHelpers.h"
+#include "core/FileStatus.h"
 
 #include "Fixture.h"
 
@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-using namespace basCommon;
-using namespace basFunc;
+using namespace Paths;
+using namespace Files;
 
 Q_DECLARE_METATYPE(PathStyle)
 

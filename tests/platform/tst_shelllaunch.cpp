@@ -3,7 +3,7 @@
 
 #include "modal_support.h"
 
-#include "core/basCommon.h"
+#include "core/PathHelpers.h"
 #include "platform/ShellLaunch.h"
 #include "platform/UserPrompts.h"
 
@@ -80,7 +80,7 @@ void TestShellLaunch::cleanup()
     // Nothing of the system's own is shown, whatever the launch did.
     QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
     UserPrompts::SetScriptedForTesting(false);
-    basCommon::SetApplicationDirectoryForTesting(QString());
+    Paths::SetApplicationDirectoryForTesting(QString());
     QVERIFY(ModalSupport::NoWindowLeft());
 }
 
@@ -141,7 +141,7 @@ void TestShellLaunch::pageGoesToShellInItsFolder()
         file.write("<html></html>\r\n");
     }
 
-    basCommon::OpenWithShell(4, pagePath);
+    Shell::OpenWithShell(4, pagePath);
 
     QVERIFY(WaitForLaunches(1));
     const QList<Launch> launches = Launches();
@@ -154,9 +154,9 @@ void TestShellLaunch::pathWithoutFolderOpensInApplicationDirectory()
 {
     QTemporaryDir application;
     QVERIFY(application.isValid());
-    basCommon::SetApplicationDirectoryForTesting(application.path());
+    Paths::SetApplicationDirectoryForTesting(application.path());
 
-    basCommon::OpenWithShell(4, QStringLiteral("Sample.htm"));
+    Shell::OpenWithShell(4, QStringLiteral("Sample.htm"));
 
     QVERIFY(WaitForLaunches(1));
     const QList<Launch> launches = Launches();
@@ -169,8 +169,8 @@ void TestShellLaunch::onlyKindFourLaunches()
 {
     const QString page = pages_.filePath(QStringLiteral("index.htm"));
     for (const qint16 kind : {qint16(0), qint16(1), qint16(3), qint16(5), qint16(-1), qint16(-4)})
-        basCommon::OpenWithShell(kind, page);
-    basCommon::OpenWithShell(4, page);
+        Shell::OpenWithShell(kind, page);
+    Shell::OpenWithShell(4, page);
 
     QVERIFY(WaitForLaunches(1));
     QTest::qWait(300);  // room for any stray launch of the other kinds to turn up
@@ -180,8 +180,8 @@ void TestShellLaunch::onlyKindFourLaunches()
 void TestShellLaunch::everyPressLaunchesAgain()
 {
     const QString page = pages_.filePath(QStringLiteral("index.htm"));
-    basCommon::OpenWithShell(4, page);
-    basCommon::OpenWithShell(4, page);
+    Shell::OpenWithShell(4, page);
+    Shell::OpenWithShell(4, page);
 
     QVERIFY(WaitForLaunches(2));
     const QList<Launch> launches = Launches();
@@ -196,9 +196,9 @@ void TestShellLaunch::missingShellProgramShowsNothing()
     QVERIFY(emptyBin.isValid());
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(emptyBin.path()));
-    basCommon::OpenWithShell(4, pages_.filePath(QStringLiteral("index.htm")));
+    Shell::OpenWithShell(4, pages_.filePath(QStringLiteral("index.htm")));
     // A page in a folder that does not exist cannot even be started in it.
-    basCommon::OpenWithShell(4, pages_.filePath(QStringLiteral("no folder/index.htm")));
+    Shell::OpenWithShell(4, pages_.filePath(QStringLiteral("no folder/index.htm")));
     qputenv("PATH", path);
 
     QTest::qWait(200);

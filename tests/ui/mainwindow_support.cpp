@@ -1,6 +1,6 @@
 #include "mainwindow_support.h"
 
-#include "core/basCommon.h"
+#include "core/PathHelpers.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -16,7 +16,7 @@ namespace MainWindowSupport {
 
 std::unique_ptr<frmMain> OpenWindow(const QString& folder)
 {
-    basCommon::SetApplicationDirectoryForTesting(folder);
+    Paths::SetApplicationDirectoryForTesting(folder);
     auto window = std::make_unique<frmMain>();
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

@@ -5,7 +5,7 @@
 #include "mainwindow_support.h"
 
 #include "core/AlbumDefaults.h"
-#include "core/basCommon.h"
+#include "core/PathHelpers.h"
 #include "images/PreviewBox.h"
 #include "platform/ColorLabel.h"
 #include "platform/ScriptedDialogBackend.h"
@@ -167,7 +167,7 @@ void TestMainWindow::cleanup()
     m_window.reset();
     m_dialogs.reset();
     UserPrompts::SetScriptedForTesting(false);
-    basCommon::SetApplicationDirectoryForTesting(QString());
+    Paths::SetApplicationDirectoryForTesting(QString());
     m_folder.reset();
     QVERIFY(QApplication::topLevelWidgets().isEmpty()
             || std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),

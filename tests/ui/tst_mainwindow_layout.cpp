@@ -3,7 +3,7 @@
 
 #include "mainwindow_support.h"
 
-#include "core/basCommon.h"
+#include "core/PathHelpers.h"
 #include "ui/frmMain.h"
 
 #include <QAbstractButton>
@@ -89,7 +89,7 @@ void TestMainWindowLayout::layout()
     const QFont platformFont = QApplication::font();
     auto restore = qScopeGuard([&] {
         QApplication::setFont(platformFont);
-        basCommon::SetApplicationDirectoryForTesting(QString());
+        Paths::SetApplicationDirectoryForTesting(QString());
     });
     if (pointSize > 0) {
         QFont font = platformFont;

@@ -4,7 +4,7 @@
 
 #include "mainwindow_support.h"
 
-#include "core/basCommon.h"
+#include "core/PathHelpers.h"
 #include "platform/ColorLabel.h"
 #include "platform/ScriptedDialogBackend.h"
 #include "platform/UserPrompts.h"
@@ -94,7 +94,7 @@ void TestMainWindowPickers::cleanup()
     m_window.reset();
     m_dialogs.reset();
     UserPrompts::SetScriptedForTesting(false);
-    basCommon::SetApplicationDirectoryForTesting(QString());
+    Paths::SetApplicationDirectoryForTesting(QString());
     m_folder.reset();
     for (const QWidget* w : QApplication::topLevelWidgets())
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));

@@ -1,20 +1,12 @@
-#include "core/basFunc.h"
+#include "core/FileStatus.h"
+#include "core/FileStatPlatform.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
-namespace basFunc {
-
-int LastIndexOf(const QString& text, const QString& find)
-{
-    if (text.isEmpty() || find.isEmpty())
-        return 0;
-    return static_cast<int>(text.lastIndexOf(find)) + 1;
-}
+namespace Files {
 
 QString FileStatusError::Message() const
 {
@@ -47,15 +39,9 @@ qint16 FileStatus(const QString& path, const QString& baseDirectory, FileStatusE
         resolved += path;
     }
 
-#ifdef Q_OS_WIN
-    struct _stat64 info;
-    const int rc = _wstat64(reinterpret_cast<const wchar_t*>(resolved.utf16()), &info);
-#else
-    struct stat info;
-    const int rc = ::stat(QFile::encodeName(resolved).constData(), &info);
-#endif
-    if (rc != 0) {
-        const int number = errno;
+    const StatResult info = StatPath(resolved);
+    if (info.Error != 0) {
+        const int number = info.Error;
         if (number == ENOENT || number == ENOTDIR)
             return FileNotFound;
         if (error) {
@@ -65,9 +51,9 @@ qint16 FileStatus(const QString& path, const QString& baseDirectory, FileStatusE
         return FileError;
     }
     // A reference that names a folder names no picture.
-    if ((info.st_mode & S_IFMT) == S_IFDIR)
+    if (info.IsDirectory)
         return FileNotFound;
-    return info.st_size == 0 ? FileEmpty : FilePresent;
+    return info.Size == 0 ? FileEmpty : FilePresent;
 }
 
-}  // namespace basFunc
+}  // namespace Files

@@ -1,11 +1,9 @@
-#include "core/basCommon.h"
-
-#include "core/basFunc.h"
+#include "core/PathHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-namespace basCommon {
+namespace Paths {
 
 namespace {
 
@@ -37,6 +35,13 @@ void SetApplicationDirectoryForTesting(const QString& directory)
     applicationDirectoryOverride() = directory;
 }
 
+int LastIndexOf(const QString& text, const QString& find)
+{
+    if (text.isEmpty() || find.isEmpty())
+        return 0;
+    return static_cast<int>(text.lastIndexOf(find)) + 1;
+}
+
 QString WithTrailingBackslash(const QString& text, PathStyle style)
 {
     const QChar separator = SeparatorOf(style);
@@ -47,7 +52,7 @@ QString WithTrailingBackslash(const QString& text, PathStyle style)
 
 QString DirectoryOf(const QString& path, PathStyle style)
 {
-    const int p = basFunc::LastIndexOf(path, SeparatorTextOf(style));
+    const int p = LastIndexOf(path, SeparatorTextOf(style));
     if (p > 0)
         return path.left(p);
     return WithTrailingBackslash(ApplicationDirectory(), style);
@@ -55,7 +60,7 @@ QString DirectoryOf(const QString& path, PathStyle style)
 
 QString FileNameOf(const QString& path, PathStyle style)
 {
-    const int p = basFunc::LastIndexOf(path, SeparatorTextOf(style));
+    const int p = LastIndexOf(path, SeparatorTextOf(style));
     if (p > 0)
         return path.mid(p);
     return path;
@@ -121,4 +126,4 @@ QString RelativeDirectory(const QString& from, const QString& to, PathStyle styl
     return parent.repeated(up) + to.mid(common.size());
 }
 
-}  // namespace basCommon
+}  // namespace Paths

@@ -1,14 +1,10 @@
 #pragma once
-// basFunc: the last-occurrence search and the file status test.
+// The file status test: whether a path names a present, empty or missing file.
 
 #include <QString>
 #include <QtGlobal>
 
-namespace basFunc {
-
-// 1-based position of the last occurrence of find in text; 0 when there is none, or when
-// text or find is empty.
-int LastIndexOf(const QString& text, const QString& find);
+namespace Files {
 
 // Results of FileStatus.
 enum : qint16 {
@@ -33,4 +29,4 @@ struct FileStatusError {
 qint16 FileStatus(const QString& path, const QString& baseDirectory = QString(),
                   FileStatusError* error = nullptr);
 
-}  // namespace basFunc
+}  // namespace Files

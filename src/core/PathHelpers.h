@@ -1,12 +1,16 @@
 #pragma once
-// basCommon: string functions that take paths apart and put them together, in either path
+// Path helpers: string functions that take paths apart and put them together, in either path
 // style. Positions are 1-based, as everywhere in the album's vocabulary.
 
 #include "core/PathStyle.h"
 
 #include <QString>
 
-namespace basCommon {
+namespace Paths {
+
+// 1-based position of the last occurrence of find in text; 0 when there is none, or when
+// text or find is empty.
+int LastIndexOf(const QString& text, const QString& find);
 
 // The folder that holds the executable, without trailing separator (as the platform reports
 // it). Tests may replace it; an empty text restores the real one.
@@ -35,4 +39,4 @@ QString FieldAt(const QString& text, int n, const QString& separator);
 // does not begin with "/".
 QString RelativeDirectory(const QString& from, const QString& to, PathStyle style = NativePathStyle);
 
-}  // namespace basCommon
+}  // namespace Paths

@@ -9,6 +9,7 @@ packages=(
   qt6-image-formats-plugins qt6-translations-l10n
   libgl-dev
   fonts-ipafont-gothic
+  qt6-gtk-platformtheme
   xvfb xauth xdg-utils
 )
 

@@ -1,7 +1,8 @@
 #include "Fixture.h"
 
 #include <QFile>
-#include <QListWidget>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 
 #include <algorithm>
 
@@ -20,11 +21,14 @@ bool WriteFile(const QString& path, const QByteArray& content)
            && file.flush();
 }
 
-QStringList Lines(const QListWidget& list)
+QStringList Lines(const QAbstractItemView& list)
 {
     QStringList lines;
-    for (int i = 0; i < list.count(); ++i)
-        lines.append(list.item(i)->text());
+    const QAbstractItemModel* model = list.model();
+    if (!model)
+        return lines;
+    for (int row = 0; row < model->rowCount(list.rootIndex()); ++row)
+        lines.append(model->index(row, 0, list.rootIndex()).data().toString());
     return lines;
 }
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-class QListWidget;
+class QAbstractItemView;
 
 namespace Fixture {
 
@@ -17,8 +17,8 @@ QByteArray ReadFile(const QString& path);
 // Creates or empties the file and writes content; false when any of it failed.
 bool WriteFile(const QString& path, const QByteArray& content);
 
-// The text of every line of a list box, in order.
-QStringList Lines(const QListWidget& list);
+// The text of every line of a list view (or list widget), in order.
+QStringList Lines(const QAbstractItemView& list);
 
 // The resident high-water mark of this process in KiB; -1 where the system does not tell.
 qint64 PeakResidentKiB();

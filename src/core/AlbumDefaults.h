@@ -1,6 +1,7 @@
 #pragma once
-// The start values of the album, defined once. The main window puts them into its controls at
-// start-up; tests and the writer's callers build albums from them.
+// The start values of the album and the ranges of its numbers, defined once. The main window
+// loads StartAlbum() into its panels at start-up; tests and the writer's callers build albums
+// from them.
 
 #include "core/AlbumModel.h"
 
@@ -40,5 +41,11 @@ AlbumSettings StartSettings(const QString& outputFile);
 
 // Two empty records: no font name, size 0, both colours black with their flags off, not bold.
 inline HeadingStyles StartStyles() { return HeadingStyles{}; }
+
+// The whole album at start: the start settings, two empty styles and no images.
+inline Album StartAlbum(const QString& outputFile)
+{
+    return Album{StartSettings(outputFile), StartStyles(), ImageList()};
+}
 
 }  // namespace AlbumDefaults

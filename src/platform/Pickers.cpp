@@ -1,9 +1,6 @@
 #include "platform/Pickers.h"
 
-#include "platform/ColorLabel.h"
-#include "platform/clsCommonDialog.h"
-
-#include <QLabel>
+#include "platform/CommonDialog.h"
 
 namespace {
 
@@ -29,10 +26,10 @@ QString ImageFilter()
                      u"WIN用HTML画像ﾌｧｲﾙ", u"*.gif;*.jpg;*.png;*.bmp;*.ico"});
 }
 
-constexpr qint32 PageFlags = clsCommonDialog::OFN_EXPLORER | clsCommonDialog::OFN_PATHMUSTEXIST
-    | clsCommonDialog::OFN_HIDEREADONLY;
-constexpr qint32 OneImageFlags = PageFlags | clsCommonDialog::OFN_FILEMUSTEXIST;
-constexpr qint32 SeveralImagesFlags = OneImageFlags | clsCommonDialog::OFN_ALLOWMULTISELECT;
+constexpr qint32 PageFlags = CommonDialog::OFN_EXPLORER | CommonDialog::OFN_PATHMUSTEXIST
+    | CommonDialog::OFN_HIDEREADONLY;
+constexpr qint32 OneImageFlags = PageFlags | CommonDialog::OFN_FILEMUSTEXIST;
+constexpr qint32 SeveralImagesFlags = OneImageFlags | CommonDialog::OFN_ALLOWMULTISELECT;
 static_assert(PageFlags == 0x80804 && OneImageFlags == 0x81804 && SeveralImagesFlags == 0x81A04);
 
 bool EndsAsPage(const QString& name)
@@ -43,44 +40,46 @@ bool EndsAsPage(const QString& name)
 
 }  // namespace
 
-void PickColor(QWidget* owner, QLabel& label)
+std::optional<ColorValue> PickColor(QWidget* owner)
 {
-    clsCommonDialog dialog;
+    CommonDialog dialog;
     dialog.SetFlags(0);
     dialog.SetHwndOwner(owner);
     dialog.ShowColor();
-    if (dialog.APIReturn() != 0)
-        ColorLabel::SetBackColor(label, dialog.Color());
+    if (dialog.APIReturn() == 0)
+        return std::nullopt;
+    return dialog.Color();
 }
 
-qint16 PickFile(QWidget* owner, QString& path, qint16 mode)
+std::optional<QString> PickFile(QWidget* owner, FileKind kind)
 {
-    clsCommonDialog dialog;
-    switch (mode) {
-    case PickPageFile:
-        dialog.SetFlags(PageFlags);
-        dialog.SetFilter(PageFilter());
-        break;
-    case PickSeveralImages:
-        dialog.SetFlags(SeveralImagesFlags);
-        dialog.SetFilter(ImageFilter());
-        break;
-    default:
-        dialog.SetFlags(OneImageFlags);
-        dialog.SetFilter(ImageFilter());
-        break;
-    }
+    CommonDialog dialog;
+    dialog.SetFlags(kind == FileKind::Page ? PageFlags : OneImageFlags);
+    dialog.SetFilter(kind == FileKind::Page ? PageFilter() : ImageFilter());
     dialog.SetHwndOwner(owner);
-    dialog.SetFileName(path);
-    dialog.ShowOpen();
-    if (dialog.APIReturn() == 0)
-        return PickCancelled;
+    dialog.SetFileName(QString());
+    if (kind == FileKind::Page)
+        dialog.ShowSave();
+    else
+        dialog.ShowOpen();
+    if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
+        return std::nullopt;
 
-    if (mode == PickPageFile) {
-        const QString name = dialog.FileName();
-        if (!EndsAsPage(name))
-            dialog.SetFileName(name + QLatin1String(".htm"));
-    }
-    path = dialog.FileName();
-    return PickChosen;
+    QString path = dialog.SelectedFiles().first();
+    if (kind == FileKind::Page && !EndsAsPage(path))
+        path += QLatin1String(".htm");
+    return path;
+}
+
+std::optional<QStringList> PickImages(QWidget* owner)
+{
+    CommonDialog dialog;
+    dialog.SetFlags(SeveralImagesFlags);
+    dialog.SetFilter(ImageFilter());
+    dialog.SetHwndOwner(owner);
+    dialog.SetFileName(QString());
+    dialog.ShowOpen();
+    if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.SelectedFiles();
 }

@@ -1,29 +1,29 @@
 #pragma once
-// The colour and file questions of the picker buttons, each through a new clsCommonDialog
-// owned by owner.
+// The colour and file questions of the picker buttons, each through a new CommonDialog owned
+// by owner. A cancel (or a failed dialog) is an empty answer.
+
+#include "core/AlbumModel.h"
 
 #include <QString>
-#include <QtGlobal>
+#include <QStringList>
 
-class QLabel;
+#include <optional>
+
 class QWidget;
 
-// Lets the user choose a colour; on a choice the label's back colour becomes it, on a cancel
-// nothing changes.
-void PickColor(QWidget* owner, QLabel& label);
+// Lets the user choose a colour. The dialog does not start on any present colour.
+std::optional<ColorValue> PickColor(QWidget* owner);
 
-// File picker modes.
-enum : qint16 {
-    PickOneImage = 0,     // one existing image file (also any mode other than 1 and 2)
-    PickPageFile = 1,     // one album page file, which need not exist yet; ".htm" added when the
-                          // name ends in neither ".htm" nor ".html" (in any case)
-    PickSeveralImages = 2 // one or more existing image files
+enum class FileKind {
+    Image,  // one existing image file
+    Page,   // one album page file, which need not exist yet
 };
 
-// Results of PickFile.
-enum : qint16 { PickChosen = 0, PickCancelled = 1 };
+// Lets the user choose one file, starting from an empty name. A page file is chosen with a save
+// dialog that asks nothing about replacing; ".htm" is added to a name that ends in neither
+// ".htm" nor ".html" (in any letter case).
+std::optional<QString> PickFile(QWidget* owner, FileKind kind);
 
-// Lets the user choose a file. path: on entry the text the file-name field starts with; on a
-// choice (result 0) the choice, in mode 2 the folder and the names separated by NULs when
-// several were chosen; on a cancel or failure (result 1) unchanged.
-qint16 PickFile(QWidget* owner, QString& path, qint16 mode);
+// Lets the user choose one or more existing image files: the full path of each, in the order
+// the dialog gives them.
+std::optional<QStringList> PickImages(QWidget* owner);

@@ -1,34 +1,29 @@
 #pragma once
-// The one service through which every yes/no question and every message box goes, so that the
-// whole program asks the user in one way and tests can answer without a box being shown.
+// The message boxes and the yes/no question, in one line each; every one goes through the
+// dialog service.
 
-#include <QList>
-#include <QString>
+#include "platform/DialogService.h"
 
 class QWidget;
 
 namespace UserPrompts {
 
-enum class Answer { Yes, No };
-
 // Yes/No box with no icon. Returns the answer.
-Answer AskYesNo(QWidget* owner, const QString& title, const QString& text);
+inline Answer AskYesNo(QWidget* owner, const QString& title, const QString& text)
+{
+    return DialogService::Current().AskYesNo(owner, title, text);
+}
 
 // Error box (error icon, OK button).
-void ShowError(QWidget* owner, const QString& title, const QString& text);
+inline void ShowError(QWidget* owner, const QString& title, const QString& text)
+{
+    DialogService::Current().ShowMessage(owner, MessageKind::Error, title, text);
+}
 
 // Information box (information icon, OK).
-void ShowInformation(QWidget* owner, const QString& title, const QString& text);
-
-// Test only: while scripted, nothing is shown; each call is recorded, questions take the
-// queued answers (No when none is queued).
-struct ShownPrompt {
-    enum Kind { Question, Error, Information } kind;
-    QString title;
-    QString text;
-};
-void SetScriptedForTesting(bool scripted);
-void AnswerNextQuestionForTesting(Answer answer);
-QList<ShownPrompt> TakeShownPromptsForTesting();  // returns and clears the record
+inline void ShowInformation(QWidget* owner, const QString& title, const QString& text)
+{
+    DialogService::Current().ShowMessage(owner, MessageKind::Information, title, text);
+}
 
 }  // namespace UserPrompts

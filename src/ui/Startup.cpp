@@ -1,6 +1,6 @@
 #include "ui/Startup.h"
 
-#include "ui/frmMain.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -30,7 +30,7 @@ void Main()
     // Building the window runs its load handler, which puts every start value into the
     // controls before it is shown. The window lives until the application quits: closing it
     // (by "閉じる" or the close box) ends the event loop.
-    auto* window = new frmMain;
+    auto* window = new MainWindow;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { delete window; });
     window->show();
 }

@@ -1,16 +1,17 @@
 #pragma once
-// clsCommonDialog: the one way of asking the user for a file or a colour. Make a new object, set
+// CommonDialog: the one way of asking the user for a file or a colour. Make a new object, set
 // its properties, call ShowOpen or ShowColor (they return when the dialog is closed), test
-// APIReturn and read FileName or Color. Every dialog goes through DialogBackend::Current().
+// APIReturn and read FileName or Color. Every dialog goes through DialogService::Current().
 
 #include "core/AlbumModel.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QWidget;
 
-class clsCommonDialog {
+class CommonDialog {
 public:
     // Open-file option bits (the values of the platform's open-file dialog).
     static constexpr qint32 OFN_EXPLORER = 0x80000;         // folder and names separated by NULs
@@ -24,6 +25,12 @@ public:
     // Shows the open-file dialog; sets APIReturn, and FileName after a choice: one full path,
     // or the folder and the chosen names separated by single NULs, no NUL at the end.
     void ShowOpen();
+    // Shows the save dialog for one file that need not exist yet; sets APIReturn, and FileName
+    // after a choice.
+    void ShowSave();
+    // After a choice: the full path of every chosen file, each with its own folder (a native
+    // dialog's recent or search view can return files of several folders).
+    QStringList SelectedFiles() const;
 
     // The file types offered: display text and pattern list, pair after pair, separated by
     // "|" or by NUL characters.
@@ -46,7 +53,10 @@ private:
     // Cuts the NULs off the end, then the blanks off both ends; inner NULs stay.
     static QString TrimNulls(const QString& text);
 
+    void TakeFiles(bool chosen, const QStringList& files);
+
     ColorValue color_ = 0;
+    QStringList selectedFiles_;
     QString fileName_;
     QString filter_;
     qint32 flags_ = 0;

@@ -1,6 +1,6 @@
-#include "platform/clsCommonDialog.h"
+#include "platform/CommonDialog.h"
 
-#include "platform/DialogBackend.h"
+#include "platform/DialogService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +24,7 @@ QString ExplorerResult(const QStringList& files)
 
 }  // namespace
 
-void clsCommonDialog::ShowColor()
+void CommonDialog::ShowColor()
 {
     apiReturn_ = 0;
     ColorRequest request;
@@ -33,71 +33,88 @@ void clsCommonDialog::ShowColor()
     request.flags = flags_;
     // The custom colours start white at every call; whatever the user defines is not kept.
     request.customColors.fill(White);
-    const ColorAnswer answer = DialogBackend::Current().ChooseColor(request);
+    const ColorAnswer answer = DialogService::Current().ChooseColor(request);
     apiReturn_ = answer.chosen ? 1 : 0;
     if (apiReturn_ == 1)
         color_ = answer.color;
 }
 
-void clsCommonDialog::ShowOpen()
+void CommonDialog::ShowOpen()
 {
     apiReturn_ = 0;
-    OpenFileRequest request;
-    request.owner = hwndOwner_;
-    request.filter = ConvertFilter(filter_);
-    request.flags = flags_;
-    request.fileName = fileName_;
-    const OpenFileAnswer answer = DialogBackend::Current().GetOpenFileName(request);
-    if (!answer.chosen || answer.files.isEmpty())
-        return;
-    apiReturn_ = 1;
-    // No size limit: a selection of any size is taken whole.
-    fileName_ = TrimNulls(ExplorerResult(answer.files));
+    const FileDialogRequest request{hwndOwner_, ConvertFilter(filter_), flags_, fileName_};
+    const FileDialogAnswer answer = DialogService::Current().GetOpenFileName(request);
+    TakeFiles(answer.chosen, answer.files);
 }
 
-void clsCommonDialog::SetFilter(const QString& vNewValue)
+void CommonDialog::ShowSave()
+{
+    apiReturn_ = 0;
+    const FileDialogRequest request{hwndOwner_, ConvertFilter(filter_), flags_, fileName_};
+    const FileDialogAnswer answer = DialogService::Current().GetSaveFileName(request);
+    TakeFiles(answer.chosen, answer.files);
+}
+
+void CommonDialog::TakeFiles(bool chosen, const QStringList& files)
+{
+    if (!chosen || files.isEmpty())
+        return;
+    apiReturn_ = 1;
+    selectedFiles_.clear();
+    for (const QString& file : files)
+        selectedFiles_.append(QDir::toNativeSeparators(file));
+    // No size limit: a selection of any size is taken whole.
+    fileName_ = TrimNulls(ExplorerResult(files));
+}
+
+QStringList CommonDialog::SelectedFiles() const
+{
+    return selectedFiles_;
+}
+
+void CommonDialog::SetFilter(const QString& vNewValue)
 {
     filter_ = vNewValue;
 }
 
-QString clsCommonDialog::FileName() const
+QString CommonDialog::FileName() const
 {
     return fileName_;
 }
 
-void clsCommonDialog::SetFileName(const QString& vNewValue)
+void CommonDialog::SetFileName(const QString& vNewValue)
 {
     fileName_ = vNewValue;
 }
 
-ColorValue clsCommonDialog::Color() const
+ColorValue CommonDialog::Color() const
 {
     return color_;
 }
 
-void clsCommonDialog::SetFlags(qint32 vNewValue)
+void CommonDialog::SetFlags(qint32 vNewValue)
 {
     flags_ = vNewValue;
 }
 
-qint32 clsCommonDialog::APIReturn() const
+qint32 CommonDialog::APIReturn() const
 {
     return apiReturn_;
 }
 
-void clsCommonDialog::SetHwndOwner(QWidget* vNewValue)
+void CommonDialog::SetHwndOwner(QWidget* vNewValue)
 {
     hwndOwner_ = vNewValue;
 }
 
-QString clsCommonDialog::ConvertFilter(const QString& text)
+QString CommonDialog::ConvertFilter(const QString& text)
 {
     QString converted = text;
     converted.replace(QLatin1Char('|'), Nul);
     return converted + Nul;
 }
 
-QString clsCommonDialog::TrimNulls(const QString& text)
+QString CommonDialog::TrimNulls(const QString& text)
 {
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == Nul)

@@ -1,4 +1,4 @@
-#include "ui/ImageDropList.h"
+#include "ui/widgets/ImageListView.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -11,13 +11,15 @@
 #include <utility>
 #include <vector>
 
-ImageDropList::ImageDropList(QWidget* parent)
-    : QListWidget(parent)
+ImageListView::ImageListView(QWidget* parent)
+    : QListView(parent)
 {
-    setSortingEnabled(false);
+    setObjectName(QStringLiteral("LST"));
     setSelectionMode(QAbstractItemView::SingleSelection);
-    // Files come in from outside; lines are never dragged about inside the list, since the
-    // list and the album's image entries must stay in step index for index.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every line is one line of text: the view need not measure each of thousands of lines.
+    setUniformItemSizes(true);
+    // Files come in from outside; lines are not dragged about inside the list.
     setDragEnabled(false);
     setDragDropMode(QAbstractItemView::DropOnly);
     setDefaultDropAction(Qt::CopyAction);
@@ -25,7 +27,7 @@ ImageDropList::ImageDropList(QWidget* parent)
     viewport()->setAcceptDrops(true);
 }
 
-bool ImageDropList::IsImageFileName(const QString& fileName)
+bool ImageListView::IsImageFileName(const QString& fileName)
 {
     static const QStringList extensions = {QStringLiteral("gif"), QStringLiteral("jpg"),
                                            QStringLiteral("jpeg"), QStringLiteral("png"),
@@ -34,11 +36,11 @@ bool ImageDropList::IsImageFileName(const QString& fileName)
     return extensions.contains(suffix, Qt::CaseInsensitive);
 }
 
-ImageDropList::DropResult ImageDropList::CollectImages(const QMimeData& mimeData)
+ImageListView::DropResult ImageListView::CollectImages(const QMimeData& mimeData)
 {
     DropResult result;
     // Folders in the order of first appearance, each with its files in drop order.
-    std::vector<std::pair<QString, QList<QFileInfo>>> groups;
+    std::vector<std::pair<QString, QStringList>> groups;
 
     for (const QUrl& url : mimeData.urls()) {
         if (!url.isLocalFile()) {
@@ -50,28 +52,18 @@ ImageDropList::DropResult ImageDropList::CollectImages(const QMimeData& mimeData
             ++result.Skipped;
             continue;
         }
-        // absolutePath() carries no trailing separator except at the root ("/", "C:/").
-        const QString folder = QDir::toNativeSeparators(info.absolutePath());
+        const QString folder = info.absolutePath();
         auto group = groups.begin();
         while (group != groups.end() && group->first != folder)
             ++group;
         if (group == groups.end()) {
-            groups.emplace_back(folder, QList<QFileInfo>());
+            groups.emplace_back(folder, QStringList());
             group = groups.end() - 1;
         }
-        group->second.append(info);
+        group->second.append(QDir::toNativeSeparators(info.absoluteFilePath()));
     }
-
-    for (const auto& [folder, files] : groups) {
-        if (files.size() == 1) {
-            result.SelectionResults.append(QDir::toNativeSeparators(files.front().absoluteFilePath()));
-            continue;
-        }
-        QString selection = folder;
-        for (const QFileInfo& file : files)
-            selection += QChar(u'\0') + file.fileName();
-        result.SelectionResults.append(selection);
-    }
+    for (const auto& group : groups)
+        result.Paths.append(group.second);
     return result;
 }
 
@@ -91,20 +83,20 @@ bool AcceptUrls(QDropEvent* event)
 
 }  // namespace
 
-void ImageDropList::dragEnterEvent(QDragEnterEvent* event)
+void ImageListView::dragEnterEvent(QDragEnterEvent* event)
 {
     AcceptUrls(event);
 }
 
-void ImageDropList::dragMoveEvent(QDragMoveEvent* event)
+void ImageListView::dragMoveEvent(QDragMoveEvent* event)
 {
     AcceptUrls(event);
 }
 
-void ImageDropList::dropEvent(QDropEvent* event)
+void ImageListView::dropEvent(QDropEvent* event)
 {
     if (!AcceptUrls(event))
         return;
     const DropResult result = CollectImages(*event->mimeData());
-    emit imagesDropped(result.SelectionResults, result.Skipped);
+    emit imagesDropped(result.Paths, result.Skipped);
 }

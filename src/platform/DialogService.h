@@ -1,0 +1,77 @@
+#pragma once
+// Every question the program asks the user (a file, a colour, yes or no) and every message it
+// shows goes through DialogService::Current(). The product answers with the real dialogs
+// (QtDialogService); tests install a scripted stand-in (testkit/ScriptedDialogs.h) that shows
+// nothing, records each call and answers from a queue.
+
+#include "core/AlbumModel.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <array>
+
+class QWidget;
+
+// What a file dialog is handed.
+struct FileDialogRequest {
+    QWidget* owner = nullptr;
+    // The dialog's form of the filter: display text and pattern list ("*.gif;*.jpg"), pair after
+    // pair, each text followed by one NUL; the whole list ends in one NUL more.
+    QString filter;
+    qint32 flags = 0;   // OFN_* bits, unchanged
+    QString fileName;   // the text the file-name field starts with
+};
+
+// What a file dialog gives back.
+struct FileDialogAnswer {
+    bool chosen = false;   // false: cancelled or failed
+    QStringList files;     // full paths of the chosen files, each with its own folder
+};
+
+// What a colour dialog is handed.
+struct ColorRequest {
+    QWidget* owner = nullptr;
+    ColorValue initialColor = 0;                  // used only with CC_RGBINIT
+    qint32 flags = 0;                             // colour-dialog bits, unchanged
+    std::array<ColorValue, 16> customColors{};    // the custom-colour table the dialog starts with
+};
+
+struct ColorAnswer {
+    bool chosen = false;  // false: cancelled or failed
+    ColorValue color = 0;
+};
+
+// Colour-dialog bit: start on ColorRequest::initialColor.
+inline constexpr qint32 CC_RGBINIT = 0x1;
+
+enum class Answer { Yes, No };
+enum class MessageKind { Error, Information };
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+
+    // An open dialog: one existing file, several, or any name in an existing folder, as the
+    // OFN_* bits of the request say.
+    virtual FileDialogAnswer GetOpenFileName(const FileDialogRequest& request) = 0;
+    // A save dialog: one name, existing or new, in an existing folder; it asks nothing about
+    // replacing a file of that name.
+    virtual FileDialogAnswer GetSaveFileName(const FileDialogRequest& request) = 0;
+    virtual ColorAnswer ChooseColor(const ColorRequest& request) = 0;
+    // A box with Yes and No and no icon.
+    virtual Answer AskYesNo(QWidget* owner, const QString& title, const QString& text) = 0;
+    // A box with an OK button and the icon of its kind.
+    virtual void ShowMessage(QWidget* owner, MessageKind kind, const QString& title,
+                             const QString& text) = 0;
+
+    // The service every question goes through.
+    static DialogService& Current();
+    // Test only: routes every question to service (not owned) until reset; nullptr resets.
+    static void SetForTesting(DialogService* service);
+
+    // The Qt name filters for a filter in the dialog's form: "text (pattern pattern ...)" for
+    // each pair, in order; a pair with an empty display text ends the list.
+    static QStringList NameFiltersOf(const QString& dialogFilter);
+};

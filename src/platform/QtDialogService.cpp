@@ -1,0 +1,128 @@
+#include "platform/QtDialogService.h"
+
+#include "core/ColorValue.h"
+#include "platform/CommonDialog.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+// A file dialog that also refuses a name whose folder does not exist, when asked to. The modes
+// that take only existing files refuse such a name already.
+class FileDialog final : public QFileDialog {
+public:
+    FileDialog(QWidget* owner, bool pathMustExist)
+        : QFileDialog(owner), pathMustExist_(pathMustExist)
+    {
+    }
+
+    void accept() override
+    {
+        if (pathMustExist_ && fileMode() == QFileDialog::AnyFile) {
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty()) {
+                const QFileInfo chosen(files.first());
+                if (!chosen.isDir() && !QFileInfo(chosen.absolutePath()).isDir()) {
+                    DialogService::Current().ShowMessage(
+                        this, MessageKind::Error, windowTitle(),
+                        QStringLiteral("%1\nフォルダーが見つかりません。")
+                            .arg(QDir::toNativeSeparators(chosen.absolutePath())));
+                    return;
+                }
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool pathMustExist_;
+};
+
+void ApplyFilter(QFileDialog& dialog, const FileDialogRequest& request)
+{
+    // Patterns match in any letter case, as on Windows: cameras name their files ".JPG".
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    const QStringList nameFilters = DialogService::NameFiltersOf(request.filter);
+    if (!nameFilters.isEmpty()) {
+        dialog.setNameFilters(nameFilters);
+        dialog.selectNameFilter(nameFilters.first());
+    }
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+}
+
+FileDialogAnswer Run(QFileDialog& dialog)
+{
+    FileDialogAnswer answer;
+    if (dialog.exec() == QDialog::Accepted) {
+        answer.files = dialog.selectedFiles();
+        answer.chosen = !answer.files.isEmpty();
+    }
+    return answer;
+}
+
+}  // namespace
+
+FileDialogAnswer QtDialogService::GetOpenFileName(const FileDialogRequest& request)
+{
+    const qint32 flags = request.flags;
+    FileDialog dialog(request.owner, flags & CommonDialog::OFN_PATHMUSTEXIST);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (flags & CommonDialog::OFN_ALLOWMULTISELECT)
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+    else if (flags & CommonDialog::OFN_FILEMUSTEXIST)
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    else
+        dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt's own dialog has no read-only check box, so OFN_HIDEREADONLY needs nothing.
+    ApplyFilter(dialog, request);
+    return Run(dialog);
+}
+
+FileDialogAnswer QtDialogService::GetSaveFileName(const FileDialogRequest& request)
+{
+    FileDialog dialog(request.owner, request.flags & CommonDialog::OFN_PATHMUSTEXIST);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The page is replaced atomically by the Create; choosing its name asks nothing.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    ApplyFilter(dialog, request);
+    return Run(dialog);
+}
+
+ColorAnswer QtDialogService::ChooseColor(const ColorRequest& request)
+{
+    for (int i = 0; i < int(request.customColors.size()); ++i)
+        QColorDialog::setCustomColor(i, ToQColor(request.customColors[size_t(i)]));
+
+    QColorDialog dialog(request.owner);
+    if (request.flags & CC_RGBINIT)
+        dialog.setCurrentColor(ToQColor(request.initialColor));
+
+    ColorAnswer answer;
+    if (dialog.exec() == QDialog::Accepted) {
+        answer.chosen = true;
+        answer.color = FromQColor(dialog.currentColor());
+    }
+    return answer;
+}
+
+Answer QtDialogService::AskYesNo(QWidget* owner, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+void QtDialogService::ShowMessage(QWidget* owner, MessageKind kind, const QString& title,
+                                  const QString& text)
+{
+    const QMessageBox::Icon icon =
+        kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
+    box.exec();
+}

@@ -1,0 +1,8 @@
+#include "ui/FontFamilies.h"
+
+#include <QFontDatabase>
+
+QStringList FontFamilies()
+{
+    return QFontDatabase::families();
+}

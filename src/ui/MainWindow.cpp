@@ -1,0 +1,128 @@
+#include "ui/MainWindow.h"
+
+#include "core/AlbumDefaults.h"
+#include "core/PageWriter.h"
+#include "core/PathHelpers.h"
+#include "platform/ShellLaunch.h"
+#include "platform/UserPrompts.h"
+#include "ui/panels/HeadingPanel.h"
+#include "ui/panels/ImageListPanel.h"
+#include "ui/panels/ImageSizePanel.h"
+#include "ui/panels/LinkPanel.h"
+#include "ui/panels/PagePanel.h"
+#include "ui/widgets/Combos.h"
+#include "ui/widgets/KeyButton.h"
+#include "ui/widgets/Labels.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The design's client area, 5415 × 5085 twips at 15 twips to the pixel: the start size when
+// the captions of this platform's font fit in it.
+constexpr QSize DesignClientSize(5415 / 15, 5085 / 15);
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Quillory"));
+    setWindowIcon(QIcon(QStringLiteral(":/quillory/quillory.png")));
+
+    auto* layout = new QVBoxLayout(this);
+    m_panelChoice = new TextOnlyCombo(QStringLiteral("FCMB"), this);
+    m_panelChoice->setAccessibleName(QStringLiteral("設定の選択"));
+    m_panelChoice->addItems({QStringLiteral("ページ全体の設定"), QStringLiteral("見出し上段の設定"),
+                             QStringLiteral("見出し下段の設定"), QStringLiteral("画像・コメントの設定１"),
+                             QStringLiteral("画像・コメントの設定２"), QStringLiteral("ハイパーリンクの設定")});
+    m_panelChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    layout->addWidget(m_panelChoice, 0, Qt::AlignLeft);
+
+    m_panels = new QStackedWidget(this);
+    m_page = new PagePanel(m_panels);
+    m_upper = new HeadingPanel(HeadingPanel::Which::Upper, m_panels);
+    m_lower = new HeadingPanel(HeadingPanel::Which::Lower, m_panels);
+    m_imageSize = new ImageSizePanel(m_panels);
+    m_images = new ImageListPanel(m_panels);
+    m_links = new LinkPanel(m_panels);
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_page, m_upper, m_lower, m_imageSize, m_images, m_links})
+        m_panels->addWidget(panel);
+    layout->addWidget(m_panels, 1);
+
+    auto* buttons = new QHBoxLayout;
+    m_create = new KeyButton(QStringLiteral("作成"), Indexed("BTN", 0), this);
+    m_view = new KeyButton(QStringLiteral("ビュー"), Indexed("BTN", 1), this);
+    m_closeButton = new KeyButton(QStringLiteral("閉じる"), Indexed("BTN", 9), this);
+    buttons->addWidget(m_create);
+    buttons->addWidget(m_view);
+    buttons->addStretch(1);
+    buttons->addWidget(m_closeButton);
+    layout->addLayout(buttons);
+
+    connect(m_panelChoice, &QComboBox::currentIndexChanged, this, &MainWindow::ShowChosenPanel);
+    connect(m_page, &PagePanel::gridCellsChanged, m_images, &ImageListPanel::ShowGridCells);
+    connect(m_create, &QPushButton::clicked, this, &MainWindow::Create);
+    connect(m_view, &QPushButton::clicked, this, &MainWindow::View);
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+
+    // Start-up: the first panel, the start values, the page beside the program.
+    m_panelChoice->setCurrentIndex(0);
+    ShowChosenPanel();
+    m_outputPath = Paths::WithTrailingBackslash(Paths::ApplicationDirectory())
+                   + AlbumDefaults::OutputFileName;
+    LoadAlbum(AlbumDefaults::StartAlbum(m_outputPath));
+
+    setMinimumSize(minimumSizeHint());
+    resize(sizeHint().expandedTo(minimumSizeHint()).expandedTo(DesignClientSize));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::LoadAlbum(const Album& album)
+{
+    m_page->Load(album.Settings);
+    m_upper->Load(album.Settings.Upper, album.Styles[0]);
+    m_lower->Load(album.Settings.Lower, album.Styles[1]);
+    m_imageSize->Load(album.Settings);
+    m_images->Load(album.Images);
+    m_links->Load(album.Settings);
+}
+
+Album MainWindow::CurrentAlbum() const
+{
+    Album album;
+    m_page->Store(album.Settings);
+    m_upper->Store(album.Settings.Upper);
+    m_lower->Store(album.Settings.Lower);
+    m_imageSize->Store(album.Settings);
+    m_links->Store(album.Settings);
+    album.Styles = {m_upper->Style(), m_lower->Style()};
+    album.Images = m_images->Images();
+    return album;
+}
+
+void MainWindow::ShowChosenPanel()
+{
+    // Only choosing an entry switches the panel; typed text chooses none.
+    const int index = m_panelChoice->currentIndex();
+    if (index >= 0 && index < m_panels->count())
+        m_panels->setCurrentIndex(index);
+}
+
+void MainWindow::Create()
+{
+    m_images->StoreEditedComment();
+    const PageWriter::WriteResult result = PageWriter::WriteAlbumPage(CurrentAlbum(), m_outputPath);
+    if (!result.Ok())
+        UserPrompts::ShowError(this, result.Title(), result.Message());
+}
+
+void MainWindow::View()
+{
+    Shell::OpenWithShell(Shell::ShellOpenAlbumPage, m_outputPath);
+}

@@ -1,0 +1,90 @@
+#include "ui/panels/ImageSizePanel.h"
+
+#include "core/AlbumDefaults.h"
+#include "ui/widgets/Combos.h"
+#include "ui/widgets/Labels.h"
+#include "ui/widgets/SpinBar.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+
+ImageSizePanel::ImageSizePanel(QWidget* parent)
+    : QFrame(parent)
+{
+    using namespace AlbumDefaults;
+    setObjectName(Indexed("BoxLine", 3));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+
+    auto* grid = new QGridLayout(this);
+    grid->setColumnStretch(8, 1);
+
+    grid->addWidget(NewCaption(Indexed("LBL", 30), QStringLiteral("画像サイズ"), this), 0, 0);
+    grid->addWidget(NewCaption(Indexed("LBL", 25), QStringLiteral("サイズ"), this), 0, 1);
+    const QString widest = QStringLiteral("888");
+    m_width = new SpinBar(Qt::Vertical, ImageWidthMin, ImageWidthMax, Indexed("VSCR", 4),
+                          QStringLiteral("画像の幅"), this);
+    m_widthShown = NewNumberDisplay(Indexed("DSP", 12), QStringLiteral("画像の幅"), widest, this);
+    m_height = new SpinBar(Qt::Vertical, ImageHeightMin, ImageHeightMax, Indexed("VSCR", 5),
+                           QStringLiteral("画像の高さ"), this);
+    m_heightShown = NewNumberDisplay(Indexed("DSP", 13), QStringLiteral("画像の高さ"), widest, this);
+    grid->addWidget(m_width, 0, 2);
+    grid->addWidget(m_widthShown, 0, 3);
+    grid->addWidget(NewCaption(Indexed("LBL", 31), QStringLiteral("Pix×"), this), 0, 4);
+    grid->addWidget(m_height, 0, 5);
+    grid->addWidget(m_heightShown, 0, 6);
+    grid->addWidget(NewCaption(Indexed("LBL", 32), QStringLiteral("Pix"), this), 0, 7);
+
+    m_blankEmpty = new QCheckBox(QStringLiteral("空の部分は、空白にする"), this);
+    m_blankEmpty->setObjectName(Indexed("CHK", 2));
+    m_blankMissing = new QCheckBox(QStringLiteral("ファイルがない場合は、空白にする"), this);
+    m_blankMissing->setObjectName(Indexed("CHK", 3));
+    grid->addWidget(m_blankEmpty, 1, 1, 1, 8);
+    grid->addWidget(m_blankMissing, 2, 1, 1, 8);
+    grid->setRowMinimumHeight(3, 6);
+
+    const QStringList across = {QStringLiteral("中央"), QStringLiteral("左寄せ"), QStringLiteral("右寄せ")};
+    // The second entry ends in a blank, as the entry has always read.
+    const QStringList down = {QStringLiteral("中央"), QStringLiteral("上寄せ "), QStringLiteral("下寄せ")};
+    QLabel* acrossCaption = NewCaption(Indexed("LBL", 12), QStringLiteral("横配置"), this);
+    QLabel* downCaption = NewCaption(Indexed("LBL", 13), QStringLiteral("縦配置"), this);
+    m_commentAlign = new AlignmentCombo(Indexed("CMB", 2), QStringLiteral("コメント 横配置"), across, this);
+    m_commentVAlign = new AlignmentCombo(Indexed("CMB", 3), QStringLiteral("コメント 縦配置"), down, this);
+    acrossCaption->setBuddy(m_commentAlign);
+    downCaption->setBuddy(m_commentVAlign);
+    grid->addWidget(NewCaption(Indexed("LBL", 11), QStringLiteral("コメント"), this), 4, 0);
+    grid->addWidget(acrossCaption, 4, 1);
+    grid->addWidget(m_commentAlign, 4, 2, 1, 6, Qt::AlignLeft);
+    grid->addWidget(downCaption, 5, 1);
+    grid->addWidget(m_commentVAlign, 5, 2, 1, 6, Qt::AlignLeft);
+    grid->setRowStretch(6, 1);
+
+    connect(m_width, &QScrollBar::valueChanged, this, &ImageSizePanel::ShowValues);
+    connect(m_height, &QScrollBar::valueChanged, this, &ImageSizePanel::ShowValues);
+}
+
+void ImageSizePanel::Load(const AlbumSettings& s)
+{
+    m_width->setValue(s.ImageWidth);
+    m_height->setValue(s.ImageHeight);
+    ShowValues();
+    m_blankEmpty->setChecked(s.BlankEmptyCells);
+    m_blankMissing->setChecked(s.BlankMissingFiles);
+    m_commentAlign->SetCode(s.CommentAlign);
+    m_commentVAlign->SetCode(s.CommentVAlign);
+}
+
+void ImageSizePanel::Store(AlbumSettings& s) const
+{
+    s.ImageWidth = qint16(m_width->value());
+    s.ImageHeight = qint16(m_height->value());
+    s.BlankEmptyCells = m_blankEmpty->isChecked();
+    s.BlankMissingFiles = m_blankMissing->isChecked();
+    s.CommentAlign = m_commentAlign->Code();
+    s.CommentVAlign = m_commentVAlign->Code();
+}
+
+void ImageSizePanel::ShowValues()
+{
+    m_widthShown->setText(QString::number(m_width->value()));
+    m_heightShown->setText(QString::number(m_height->value()));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The image panel: the size at which every image is shown, the treatment of empty cells and of
+// missing files, and the alignment of the comments.
+
+#include "core/AlbumModel.h"
+
+#include <QFrame>
+
+class AlignmentCombo;
+class QCheckBox;
+class QLabel;
+class SpinBar;
+
+class ImageSizePanel : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit ImageSizePanel(QWidget* parent = nullptr);
+
+    void Load(const AlbumSettings& settings);
+    void Store(AlbumSettings& settings) const;
+
+private:
+    void ShowValues();
+
+    SpinBar* m_width = nullptr;            // VSCR(4), shown in DSP(12)
+    SpinBar* m_height = nullptr;           // VSCR(5), shown in DSP(13)
+    QLabel* m_widthShown = nullptr;
+    QLabel* m_heightShown = nullptr;
+    QCheckBox* m_blankEmpty = nullptr;     // CHK(2)
+    QCheckBox* m_blankMissing = nullptr;   // CHK(3)
+    AlignmentCombo* m_commentAlign = nullptr;   // CMB(2)
+    AlignmentCombo* m_commentVAlign = nullptr;  // CMB(3)
+};

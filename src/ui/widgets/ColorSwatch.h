@@ -1,0 +1,21 @@
+#pragma once
+// A bordered label whose back colour is a colour setting of the album.
+
+#include "core/AlbumModel.h"
+
+#include <QLabel>
+
+class ColorSwatch : public QLabel {
+    Q_OBJECT
+
+public:
+    ColorSwatch(const QString& objectName, const QString& accessibleName, QWidget* parent);
+
+    ColorValue Color() const { return m_color; }
+    void SetColor(ColorValue color);
+
+    QSize sizeHint() const override;
+
+private:
+    ColorValue m_color = 0;
+};

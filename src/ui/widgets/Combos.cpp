@@ -1,0 +1,60 @@
+#include "ui/widgets/Combos.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+TextOnlyCombo::TextOnlyCombo(const QString& objectName, QWidget* parent)
+    : QComboBox(parent)
+{
+    setObjectName(objectName);
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    // QComboBox selects the entry that matches the typed text on Return and when editing
+    // ends; those two links are cut, so the text field is only text.
+    QLineEdit* edit = lineEdit();
+    QObject::disconnect(edit, SIGNAL(returnPressed()), this, nullptr);
+    QObject::disconnect(edit, SIGNAL(editingFinished()), this, nullptr);
+}
+
+AlignmentCombo::AlignmentCombo(const QString& objectName, const QString& accessibleName,
+                               const QStringList& captions, QWidget* parent)
+    : TextOnlyCombo(objectName, parent)
+{
+    setAccessibleName(accessibleName);
+    lineEdit()->setAccessibleName(accessibleName);
+    for (int code = 0; code < captions.size(); ++code)
+        addItem(captions.at(code), code);
+    Reset();
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (currentIndex() < 0)
+            return;
+        // The typed text is kept, with the cursor where it was; only the choice goes.
+        const int cursor = lineEdit()->cursorPosition();
+        setCurrentIndex(-1);
+        setEditText(text);
+        lineEdit()->setCursorPosition(cursor);
+    });
+}
+
+AlignCode AlignmentCombo::Code() const
+{
+    return currentIndex() < 0 ? AlignCode(0) : AlignCode(currentData().toInt());
+}
+
+void AlignmentCombo::SetCode(AlignCode code)
+{
+    // Centre is also what no choice means; it is shown as at start, with no entry chosen.
+    const int index = code == 0 ? -1 : findData(int(code));
+    if (index < 0) {
+        Reset();
+        return;
+    }
+    setCurrentIndex(index);
+}
+
+void AlignmentCombo::Reset()
+{
+    setCurrentIndex(-1);
+    setEditText(itemText(0));
+}

@@ -34,7 +34,9 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Quillory"));
     setWindowIcon(QIcon(QStringLiteral(":/quillory/quillory.png")));
 
+    // The design places the panel selector and the panels 8 pixels from the window's edges.
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
     m_panelChoice = new TextOnlyCombo(QStringLiteral("FCMB"), this);
     m_panelChoice->setAccessibleName(QStringLiteral("設定の選択"));
     m_panelChoice->addItems({QStringLiteral("ページ全体の設定"), QStringLiteral("見出し上段の設定"),

@@ -1,23 +1,26 @@
 #include "mainwindow_support.h"
 
 #include "core/PathHelpers.h"
-#include "ui/frmMain.h"
+#include "ui/MainWindow.h"
+#include "ui/widgets/ColorSwatch.h"
+
+#include <QItemSelectionModel>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
 namespace MainWindowSupport {
 
-std::unique_ptr<frmMain> OpenWindow(const QString& folder)
+std::unique_ptr<MainWindow> OpenWindow(const QString& folder)
 {
     Paths::SetApplicationDirectoryForTesting(folder);
-    auto window = std::make_unique<frmMain>();
+    auto window = std::make_unique<MainWindow>();
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("the main window was not exposed");
@@ -34,9 +37,40 @@ QPushButton* PickerButton(QWidget& window, int index)
     return Control<QPushButton>(window, QStringLiteral("SBTN(%1)").arg(index));
 }
 
-QListWidget* ImageListBox(QWidget& window)
+QListView* ImageListBox(QWidget& window)
 {
-    return Control<QListWidget>(window, QStringLiteral("LST"));
+    return Control<QListView>(window, QStringLiteral("LST"));
+}
+
+int RowCount(const QListView& list)
+{
+    return list.model()->rowCount();
+}
+
+int SelectedRow(const QListView& list)
+{
+    const QModelIndexList rows = list.selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+QRect LineRect(const QListView& list, int row)
+{
+    return list.visualRect(list.model()->index(row, 0));
+}
+
+void SelectRow(QListView& list, int row)
+{
+    if (row < 0)
+        list.selectionModel()->clear();
+    else
+        list.selectionModel()->setCurrentIndex(list.model()->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect);
+}
+
+ColorValue SwatchColor(QWidget& window, int index)
+{
+    auto* swatch = Control<ColorSwatch>(window, QStringLiteral("DSP(%1)").arg(index));
+    return swatch ? swatch->Color() : ColorValue(0xFFFFFFFFu);
 }
 
 void ShowPanel(QWidget& window, int index)

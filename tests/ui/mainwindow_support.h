@@ -4,15 +4,18 @@
 
 #include "Fixture.h"
 
+#include "core/AlbumModel.h"
+
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 
-class frmMain;
+class MainWindow;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QWidget;
 
@@ -20,14 +23,24 @@ namespace MainWindowSupport {
 
 // A shown main window; the application folder is folder while the window is built (and
 // afterwards, for the page's default path).
-std::unique_ptr<frmMain> OpenWindow(const QString& folder);
+std::unique_ptr<MainWindow> OpenWindow(const QString& folder);
 
 template <class Widget>
 Widget* Control(QWidget& window, const QString& name);
 
 QLabel* DisplayLabel(QWidget& window, int index);
 QPushButton* PickerButton(QWidget& window, int index);
-QListWidget* ImageListBox(QWidget& window);
+QListView* ImageListBox(QWidget& window);
+
+// The list view's lines: how many, which is selected (-1 for none), where line row is drawn;
+// SelectRow selects a line as the program does (-1 clears the selection).
+int RowCount(const QListView& list);
+int SelectedRow(const QListView& list);
+QRect LineRect(const QListView& list, int row);
+void SelectRow(QListView& list, int row);
+
+// The colour held by a colour swatch of the window (DSP(5)).
+ColorValue SwatchColor(QWidget& window, int index);
 
 // Chooses panel index of FCMB as a user does, from the keyboard.
 void ShowPanel(QWidget& window, int index);

@@ -7,11 +7,11 @@
 #include "core/AlbumDefaults.h"
 #include "core/PathHelpers.h"
 #include "images/PreviewBox.h"
-#include "platform/ColorLabel.h"
-#include "platform/ScriptedDialogBackend.h"
+#include "ScriptedDialogs.h"
 #include "platform/UserPrompts.h"
-#include "ui/ImageDropList.h"
-#include "ui/frmMain.h"
+#include "ui/widgets/ImageListView.h"
+#include "ui/MainWindow.h"
+#include "ui/panels/ImageListPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +32,7 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 
@@ -149,16 +150,15 @@ private:
     void addThroughPicker(const QStringList& files);
 
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ScriptedDialogBackend> m_dialogs;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void TestMainWindow::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
-    UserPrompts::SetScriptedForTesting(true);
-    m_dialogs = std::make_unique<ScriptedDialogBackend>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
     m_window = OpenWindow(appFolder());
 }
 
@@ -166,7 +166,6 @@ void TestMainWindow::cleanup()
 {
     m_window.reset();
     m_dialogs.reset();
-    UserPrompts::SetScriptedForTesting(false);
     Paths::SetApplicationDirectoryForTesting(QString());
     m_folder.reset();
     QVERIFY(QApplication::topLevelWidgets().isEmpty()
@@ -176,7 +175,7 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::addThroughPicker(const QStringList& files)
 {
-    m_dialogs->QueueOpenFile(files);
+    m_dialogs->QueueFiles(files);
     Click(*m_window, PickerButton(*m_window, 7));
 }
 
@@ -223,7 +222,7 @@ void TestMainWindow::startCaptions()
 
 void TestMainWindow::startValues()
 {
-    frmMain& w = *m_window;
+    MainWindow& w = *m_window;
     QCOMPARE(w.windowTitle(), QStringLiteral("Quillory"));
     QVERIFY(!w.windowIcon().isNull());
 
@@ -237,7 +236,7 @@ void TestMainWindow::startValues()
     QCOMPARE(DisplayLabel(w, 7)->text(), defaultPagePath());
     for (int i : {6, 8, 9, 10, 11, 16, 17, 18, 19, 20, 21})
         QVERIFY2(DisplayLabel(w, i)->text().isEmpty(), qPrintable(Name("DSP", i)));
-    QCOMPARE(ColorLabel::BackColorOf(*DisplayLabel(w, 5)), AlbumDefaults::White);
+    QCOMPARE(SwatchColor(w, 5), AlbumDefaults::White);
 
     const std::pair<int, int> bars[] = {{0, 6}, {1, 2}, {2, 0}, {3, 0}, {4, 150}, {5, 100}};
     for (const auto& [index, value] : bars)
@@ -266,14 +265,14 @@ void TestMainWindow::startValues()
     QVERIFY(PickerButton(w, 0)->isEnabled());
     QVERIFY(PickerButton(w, 1)->isEnabled());
 
-    QCOMPARE(ImageListBox(w)->count(), 0);
-    QCOMPARE(w.ImageList.Count(), 0);
-    QCOMPARE(int(w.ImageList.UpperBound()), -1);
-    QCOMPARE(int(w.EditedIndex), -1);
-    QCOMPARE(w.OutputPath, defaultPagePath());
-    QVERIFY(w.HeadingStyles == AlbumDefaults::StartStyles());
+    QCOMPARE(RowCount(*ImageListBox(w)), 0);
+    QCOMPARE(w.CurrentAlbum().Images.Count(), 0);
+    QCOMPARE(int(w.CurrentAlbum().Images.UpperBound()), -1);
+    QCOMPARE(w.Images().EditedIndex(), -1);
+    QCOMPARE(w.OutputPath(), defaultPagePath());
+    QVERIFY(w.CurrentAlbum().Styles == AlbumDefaults::StartStyles());
 
-    CompareSettings(w.SettingsFromControls(), AlbumDefaults::StartSettings(defaultPagePath()));
+    CompareSettings(w.CurrentAlbum().Settings, AlbumDefaults::StartSettings(defaultPagePath()));
 }
 
 void TestMainWindow::panelSwitch()
@@ -297,8 +296,9 @@ void TestMainWindow::panelSwitch()
         QCOMPARE(panels->itemText(i), entries.at(i));
         QCOMPARE(visiblePanels(), QList<int>{i});
         const QWidget* panel = Control<QWidget>(*m_window, Name("BoxLine", i));
-        QCOMPARE(panel->x(), 8);
-        QVERIFY(panel->y() >= 32);
+        const QPoint at = panel->mapTo(m_window.get(), QPoint(0, 0));
+        QCOMPARE(at.x(), 8);
+        QVERIFY(at.y() >= 32);
     }
     // All panels lie on top of each other.
     for (int i = 1; i < 6; ++i)
@@ -365,8 +365,8 @@ void TestMainWindow::scrollBars()
     if (bar == "VSCR(0)" && shown == "16") {
         ClickArrowTimes(Control<QScrollBar>(*m_window, "VSCR(1)"), QStyle::SC_ScrollBarAddLine, 6);
         QCOMPARE(DisplayLabel(*m_window, 15)->text(), QStringLiteral("128"));
-        QCOMPARE(m_window->SettingsFromControls().Rows, qint16(16));
-        QCOMPARE(m_window->SettingsFromControls().Columns, qint16(8));
+        QCOMPARE(m_window->CurrentAlbum().Settings.Rows, qint16(16));
+        QCOMPARE(m_window->CurrentAlbum().Settings.Columns, qint16(8));
     }
 }
 
@@ -377,10 +377,10 @@ void TestMainWindow::borderShowsNoneAtZero()
     QCOMPARE(DisplayLabel(*m_window, 4)->text(), QStringLiteral("なし"));
     ClickArrow(border, QStyle::SC_ScrollBarAddLine);
     QCOMPARE(DisplayLabel(*m_window, 4)->text(), QStringLiteral("1"));
-    QCOMPARE(m_window->SettingsFromControls().Border, qint16(1));
+    QCOMPARE(m_window->CurrentAlbum().Settings.Border, qint16(1));
     ClickArrow(border, QStyle::SC_ScrollBarSubLine);
     QCOMPARE(DisplayLabel(*m_window, 4)->text(), QStringLiteral("なし"));
-    QCOMPARE(m_window->SettingsFromControls().Border, qint16(0));
+    QCOMPARE(m_window->CurrentAlbum().Settings.Border, qint16(0));
     ClickArrowTimes(border, QStyle::SC_ScrollBarAddLine, 20);
     QCOMPARE(DisplayLabel(*m_window, 4)->text(), QStringLiteral("16"));
     // A click on the track moves by one as well.
@@ -401,7 +401,7 @@ void TestMainWindow::typedAlignmentSelectsNoEntry()
     QCOMPARE(combo->currentText(), QStringLiteral("右寄せ"));
     QCOMPARE(combo->currentIndex(), -1);
     QCOMPARE(combo->count(), 3);
-    QCOMPARE(m_window->SettingsFromControls().Upper.Align, AlignCode(0));
+    QCOMPARE(m_window->CurrentAlbum().Settings.Upper.Align, AlignCode(0));
 }
 
 void TestMainWindow::chosenAlignmentIsItsItemData()
@@ -413,13 +413,13 @@ void TestMainWindow::chosenAlignmentIsItsItemData()
     QTest::keyClick(upper, Qt::Key_Down);
     QTest::keyClick(upper, Qt::Key_Down);
     QCOMPARE(upper->currentText(), QStringLiteral("右寄せ"));
-    QCOMPARE(m_window->SettingsFromControls().Upper.Align, AlignCode(2));
+    QCOMPARE(m_window->CurrentAlbum().Settings.Upper.Align, AlignCode(2));
 
     ShowPanel(*m_window, 3);
     auto* vertical = Control<QComboBox>(*m_window, "CMB(3)");
     vertical->setCurrentIndex(2);
     QCOMPARE(vertical->currentText(), QStringLiteral("下寄せ"));
-    const AlbumSettings settings = m_window->SettingsFromControls();
+    const AlbumSettings settings = m_window->CurrentAlbum().Settings;
     QCOMPARE(settings.CommentVAlign, AlignCode(2));
     QCOMPARE(settings.CommentAlign, AlignCode(0));
     QCOMPARE(settings.Lower.Align, AlignCode(0));
@@ -433,12 +433,12 @@ void TestMainWindow::backgroundOptionEnablesItsButton()
     QVERIFY(imageOption->isChecked());
     QVERIFY(!PickerButton(*m_window, 0)->isEnabled());
     QVERIFY(PickerButton(*m_window, 1)->isEnabled());
-    QVERIFY(m_window->SettingsFromControls().UseBackgroundImage);
+    QVERIFY(m_window->CurrentAlbum().Settings.UseBackgroundImage);
 
     QTest::mouseClick(colorOption, Qt::LeftButton, {}, QPoint(8, colorOption->height() / 2));
     QVERIFY(PickerButton(*m_window, 0)->isEnabled());
     QVERIFY(!PickerButton(*m_window, 1)->isEnabled());
-    QVERIFY(!m_window->SettingsFromControls().UseBackgroundImage);
+    QVERIFY(!m_window->CurrentAlbum().Settings.UseBackgroundImage);
 
     // The illustration options of the headings leave both buttons alone.
     ShowPanel(*m_window, 1);
@@ -447,7 +447,7 @@ void TestMainWindow::backgroundOptionEnablesItsButton()
     QVERIFY(above->isChecked());
     QVERIFY(PickerButton(*m_window, 0)->isEnabled());
     QVERIFY(!PickerButton(*m_window, 1)->isEnabled());
-    QCOMPARE(m_window->SettingsFromControls().Upper.Placement, IllustrationPlacement::Above);
+    QCOMPARE(m_window->CurrentAlbum().Settings.Upper.Placement, IllustrationPlacement::Above);
 }
 
 void TestMainWindow::createAtOnceWritesTheDefaultPage()
@@ -459,8 +459,8 @@ void TestMainWindow::createAtOnceWritesTheDefaultPage()
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
 
     QCOMPARE(ReadFile(defaultPagePath()), golden);
-    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
-    QCOMPARE(m_window->OutputPath, defaultPagePath());
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
+    QCOMPARE(m_window->OutputPath(), defaultPagePath());
 }
 
 void TestMainWindow::createStoresTheCommentBeingEdited()
@@ -472,29 +472,42 @@ void TestMainWindow::createStoresTheCommentBeingEdited()
     comment->setFocus();
     comment->selectAll();
     TypeText(comment, QStringLiteral("海辺の夕日"));
-    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("b.gif"));  // not while typing
+    QCOMPARE(m_window->CurrentAlbum().Images[1].Comment, QStringLiteral("b.gif"));  // not while typing
 
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
-    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("海辺の夕日"));
-    QCOMPARE(ImageListBox(*m_window)->currentRow(), -1);
+    QCOMPARE(m_window->CurrentAlbum().Images[1].Comment, QStringLiteral("海辺の夕日"));
+    QCOMPARE(SelectedRow(*ImageListBox(*m_window)), -1);
     const QByteArray page = ReadFile(defaultPagePath());
     QVERIFY(page.contains(QByteArray("\x8a\x43\x95\xd3\x82\xcc\x97\x5b\x93\xfa")));  // in code page 932
 
-    // A second Create with no selection still stores what the box now holds.
+    // With no line selected the box is tied to no entry: it keeps showing the text but takes no
+    // typing, which could only go into an entry the user no longer sees selected.
+    QCOMPARE(m_window->Images().EditedIndex(), -1);
+    QVERIFY(comment->isReadOnly());
     comment->setFocus();
     QTest::keyClicks(comment, QStringLiteral("!"));
+    QCOMPARE(comment->toPlainText(), QStringLiteral("海辺の夕日"));
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
-    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("海辺の夕日!"));
+    QCOMPARE(m_window->CurrentAlbum().Images[1].Comment, QStringLiteral("海辺の夕日"));
+
+    // Selecting the line again ties the box to it once more.
+    QListView* list = ImageListBox(*m_window);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, LineRect(*list, 1).center());
+    QVERIFY(!comment->isReadOnly());
+    comment->moveCursor(QTextCursor::End);
+    QTest::keyClicks(comment, QStringLiteral("!"));
+    Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
+    QCOMPARE(m_window->CurrentAlbum().Images[1].Comment, QStringLiteral("海辺の夕日!"));
     QVERIFY(ReadFile(defaultPagePath()).contains(QByteArray("\x97\x5b\x93\xfa!")));
 }
 
 void TestMainWindow::selectionChangeStoresTheComment()
 {
     addThroughPicker({QStringLiteral("/pics/a.gif"), QStringLiteral("/pics/b.gif"), QStringLiteral("/pics/c.gif")});
-    QListWidget* list = ImageListBox(*m_window);
+    QListView* list = ImageListBox(*m_window);
     auto* comment = Control<QPlainTextEdit>(*m_window, "FLD(3)");
 
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, LineRect(*list, 0).center());
     QCOMPARE(comment->toPlainText(), QStringLiteral("a.gif"));
     comment->setFocus();
     comment->selectAll();
@@ -502,16 +515,16 @@ void TestMainWindow::selectionChangeStoresTheComment()
     QTest::keyClick(comment, Qt::Key_Return);
     QTest::keyClicks(comment, QStringLiteral("line two"));
 
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, LineRect(*list, 1).center());
     // Lines of a comment are kept as CR LF.
-    QCOMPARE(m_window->ImageList[0].Comment, QStringLiteral("first\r\nline two"));
+    QCOMPARE(m_window->CurrentAlbum().Images[0].Comment, QStringLiteral("first\r\nline two"));
     QCOMPARE(comment->toPlainText(), QStringLiteral("b.gif"));
-    QCOMPARE(int(m_window->EditedIndex), 1);
+    QCOMPARE(m_window->Images().EditedIndex(), 1);
 
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Up);
     QCOMPARE(comment->toPlainText(), QStringLiteral("first\nline two"));
-    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("b.gif"));
+    QCOMPARE(m_window->CurrentAlbum().Images[1].Comment, QStringLiteral("b.gif"));
 }
 
 void TestMainWindow::createErrorKeepsSettingsAndOldPage()
@@ -525,20 +538,20 @@ void TestMainWindow::createErrorKeepsSettingsAndOldPage()
     addThroughPicker({tooLong});
     ClickArrow(Control<QScrollBar>(*m_window, "VSCR(0)"), QStyle::SC_ScrollBarAddLine);
     Control<QLineEdit>(*m_window, "FLD(0)")->setText(QStringLiteral("新しいタイトル"));
-    UserPrompts::TakeShownPromptsForTesting();
+    m_dialogs->TakePrompts();
 
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
 
-    const QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Error);
+    QCOMPARE(shown.at(0).kind, ScriptedDialogs::Prompt::Error);
     QCOMPARE(shown.at(0).title, QStringLiteral("システムエラー"));
     QVERIFY(!shown.at(0).text.isEmpty());
     QCOMPARE(ReadFile(defaultPagePath()), oldPage);
     // Every setting is still there, and the window is still open.
     QVERIFY(m_window->isVisible());
     QCOMPARE(Lines(*ImageListBox(*m_window)), QStringList{tooLong});
-    QCOMPARE(m_window->ImageList[0].Path, tooLong);
+    QCOMPARE(m_window->CurrentAlbum().Images[0].Path, tooLong);
     QCOMPARE(DisplayLabel(*m_window, 0)->text(), QStringLiteral("7"));
     QCOMPARE(Control<QLineEdit>(*m_window, "FLD(0)")->text(), QStringLiteral("新しいタイトル"));
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("1"));
@@ -550,15 +563,15 @@ void TestMainWindow::createErrorForAnUnwritablePath()
     const QString plainFile = appFolder() + QStringLiteral("/plain.txt");
     QVERIFY(WriteFile(plainFile, "not a folder"));
     const QString target = plainFile + QStringLiteral("/page.htm");
-    m_dialogs->QueueOpenFile({target});
+    m_dialogs->QueueFiles({target});
     Click(*m_window, PickerButton(*m_window, 2));
     QCOMPARE(DisplayLabel(*m_window, 7)->text(), target);
 
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
 
-    const QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Error);
+    QCOMPARE(shown.at(0).kind, ScriptedDialogs::Prompt::Error);
     QVERIFY2(shown.at(0).text.contains(target), qPrintable(shown.at(0).text));
     QCOMPARE(ReadFile(plainFile), QByteArray("not a folder"));
     QCOMPARE(DisplayLabel(*m_window, 7)->text(), target);
@@ -593,12 +606,12 @@ void TestMainWindow::viewOpensThePageOfTheLastCreate()
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(1)"));
     const QString folder = QFileInfo(appFolder()).canonicalFilePath();
     QCOMPARE(opened(1), (QStringList{folder, "[" + defaultPagePath() + "]"}));
-    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
 
     // Another output file chosen, no Create yet: View still opens the old one.
     QVERIFY(QDir().mkpath(appFolder() + QStringLiteral("/site")));
     const QString other = appFolder() + QStringLiteral("/site/album.htm");
-    m_dialogs->QueueOpenFile({other});
+    m_dialogs->QueueFiles({other});
     Click(*m_window, PickerButton(*m_window, 2));
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(1)"));
     QCOMPARE(opened(2).mid(2), (QStringList{folder, "[" + defaultPagePath() + "]"}));
@@ -629,66 +642,66 @@ void TestMainWindow::addOneAndSeveralFiles()
     QFETCH(QString, comment);
 
     addThroughPicker(chosen);
-    QListWidget* list = ImageListBox(*m_window);
+    QListView* list = ImageListBox(*m_window);
     QCOMPARE(Lines(*list), lines);
-    QCOMPARE(list->currentRow(), lines.size() - 1);
+    QCOMPARE(SelectedRow(*list), lines.size() - 1);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QString::number(lines.size()));
     QCOMPARE(Control<QPlainTextEdit>(*m_window, "FLD(3)")->toPlainText(), comment);
-    QCOMPARE(int(m_window->EditedIndex), lines.size() - 1);
+    QCOMPARE(m_window->Images().EditedIndex(), lines.size() - 1);
 
     // A second add appends, and the list and the entries agree line for line.
     addThroughPicker({QStringLiteral("/more/z.gif")});
     QCOMPARE(Lines(*list), lines + QStringList{"/more/z.gif"});
-    QCOMPARE(m_window->ImageList.Count(), list->count());
-    for (int i = 0; i < list->count(); ++i)
-        QCOMPARE(m_window->ImageList[i].Path, list->item(i)->text());
-    QCOMPARE(m_window->ImageList[list->count() - 1].Comment, QStringLiteral("z.gif"));
+    QCOMPARE(m_window->CurrentAlbum().Images.Count(), RowCount(*list));
+    for (int i = 0; i < RowCount(*list); ++i)
+        QCOMPARE(m_window->CurrentAlbum().Images[i].Path, list->model()->index(i, 0).data().toString());
+    QCOMPARE(m_window->CurrentAlbum().Images[RowCount(*list) - 1].Comment, QStringLiteral("z.gif"));
 }
 
 void TestMainWindow::removeInTheMiddle()
 {
     addThroughPicker({QStringLiteral("/p/a.gif"), QStringLiteral("/p/b.gif"), QStringLiteral("/p/c.gif")});
-    QListWidget* list = ImageListBox(*m_window);
+    QListView* list = ImageListBox(*m_window);
     auto* comment = Control<QPlainTextEdit>(*m_window, "FLD(3)");
     comment->setPlainText(QStringLiteral("c edited"));
-    list->setCurrentRow(1);  // stores "c edited" into entry 2
+    SelectRow(*list, 1);  // stores "c edited" into entry 2
     comment->setPlainText(QStringLiteral("b edited, then removed"));
 
     Click(*m_window, PickerButton(*m_window, 8));
 
     QCOMPARE(Lines(*list), (QStringList{"/p/a.gif", "/p/c.gif"}));
-    QCOMPARE(m_window->ImageList.Count(), 2);
-    QCOMPARE(m_window->ImageList[1].Path, QStringLiteral("/p/c.gif"));
-    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("c edited"));
-    QCOMPARE(m_window->ImageList[0].Comment, QStringLiteral("a.gif"));
-    QCOMPARE(list->currentRow(), -1);
-    QCOMPARE(int(m_window->EditedIndex), -1);
+    QCOMPARE(m_window->CurrentAlbum().Images.Count(), 2);
+    QCOMPARE(m_window->CurrentAlbum().Images[1].Path, QStringLiteral("/p/c.gif"));
+    QCOMPARE(m_window->CurrentAlbum().Images[1].Comment, QStringLiteral("c edited"));
+    QCOMPARE(m_window->CurrentAlbum().Images[0].Comment, QStringLiteral("a.gif"));
+    QCOMPARE(SelectedRow(*list), -1);
+    QCOMPARE(m_window->Images().EditedIndex(), -1);
     QCOMPARE(comment->toPlainText(), QStringLiteral("b edited, then removed"));
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
 
     // The text left in the box goes nowhere on the next Create.
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
-    QCOMPARE(m_window->ImageList[0].Comment, QStringLiteral("a.gif"));
-    QCOMPARE(m_window->ImageList[1].Comment, QStringLiteral("c edited"));
+    QCOMPARE(m_window->CurrentAlbum().Images[0].Comment, QStringLiteral("a.gif"));
+    QCOMPARE(m_window->CurrentAlbum().Images[1].Comment, QStringLiteral("c edited"));
 }
 
 void TestMainWindow::removeWithNoSelection()
 {
     addThroughPicker({QStringLiteral("/p/a.gif"), QStringLiteral("/p/b.gif")});
-    ImageListBox(*m_window)->setCurrentRow(-1);
+    SelectRow(*ImageListBox(*m_window), -1);
     Click(*m_window, PickerButton(*m_window, 8));
     QCOMPARE(Lines(*ImageListBox(*m_window)), (QStringList{"/p/a.gif", "/p/b.gif"}));
-    QCOMPARE(m_window->ImageList.Count(), 2);
+    QCOMPARE(m_window->CurrentAlbum().Images.Count(), 2);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
 
     // Removing the only entry leaves an empty list.
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
-    ImageListBox(*m_window)->setCurrentRow(0);
+    SelectRow(*ImageListBox(*m_window), 0);
     Click(*m_window, PickerButton(*m_window, 8));
-    ImageListBox(*m_window)->setCurrentRow(0);
+    SelectRow(*ImageListBox(*m_window), 0);
     Click(*m_window, PickerButton(*m_window, 8));
-    QCOMPARE(ImageListBox(*m_window)->count(), 0);
-    QCOMPARE(int(m_window->ImageList.UpperBound()), -1);
+    QCOMPARE(RowCount(*ImageListBox(*m_window)), 0);
+    QCOMPARE(int(m_window->CurrentAlbum().Images.UpperBound()), -1);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("0"));
 }
 
@@ -696,48 +709,47 @@ void TestMainWindow::clearAnsweredNoThenYes()
 {
     addThroughPicker({QStringLiteral("/p/a.gif"), QStringLiteral("/p/b.gif")});
     auto* comment = Control<QPlainTextEdit>(*m_window, "FLD(3)");
-    UserPrompts::TakeShownPromptsForTesting();
+    m_dialogs->TakePrompts();
 
-    UserPrompts::AnswerNextQuestionForTesting(UserPrompts::Answer::No);
+    m_dialogs->QueueAnswer(Answer::No);
     Click(*m_window, PickerButton(*m_window, 9));
-    QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Question);
+    QCOMPARE(shown.at(0).kind, ScriptedDialogs::Prompt::Question);
     QCOMPARE(shown.at(0).title, QStringLiteral("確認"));
     QCOMPARE(shown.at(0).text, QStringLiteral("全ての画像＆コメントを消しますか？"));
-    QCOMPARE(ImageListBox(*m_window)->count(), 2);
-    QCOMPARE(m_window->ImageList.Count(), 2);
-    QCOMPARE(int(m_window->EditedIndex), 1);
+    QCOMPARE(RowCount(*ImageListBox(*m_window)), 2);
+    QCOMPARE(m_window->CurrentAlbum().Images.Count(), 2);
+    QCOMPARE(m_window->Images().EditedIndex(), 1);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
 
-    UserPrompts::AnswerNextQuestionForTesting(UserPrompts::Answer::Yes);
+    m_dialogs->QueueAnswer(Answer::Yes);
     Click(*m_window, PickerButton(*m_window, 9));
-    QCOMPARE(UserPrompts::TakeShownPromptsForTesting().size(), 1);
-    QCOMPARE(ImageListBox(*m_window)->count(), 0);
-    QCOMPARE(m_window->ImageList.Count(), 0);
-    QCOMPARE(int(m_window->EditedIndex), -1);
+    QCOMPARE(m_dialogs->TakePrompts().size(), 1);
+    QCOMPARE(RowCount(*ImageListBox(*m_window)), 0);
+    QCOMPARE(m_window->CurrentAlbum().Images.Count(), 0);
+    QCOMPARE(m_window->Images().EditedIndex(), -1);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("0"));
     QCOMPARE(comment->toPlainText(), QStringLiteral("b.gif"));  // the box keeps what it showed
 }
 
 void TestMainWindow::droppedItemsThatAreNoImagesAreReported()
 {
-    auto* list = qobject_cast<ImageDropList*>(ImageListBox(*m_window));
+    auto* list = qobject_cast<ImageListView*>(ImageListBox(*m_window));
     QVERIFY(list);
-    const QChar nul(u'\0');
-    emit list->imagesDropped({QStringLiteral("/d/one.png"), QStringList{"/e", "x.gif", "y.gif"}.join(nul)}, 2);
+    emit list->imagesDropped({QStringLiteral("/d/one.png"), QStringLiteral("/e/x.gif"), QStringLiteral("/e/y.gif")}, 2);
 
     QCOMPARE(Lines(*list), (QStringList{"/d/one.png", "/e/x.gif", "/e/y.gif"}));
-    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(SelectedRow(*list), 2);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("3"));
-    const QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Information);
+    QCOMPARE(shown.at(0).kind, ScriptedDialogs::Prompt::Information);
     QVERIFY2(shown.at(0).text.contains(QLatin1Char('2')), qPrintable(shown.at(0).text));
 
     emit list->imagesDropped({}, 0);
-    QCOMPARE(list->count(), 3);
-    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+    QCOMPARE(RowCount(*list), 3);
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
 }
 
 void TestMainWindow::addingToAFullListSaysSo()
@@ -747,15 +759,15 @@ void TestMainWindow::addingToAFullListSaysSo()
         files.append(QStringLiteral("/many/%1.gif").arg(i));
     addThroughPicker(files);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("32768"));
-    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
 
     addThroughPicker({QStringLiteral("/over/a.gif"), QStringLiteral("/over/b.gif")});
-    QCOMPARE(ImageListBox(*m_window)->count(), ImageList::MaxEntries);
-    QCOMPARE(m_window->ImageList.Count(), ImageList::MaxEntries);
+    QCOMPARE(RowCount(*ImageListBox(*m_window)), ImageList::MaxEntries);
+    QCOMPARE(m_window->CurrentAlbum().Images.Count(), ImageList::MaxEntries);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("32768"));
-    const QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Information);
+    QCOMPARE(shown.at(0).kind, ScriptedDialogs::Prompt::Information);
     QVERIFY2(shown.at(0).text.contains(QStringLiteral("32768")), qPrintable(shown.at(0).text));
 }
 
@@ -780,19 +792,19 @@ void TestMainWindow::selectingAnImageShowsItsPreview()
     QCOMPARE(view->Image().pixelColor(middle), background);  // blank at start
 
     addThroughPicker({red, blue});  // the last one added is selected and shown
-    QCOMPARE(view->Image().pixelColor(middle), QColor(Qt::blue));
+    QTRY_COMPARE(view->Image().pixelColor(middle), QColor(Qt::blue));
     QCOMPARE(view->Image().pixelColor(0, 0), background);
 
-    ImageListBox(*m_window)->setCurrentRow(0);
-    QCOMPARE(view->Image().pixelColor(middle), QColor(Qt::red));
+    SelectRow(*ImageListBox(*m_window), 0);
+    QTRY_COMPARE(view->Image().pixelColor(middle), QColor(Qt::red));
     QCOMPARE(view->Image().pixelColor(middle.x(), 2), background);  // above the 30-pixel-high picture
 
     // Removing and clearing leave the preview as it was.
     Click(*m_window, PickerButton(*m_window, 8));
     QCOMPARE(view->Image().pixelColor(middle), QColor(Qt::red));
-    UserPrompts::AnswerNextQuestionForTesting(UserPrompts::Answer::Yes);
+    m_dialogs->QueueAnswer(Answer::Yes);
     Click(*m_window, PickerButton(*m_window, 9));
-    QCOMPARE(ImageListBox(*m_window)->count(), 0);
+    QCOMPARE(RowCount(*ImageListBox(*m_window)), 0);
     QCOMPARE(view->Image().pixelColor(middle), QColor(Qt::red));
 }
 
@@ -815,14 +827,14 @@ void TestMainWindow::closeEndsTheProgram()
 
     QVERIFY(runUntilClosed([this] { Click(*m_window, Control<QPushButton>(*m_window, "BTN(9)")); }));
     QVERIFY(!m_window->isVisible());
-    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
 
     // The close box does the same, without a question.
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(runUntilClosed([this] { m_window->windowHandle()->close(); }));
     QVERIFY(!m_window->isVisible());
-    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -5,18 +5,18 @@
 #include "mainwindow_support.h"
 
 #include "core/PathHelpers.h"
-#include "platform/ColorLabel.h"
-#include "platform/ScriptedDialogBackend.h"
+#include "ScriptedDialogs.h"
 #include "platform/UserPrompts.h"
 #include "ui/FontStyleSummary.h"
-#include "ui/frmFont.h"
-#include "ui/frmMain.h"
+#include "ui/FontStyleDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/panels/ImageListPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,16 +41,16 @@ QList<int> CheckedOptions(QWidget& window)
     return checked;
 }
 
-// Runs action on the font style dialog once it is shown modally; records the record index
-// it was opened for.
-void OnFontDialog(int* recordShown, const std::function<void(frmFont&)>& action)
+// Runs action on the font style dialog once it is shown modally; records whether its bold box
+// was checked when it opened, which tells the record it shows.
+void OnFontDialog(bool* boldShown, const std::function<void(FontStyleDialog&)>& action)
 {
-    QTimer::singleShot(0, [recordShown, action] {
-        (void)QTest::qWaitFor([] { return qobject_cast<frmFont*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
-        auto* dialog = qobject_cast<frmFont*>(QApplication::activeModalWidget());
+    QTimer::singleShot(0, [boldShown, action] {
+        (void)QTest::qWaitFor([] { return qobject_cast<FontStyleDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+        auto* dialog = qobject_cast<FontStyleDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        *recordShown = dialog->intFontIndex;
+        *boldShown = dialog->findChild<QCheckBox*>(QStringLiteral("CHK(3)"))->isChecked();
         action(*dialog);
     });
 }
@@ -76,16 +76,15 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ScriptedDialogBackend> m_dialogs;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void TestMainWindowPickers::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
-    UserPrompts::SetScriptedForTesting(true);
-    m_dialogs = std::make_unique<ScriptedDialogBackend>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
     m_window = OpenWindow(m_folder->path());
 }
 
@@ -93,7 +92,6 @@ void TestMainWindowPickers::cleanup()
 {
     m_window.reset();
     m_dialogs.reset();
-    UserPrompts::SetScriptedForTesting(false);
     Paths::SetApplicationDirectoryForTesting(QString());
     m_folder.reset();
     for (const QWidget* w : QApplication::topLevelWidgets())
@@ -129,39 +127,41 @@ void TestMainWindowPickers::fileButtons()
     QFETCH(QString, shown);
     QFETCH(bool, cancelEmpties);
 
-    m_dialogs->QueueOpenFile({chosen});
+    m_dialogs->QueueFiles({chosen});
     Click(*m_window, PickerButton(*m_window, button));
     QCOMPARE(DisplayLabel(*m_window, label)->text(), shown);
 
-    m_dialogs->QueueOpenFileCancel();
+    m_dialogs->QueueFileCancel();
     Click(*m_window, PickerButton(*m_window, button));
     QCOMPARE(DisplayLabel(*m_window, label)->text(), cancelEmpties ? QString() : shown);
 
     // Each question starts from an empty name, not from what the label holds.
-    QCOMPARE(m_dialogs->OpenFileRequests().size(), 2);
-    for (const OpenFileRequest& request : m_dialogs->OpenFileRequests()) {
-        QVERIFY(request.fileName.isEmpty());
-        QCOMPARE(request.owner, m_window.get());
+    // Pages are chosen with a save dialog, which takes a new name; pictures with an open dialog.
+    const bool page = label == 7 || label == 16 || label == 18 || label == 20;
+    QCOMPARE(m_dialogs->FileRequests().size(), 2);
+    for (const ScriptedDialogs::FileCall& call : m_dialogs->FileRequests()) {
+        QVERIFY(call.request.fileName.isEmpty());
+        QCOMPARE(call.request.owner, m_window.get());
+        QCOMPARE(call.save, page);
     }
     QCOMPARE(m_dialogs->PendingAnswers(), 0);
     // No other path label changed.
     for (int i : {6, 9, 11, 16, 17, 18, 19, 20, 21})
         if (i != label)
             QVERIFY2(DisplayLabel(*m_window, i)->text().isEmpty(), qPrintable(QString::number(i)));
-    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
 }
 
 void TestMainWindowPickers::colorButton()
 {
-    QLabel* swatch = DisplayLabel(*m_window, 5);
     m_dialogs->QueueColor(0x00336699u);
     Click(*m_window, PickerButton(*m_window, 0));
-    QCOMPARE(ColorLabel::BackColorOf(*swatch), ColorValue(0x00336699u));
-    QCOMPARE(m_window->SettingsFromControls().BackgroundColor, ColorValue(0x00336699u));
+    QCOMPARE(SwatchColor(*m_window, 5), ColorValue(0x00336699u));
+    QCOMPARE(m_window->CurrentAlbum().Settings.BackgroundColor, ColorValue(0x00336699u));
 
     m_dialogs->QueueColorCancel();
     Click(*m_window, PickerButton(*m_window, 0));
-    QCOMPARE(ColorLabel::BackColorOf(*swatch), ColorValue(0x00336699u));
+    QCOMPARE(SwatchColor(*m_window, 5), ColorValue(0x00336699u));
     QCOMPARE(m_dialogs->ColorRequests().size(), 2);
     QCOMPARE(CheckedOptions(*m_window), (QList<int>{0, 2, 5}));
 }
@@ -173,23 +173,23 @@ void TestMainWindowPickers::backgroundImageSelectsItsOption()
     QVERIFY(imageButton->isVisible());
     QVERIFY(imageButton->width() > 0 && imageButton->height() > 0);
 
-    m_dialogs->QueueOpenFileCancel();
+    m_dialogs->QueueFileCancel();
     Click(*m_window, imageButton);
     QCOMPARE(CheckedOptions(*m_window), (QList<int>{0, 2, 5}));
     QVERIFY(PickerButton(*m_window, 0)->isEnabled());
     QVERIFY(DisplayLabel(*m_window, 6)->text().isEmpty());
 
-    m_dialogs->QueueOpenFile({QStringLiteral("/pics/paper.gif")});
+    m_dialogs->QueueFiles({QStringLiteral("/pics/paper.gif")});
     Click(*m_window, imageButton);
     QCOMPARE(CheckedOptions(*m_window), (QList<int>{1, 2, 5}));
     QVERIFY(!PickerButton(*m_window, 0)->isEnabled());
     QVERIFY(imageButton->isEnabled());
-    const AlbumSettings settings = m_window->SettingsFromControls();
+    const AlbumSettings settings = m_window->CurrentAlbum().Settings;
     QVERIFY(settings.UseBackgroundImage);
     QCOMPARE(settings.BackgroundImage, QStringLiteral("/pics/paper.gif"));
 
     // Chosen again with the option already on: still on, still the image button enabled.
-    m_dialogs->QueueOpenFile({QStringLiteral("/pics/other.gif")});
+    m_dialogs->QueueFiles({QStringLiteral("/pics/other.gif")});
     Click(*m_window, imageButton);
     QCOMPARE(CheckedOptions(*m_window), (QList<int>{1, 2, 5}));
     QVERIFY(!PickerButton(*m_window, 0)->isEnabled());
@@ -228,13 +228,13 @@ void TestMainWindowPickers::illustrationSelectsBelowOnlyFromNone()
     QVERIFY(start->isChecked());
 
     if (cancel)
-        m_dialogs->QueueOpenFileCancel();
+        m_dialogs->QueueFileCancel();
     else
-        m_dialogs->QueueOpenFile({QStringLiteral("/pics/ill.gif")});
+        m_dialogs->QueueFiles({QStringLiteral("/pics/ill.gif")});
     Click(*m_window, PickerButton(*m_window, button));
 
     QVERIFY(Option(*m_window, after)->isChecked());
-    const AlbumSettings settings = m_window->SettingsFromControls();
+    const AlbumSettings settings = m_window->CurrentAlbum().Settings;
     const HeadingSettings& heading = button == 4 ? settings.Upper : settings.Lower;
     const HeadingSettings& other = button == 4 ? settings.Lower : settings.Upper;
     QCOMPARE(int(heading.Placement), placementBefore);
@@ -248,74 +248,74 @@ void TestMainWindowPickers::illustrationSelectsBelowOnlyFromNone()
 
 void TestMainWindowPickers::fontButtons()
 {
-    int record = -1;
+    bool boldShown = true;
     // Upper heading: bold set and stored with "決定".
-    OnFontDialog(&record, [](frmFont& dialog) {
+    OnFontDialog(&boldShown, [](FontStyleDialog& dialog) {
         auto* bold = dialog.findChild<QCheckBox*>(QStringLiteral("CHK(3)"));
         bold->setChecked(true);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BTN(0)")), Qt::LeftButton);
     });
     Click(*m_window, PickerButton(*m_window, 3));
-    QCOMPARE(record, 0);
-    QCOMPARE(m_window->HeadingStyles[0].Bold, qint16(1));
-    QCOMPARE(DisplayLabel(*m_window, 8)->text(), DescribeFontStyle(m_window->HeadingStyles[0]));
+    QVERIFY(!boldShown);
+    QCOMPARE(m_window->CurrentAlbum().Styles[0].Bold, qint16(1));
+    QCOMPARE(DisplayLabel(*m_window, 8)->text(), DescribeFontStyle(m_window->CurrentAlbum().Styles[0]));
     QVERIFY2(DisplayLabel(*m_window, 8)->text().contains(QStringLiteral("BOLD")),
              qPrintable(DisplayLabel(*m_window, 8)->text()));
     QVERIFY(DisplayLabel(*m_window, 10)->text().isEmpty());
 
     // Lower heading, never edited, closed with "閉じる": the summary is empty.
-    record = -1;
-    OnFontDialog(&record, [](frmFont& dialog) {
+    boldShown = true;
+    OnFontDialog(&boldShown, [](FontStyleDialog& dialog) {
         dialog.findChild<QCheckBox*>(QStringLiteral("CHK(3)"))->setChecked(true);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BTN(1)")), Qt::LeftButton);
     });
     Click(*m_window, PickerButton(*m_window, 5));
-    QCOMPARE(record, 1);
-    QCOMPARE(m_window->HeadingStyles[1], FontStyle{});
+    QVERIFY(!boldShown);  // the lower record, not the upper one just made bold
+    QCOMPARE(m_window->CurrentAlbum().Styles[1], FontStyle{});
     QVERIFY(DisplayLabel(*m_window, 10)->text().isEmpty());
 
     // The upper one reopened and closed: the summary is made again from the stored record.
     DisplayLabel(*m_window, 8)->setText(QStringLiteral("stale"));
-    record = -1;
-    OnFontDialog(&record, [](frmFont& dialog) { dialog.close(); });
+    boldShown = false;
+    OnFontDialog(&boldShown, [](FontStyleDialog& dialog) { dialog.close(); });
     Click(*m_window, PickerButton(*m_window, 3));
-    QCOMPARE(record, 0);
-    QCOMPARE(DisplayLabel(*m_window, 8)->text(), DescribeFontStyle(m_window->HeadingStyles[0]));
-    QCOMPARE(m_window->HeadingStyles[0].Bold, qint16(1));
+    QVERIFY(boldShown);
+    QCOMPARE(DisplayLabel(*m_window, 8)->text(), DescribeFontStyle(m_window->CurrentAlbum().Styles[0]));
+    QCOMPARE(m_window->CurrentAlbum().Styles[0].Bold, qint16(1));
 }
 
 void TestMainWindowPickers::addButtonAfterChoiceAndCancel()
 {
-    m_dialogs->QueueOpenFile({QStringLiteral("/pics/a.gif"), QStringLiteral("/pics/b.gif")});
+    m_dialogs->QueueFiles({QStringLiteral("/pics/a.gif"), QStringLiteral("/pics/b.gif")});
     Click(*m_window, PickerButton(*m_window, 7));
-    QListWidget* list = ImageListBox(*m_window);
+    QListView* list = ImageListBox(*m_window);
     QCOMPARE(Lines(*list), (QStringList{"/pics/a.gif", "/pics/b.gif"}));
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(SelectedRow(*list), 1);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
     QCOMPARE(Control<QPlainTextEdit>(*m_window, QStringLiteral("FLD(3)"))->toPlainText(), QStringLiteral("b.gif"));
 
     // A cancel adds nothing and still shows the line count.
     DisplayLabel(*m_window, 14)->setText(QStringLiteral("stale"));
-    m_dialogs->QueueOpenFileCancel();
+    m_dialogs->QueueFileCancel();
     Click(*m_window, PickerButton(*m_window, 7));
-    QCOMPARE(list->count(), 2);
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(RowCount(*list), 2);
+    QCOMPARE(SelectedRow(*list), 1);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
-    QCOMPARE(m_dialogs->OpenFileRequests().size(), 2);
-    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+    QCOMPARE(m_dialogs->FileRequests().size(), 2);
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
 }
 
 void TestMainWindowPickers::createWithoutOutputFileWritesNothing()
 {
-    m_dialogs->QueueOpenFileCancel();
+    m_dialogs->QueueFileCancel();
     Click(*m_window, PickerButton(*m_window, 2));
     QVERIFY(DisplayLabel(*m_window, 7)->text().isEmpty());
 
     Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
 
-    const QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).kind, UserPrompts::ShownPrompt::Error);
+    QCOMPARE(shown.at(0).kind, ScriptedDialogs::Prompt::Error);
     QVERIFY(!shown.at(0).text.isEmpty());
     QVERIFY(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     QVERIFY(m_window->isVisible());

@@ -1,21 +1,15 @@
-// The image list operations: the list box and the entries stay in step, index for index.
+// The image list model: the entries in page order, each row showing its path, and the three
+// operations that change it.
 #include "Fixture.h"
-#include "images/ImageListOps.h"
+#include "images/ImageListModel.h"
 
-#include <QListWidget>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-const QChar Nul(u'\0');
-
-QString Selection(const QStringList& parts)
-{
-    return parts.join(Nul);
-}
-
-QStringList Paths(const ImageList& images)
+QStringList PathsOf(const ImageList& images)
 {
     QStringList paths;
     for (const ImageEntry& entry : images.Entries())
@@ -23,12 +17,20 @@ QStringList Paths(const ImageList& images)
     return paths;
 }
 
-QStringList Comments(const ImageList& images)
+QStringList CommentsOf(const ImageList& images)
 {
     QStringList comments;
     for (const ImageEntry& entry : images.Entries())
         comments.append(entry.Comment);
     return comments;
+}
+
+QStringList Rows(const ImageListModel& model)
+{
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows.append(model.index(row).data().toString());
+    return rows;
 }
 
 }  // namespace
@@ -39,123 +41,102 @@ class TestImageList : public QObject {
 private slots:
     void addImages_data();
     void addImages();
-    void addKeepsEarlierEntriesAndSelection();
+    void addKeepsEarlierEntries();
     void addTakesALargeSelectionWhole();
     void addToAFullListTakesNothingBeyondIt();
     void removeImage_data();
     void removeImage();
-    void removeDoesNotPassThroughANeighbour();
-    void clearImages();
+    void clearAndSetImages();
+    void commentsAreARoleOfTheirRow();
 };
 
 void TestImageList::addImages_data()
 {
-    QTest::addColumn<QString>("result");
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<QStringList>("comments");
 
-    QTest::newRow("one file") << QStringLiteral("/pics/a.gif") << QStringList{"/pics/a.gif"}
-                              << QStringList{"a.gif"};
-    QTest::newRow("two files of a folder")
-        << Selection({"/pics", "a.gif", "b.jpg"}) << QStringList{"/pics/a.gif", "/pics/b.jpg"}
-        << QStringList{"a.gif", "b.jpg"};
-    QTest::newRow("root folder, no doubled separator")
-        << Selection({"/", "a.gif", "b.png"}) << QStringList{"/a.gif", "/b.png"}
-        << QStringList{"a.gif", "b.png"};
-    QTest::newRow("stops at the first empty name")
-        << Selection({"/pics", "a.gif", "", "b.jpg"}) << QStringList{"/pics/a.gif"}
-        << QStringList{"a.gif"};
-    QTest::newRow("NUL at the end adds no empty entry")
-        << Selection({"/pics", "a.gif", ""}) << QStringList{"/pics/a.gif"} << QStringList{"a.gif"};
+    QTest::newRow("one file") << QStringList{"/pics/a.gif"} << QStringList{"a.gif"};
+    QTest::newRow("two files of a folder") << QStringList{"/pics/a.gif", "/pics/b.jpg"}
+                                           << QStringList{"a.gif", "b.jpg"};
+    QTest::newRow("files of several folders keep their own folder")
+        << QStringList{"/pics/a.gif", "/other/place/b.jpg", "/c.png"}
+        << QStringList{"a.gif", "b.jpg", "c.png"};
     QTest::newRow("Japanese names and blanks")
-        << Selection({"/写真/夏 休み", "海.jpg", "山 の 上.png"})
         << QStringList{"/写真/夏 休み/海.jpg", "/写真/夏 休み/山 の 上.png"}
         << QStringList{"海.jpg", "山 の 上.png"};
-    QTest::newRow("same file twice") << Selection({"/p", "a.gif", "a.gif"})
-                                     << QStringList{"/p/a.gif", "/p/a.gif"}
+    QTest::newRow("same file twice") << QStringList{"/p/a.gif", "/p/a.gif"}
                                      << QStringList{"a.gif", "a.gif"};
-    QTest::newRow("empty result adds nothing") << QString() << QStringList{} << QStringList{};
+    QTest::newRow("nothing chosen adds nothing") << QStringList{} << QStringList{};
 }
 
 void TestImageList::addImages()
 {
-    QFETCH(QString, result);
     QFETCH(QStringList, paths);
     QFETCH(QStringList, comments);
 
-    QListWidget list;
-    ImageList images;
-    const ImageListOps::AddOutcome outcome = ImageListOps::AddImages(list, images, result);
+    ImageListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const ImageListModel::AddOutcome outcome = model.AddImages(paths);
 
     QCOMPARE(outcome.Added, paths.size());
     QCOMPARE(outcome.Refused, 0);
-    QCOMPARE(Fixture::Lines(list), paths);
-    QCOMPARE(Paths(images), paths);
-    QCOMPARE(Comments(images), comments);
-    QCOMPARE(int(images.UpperBound()), paths.size() - 1);
+    QCOMPARE(Rows(model), paths);
+    QCOMPARE(PathsOf(model.Images()), paths);
+    QCOMPARE(CommentsOf(model.Images()), comments);
+    QCOMPARE(int(model.Images().UpperBound()), paths.size() - 1);
 }
 
-void TestImageList::addKeepsEarlierEntriesAndSelection()
+void TestImageList::addKeepsEarlierEntries()
 {
-    QListWidget list;
-    ImageList images;
-    ImageListOps::AddImages(list, images, QStringLiteral("/a/first.gif"));
-    list.setCurrentRow(0);
-    QSignalSpy rowChanges(&list, &QListWidget::currentRowChanged);
+    ImageListModel model;
+    model.AddImages({QStringLiteral("/a/first.gif")});
+    model.SetComment(0, QStringLiteral("edited"));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
 
-    ImageListOps::AddImages(list, images, Selection({"/b", "x.png", "y.png"}));
+    model.AddImages({QStringLiteral("/b/x.png"), QStringLiteral("/b/y.png")});
 
-    QCOMPARE(Fixture::Lines(list), (QStringList{"/a/first.gif", "/b/x.png", "/b/y.png"}));
-    QCOMPARE(Paths(images), Fixture::Lines(list));
-    QCOMPARE(images[0].Comment, QStringLiteral("first.gif"));
-    QCOMPARE(list.currentRow(), 0);
-    QCOMPARE(rowChanges.count(), 0);
+    QCOMPARE(Rows(model), (QStringList{"/a/first.gif", "/b/x.png", "/b/y.png"}));
+    QCOMPARE(model.At(0).Comment, QStringLiteral("edited"));
+    // One insertion for the selection, at the end.
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 2);
 }
 
 void TestImageList::addTakesALargeSelectionWhole()
 {
-    // Far beyond 32,767 characters: 6,000 names of 12 characters and more.
-    QStringList parts{QStringLiteral("/album/pictures")};
+    QStringList paths;
     for (int i = 0; i < 6000; ++i)
-        parts.append(QStringLiteral("photo%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
-    const QString result = Selection(parts);
-    QVERIFY(result.size() > 70000);
+        paths.append(QStringLiteral("/album/pictures/photo%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
 
-    QListWidget list;
-    ImageList images;
-    const ImageListOps::AddOutcome outcome = ImageListOps::AddImages(list, images, result);
-
-    QCOMPARE(outcome.Added, 6000);
-    QCOMPARE(list.count(), 6000);
-    QCOMPARE(images.Count(), 6000);
-    QCOMPARE(images[5999].Path, QStringLiteral("/album/pictures/photo05999.jpg"));
-    QCOMPARE(images[5999].Comment, QStringLiteral("photo05999.jpg"));
-    QCOMPARE(list.item(3000)->text(), QStringLiteral("/album/pictures/photo03000.jpg"));
+    ImageListModel model;
+    QCOMPARE(model.AddImages(paths).Added, 6000);
+    QCOMPARE(model.rowCount(), 6000);
+    QCOMPARE(model.At(5999).Path, QStringLiteral("/album/pictures/photo05999.jpg"));
+    QCOMPARE(model.At(5999).Comment, QStringLiteral("photo05999.jpg"));
+    QCOMPARE(model.index(3000).data().toString(), QStringLiteral("/album/pictures/photo03000.jpg"));
 }
 
 void TestImageList::addToAFullListTakesNothingBeyondIt()
 {
-    QListWidget list;
-    ImageList images;
-    QStringList parts{QStringLiteral("/p")};
+    ImageListModel model;
+    QStringList paths;
     for (int i = 0; i < ImageList::MaxEntries - 1; ++i)
-        parts.append(QStringLiteral("%1.gif").arg(i));
-    QCOMPARE(ImageListOps::AddImages(list, images, Selection(parts)).Added, ImageList::MaxEntries - 1);
+        paths.append(QStringLiteral("/p/%1.gif").arg(i));
+    QCOMPARE(model.AddImages(paths).Added, ImageList::MaxEntries - 1);
 
-    const ImageListOps::AddOutcome nearlyFull =
-        ImageListOps::AddImages(list, images, Selection({"/q", "last.gif", "over1.gif", "over2.gif"}));
+    const ImageListModel::AddOutcome nearlyFull =
+        model.AddImages({QStringLiteral("/q/last.gif"), QStringLiteral("/q/over1.gif"), QStringLiteral("/q/over2.gif")});
     QCOMPARE(nearlyFull.Added, 1);
     QCOMPARE(nearlyFull.Refused, 2);
-    QCOMPARE(images.Count(), ImageList::MaxEntries);
-    QCOMPARE(list.count(), ImageList::MaxEntries);
-    QCOMPARE(int(images.UpperBound()), 32767);
-    QCOMPARE(list.item(list.count() - 1)->text(), QStringLiteral("/q/last.gif"));
+    QCOMPARE(model.rowCount(), ImageList::MaxEntries);
+    QCOMPARE(int(model.Images().UpperBound()), 32767);
+    QCOMPARE(model.index(model.rowCount() - 1).data().toString(), QStringLiteral("/q/last.gif"));
 
-    const ImageListOps::AddOutcome full = ImageListOps::AddImages(list, images, QStringLiteral("/r/one.gif"));
+    const ImageListModel::AddOutcome full = model.AddImages({QStringLiteral("/r/one.gif")});
     QCOMPARE(full.Added, 0);
     QCOMPARE(full.Refused, 1);
-    QCOMPARE(list.count(), ImageList::MaxEntries);
-    QCOMPARE(images[ImageList::MaxEntries - 1].Path, QStringLiteral("/q/last.gif"));
+    QCOMPARE(model.At(ImageList::MaxEntries - 1).Path, QStringLiteral("/q/last.gif"));
 }
 
 void TestImageList::removeImage_data()
@@ -163,7 +144,7 @@ void TestImageList::removeImage_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QStringList>("paths");
 
-    QTest::newRow("middle entry: the later one moves down") << 1 << QStringList{"/p/a.gif", "/p/c.gif"};
+    QTest::newRow("middle entry: the later one moves up") << 1 << QStringList{"/p/a.gif", "/p/c.gif"};
     QTest::newRow("first entry") << 0 << QStringList{"/p/b.gif", "/p/c.gif"};
     QTest::newRow("last entry") << 2 << QStringList{"/p/a.gif", "/p/b.gif"};
     QTest::newRow("no selection removes nothing") << -1 << QStringList{"/p/a.gif", "/p/b.gif", "/p/c.gif"};
@@ -175,74 +156,62 @@ void TestImageList::removeImage()
     QFETCH(int, index);
     QFETCH(QStringList, paths);
 
-    QListWidget list;
-    ImageList images;
-    ImageListOps::AddImages(list, images, Selection({"/p", "a.gif", "b.gif", "c.gif"}));
-    for (int i = 0; i < images.Count(); ++i)
-        images[i].Comment = QStringLiteral("comment %1").arg(i);
-    const bool removes = index >= 0 && index < 3;
-    list.setCurrentRow(removes ? index : 0);
-    qint16 editedIndex = removes ? qint16(index) : 0;
+    ImageListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList original{"/p/a.gif", "/p/b.gif", "/p/c.gif"};
+    model.AddImages(original);
+    for (int i = 0; i < model.Count(); ++i)
+        model.SetComment(i, QStringLiteral("comment %1").arg(i));
 
-    ImageListOps::RemoveImage(list, images, editedIndex, qint16(index));
+    model.RemoveImage(index);
 
-    QCOMPARE(Fixture::Lines(list), paths);
-    QCOMPARE(Paths(images), paths);
-    for (int i = 0; i < images.Count(); ++i) {
-        // Each remaining entry keeps its own comment.
-        const int original = QStringList{"/p/a.gif", "/p/b.gif", "/p/c.gif"}.indexOf(images[i].Path);
-        QCOMPARE(images[i].Comment, QStringLiteral("comment %1").arg(original));
-    }
-    if (removes) {
-        QCOMPARE(int(editedIndex), -1);
-        QCOMPARE(list.currentRow(), -1);
-    } else {
-        QCOMPARE(int(editedIndex), 0);
-        QCOMPARE(list.currentRow(), 0);
-    }
+    QCOMPARE(Rows(model), paths);
+    QCOMPARE(PathsOf(model.Images()), paths);
+    // Each remaining entry keeps its own comment.
+    for (int i = 0; i < model.Count(); ++i)
+        QCOMPARE(model.At(i).Comment, QStringLiteral("comment %1").arg(original.indexOf(model.At(i).Path)));
+
+    model.RemoveImage(0);
+    model.RemoveImage(0);
+    model.RemoveImage(0);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(int(model.Images().UpperBound()), -1);
 }
 
-void TestImageList::removeDoesNotPassThroughANeighbour()
+void TestImageList::clearAndSetImages()
 {
-    QListWidget list;
+    ImageListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.AddImages({QStringLiteral("/p/a.gif"), QStringLiteral("/p/b.gif")});
+    model.ClearImages();
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(model.Images().IsEmpty());
+
     ImageList images;
-    ImageListOps::AddImages(list, images, Selection({"/p", "a.gif", "b.gif", "c.gif"}));
-    list.setCurrentRow(1);
-    qint16 editedIndex = 1;
-    QSignalSpy rowChanges(&list, &QListWidget::currentRowChanged);
-
-    ImageListOps::RemoveImage(list, images, editedIndex, 1);
-
-    // The only change of selection the window hears of is to none, after EditedIndex is -1.
-    QCOMPARE(rowChanges.count(), 1);
-    QCOMPARE(rowChanges.at(0).at(0).toInt(), -1);
-
-    ImageListOps::RemoveImage(list, images, editedIndex, 0);
-    ImageListOps::RemoveImage(list, images, editedIndex, 0);
-    QCOMPARE(list.count(), 0);
-    QVERIFY(images.IsEmpty());
-    QCOMPARE(int(images.UpperBound()), -1);
+    images.Append({QStringLiteral("/x/1.png"), QStringLiteral("one")});
+    images.Append({QStringLiteral("/x/2.png"), QStringLiteral("two")});
+    model.SetImages(images);
+    QCOMPARE(Rows(model), (QStringList{"/x/1.png", "/x/2.png"}));
+    QCOMPARE(model.At(1).Comment, QStringLiteral("two"));
 }
 
-void TestImageList::clearImages()
+void TestImageList::commentsAreARoleOfTheirRow()
 {
-    QListWidget list;
-    ImageList images;
-    ImageListOps::AddImages(list, images, Selection({"/p", "a.gif", "b.gif"}));
-    list.setCurrentRow(1);
-    qint16 editedIndex = 1;
-    QList<int> editedWhenChanged;
-    connect(&list, &QListWidget::currentRowChanged, this,
-            [&](int) { editedWhenChanged.append(editedIndex); });
+    ImageListModel model;
+    model.AddImages({QStringLiteral("/p/a.gif"), QStringLiteral("/p/b.gif")});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
-    ImageListOps::ClearImages(list, images, editedIndex);
+    model.SetComment(1, QStringLiteral("line one\r\nline two"));
+    QCOMPARE(model.index(1).data(ImageListModel::CommentRole).toString(), QStringLiteral("line one\r\nline two"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
 
-    QCOMPARE(list.count(), 0);
-    QVERIFY(images.IsEmpty());
-    QCOMPARE(int(editedIndex), -1);
-    QCOMPARE(list.currentRow(), -1);
-    // The selection handler runs once, while the edited entry still exists.
-    QCOMPARE(editedWhenChanged, QList<int>{1});
+    // Storing the same text again changes nothing; rows out of range are left alone.
+    model.SetComment(1, QStringLiteral("line one\r\nline two"));
+    model.SetComment(5, QStringLiteral("nowhere"));
+    model.SetComment(-1, QStringLiteral("nowhere"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.At(0).Comment, QStringLiteral("a.gif"));
 }
 
 QTEST_MAIN(TestImageList)

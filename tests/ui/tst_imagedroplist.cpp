@@ -1,6 +1,6 @@
 // Dropping files from a file manager onto the image list box.
 
-#include "ui/ImageDropList.h"
+#include "ui/widgets/ImageListView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,11 +9,12 @@
 #include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
-class TestImageDropList : public QObject {
+class TestImageListView : public QObject {
     Q_OBJECT
 
 private slots:
@@ -33,10 +34,10 @@ private:
     QList<QUrl> UrlsFor(const QStringList& items) const;
     // Sends enter, move and drop to the list's viewport, as a real drag would; answers whether
     // the enter was accepted.
-    static bool Drop(ImageDropList& list, const QMimeData& data);
+    static bool Drop(ImageListView& list, const QMimeData& data);
 };
 
-void TestImageDropList::initTestCase()
+void TestImageListView::initTestCase()
 {
     QVERIFY(m_root.isValid());
     const QDir root(m_root.path());
@@ -55,17 +56,17 @@ void TestImageDropList::initTestCase()
     }
 }
 
-void TestImageDropList::cleanup()
+void TestImageListView::cleanup()
 {
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-QString TestImageDropList::NativePath(const QString& relative) const
+QString TestImageListView::NativePath(const QString& relative) const
 {
     return QDir::toNativeSeparators(QDir(m_root.path()).filePath(relative));
 }
 
-QList<QUrl> TestImageDropList::UrlsFor(const QStringList& items) const
+QList<QUrl> TestImageListView::UrlsFor(const QStringList& items) const
 {
     QList<QUrl> urls;
     for (const QString& item : items) {
@@ -77,7 +78,7 @@ QList<QUrl> TestImageDropList::UrlsFor(const QStringList& items) const
     return urls;
 }
 
-bool TestImageDropList::Drop(ImageDropList& list, const QMimeData& data)
+bool TestImageListView::Drop(ImageListView& list, const QMimeData& data)
 {
     QWidget* target = list.viewport();
     const QPoint at(5, 5);
@@ -97,10 +98,9 @@ bool TestImageDropList::Drop(ImageDropList& list, const QMimeData& data)
     return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
 
-void TestImageDropList::listBoxStaysPlain()
+void TestImageListView::listBoxStaysPlain()
 {
-    ImageDropList list;
-    QVERIFY(!list.isSortingEnabled());
+    ImageListView list;
     QCOMPARE(list.selectionMode(), QAbstractItemView::SingleSelection);
     QVERIFY(!list.dragEnabled());
     QCOMPARE(list.dragDropMode(), QAbstractItemView::DropOnly);
@@ -108,9 +108,9 @@ void TestImageDropList::listBoxStaysPlain()
 }
 
 // items: what is dropped, relative to the temporary folder, or a URL with a scheme.
-// expected: one entry per group; "a|1.jpg|2.png" stands for the folder a, a NUL, "1.jpg", a
-// NUL, "2.png"; an entry without "|" is a single file's full path.
-void TestImageDropList::dropGroupsImagesByFolder_data()
+// expected: one entry per group of a folder; "a|1.jpg|2.png" stands for the full paths of a/1.jpg
+// and a/2.png, in that order; an entry without "|" is a single file.
+void TestImageListView::dropGroupsImagesByFolder_data()
 {
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QStringList>("expected");
@@ -152,59 +152,54 @@ void TestImageDropList::dropGroupsImagesByFolder_data()
         << QStringList{u"a/1.jpg"_qs} << 2;
 }
 
-void TestImageDropList::dropGroupsImagesByFolder()
+void TestImageListView::dropGroupsImagesByFolder()
 {
     QFETCH(QStringList, items);
     QFETCH(QStringList, expected);
     QFETCH(int, skipped);
 
-    QStringList expectedResults;
+    QStringList expectedPaths;
     for (const QString& entry : expected) {
         const QStringList parts = entry.split(u'|');
-        QString result = NativePath(parts.front());
+        if (parts.size() == 1)
+            expectedPaths.append(NativePath(parts.front()));
         for (qsizetype i = 1; i < parts.size(); ++i)
-            result += QChar(u'\0') + parts[i];
-        expectedResults.append(result);
+            expectedPaths.append(NativePath(parts.front() + u'/' + parts[i]));
     }
 
-    ImageDropList list;
-    QSignalSpy spy(&list, &ImageDropList::imagesDropped);
+    ImageListView list;
+    QSignalSpy spy(&list, &ImageListView::imagesDropped);
     QMimeData data;
     data.setUrls(UrlsFor(items));
     QVERIFY(Drop(list, data));
 
     QCOMPARE(spy.count(), 1);
-    const QStringList results = spy.at(0).at(0).toStringList();
-    QCOMPARE(results, expectedResults);
+    QCOMPARE(spy.at(0).at(0).toStringList(), expectedPaths);
     QCOMPARE(spy.at(0).at(1).toInt(), skipped);
-    for (const QString& result : results) {
-        QVERIFY(!result.endsWith(QChar(u'\0')));
-        QVERIFY(!result.contains(QString(2, QChar(u'\0'))));
-    }
 }
 
-void TestImageDropList::dropWithoutUrlsIsRefused()
+void TestImageListView::dropWithoutUrlsIsRefused()
 {
-    ImageDropList list;
-    QSignalSpy spy(&list, &ImageDropList::imagesDropped);
+    ImageListView list;
+    QSignalSpy spy(&list, &ImageListView::imagesDropped);
     QMimeData data;
     data.setText(NativePath(u"a/1.jpg"_qs));
     QVERIFY(!Drop(list, data));
     QCOMPARE(spy.count(), 0);
 }
 
-void TestImageDropList::droppedFilesAreNotAddedByTheListItself()
+void TestImageListView::droppedFilesAreNotAddedByTheListItself()
 {
     // The main window adds the images, keeping the list and the album in step; the list box
     // must not put lines of its own in.
-    ImageDropList list;
-    list.addItem(u"existing"_qs);
+    ImageListView list;
+    QStringListModel lines({u"existing"_qs});
+    list.setModel(&lines);
     QMimeData data;
     data.setUrls(UrlsFor({u"a/1.jpg"_qs, u"a/2.png"_qs}));
     QVERIFY(Drop(list, data));
-    QCOMPARE(list.count(), 1);
-    QCOMPARE(list.item(0)->text(), u"existing"_qs);
+    QCOMPARE(lines.stringList(), QStringList{u"existing"_qs});
 }
 
-QTEST_MAIN(TestImageDropList)
+QTEST_MAIN(TestImageListView)
 #include "tst_imagedroplist.moc"

@@ -1,12 +1,18 @@
 // Times the start of the program: from the moment the process is launched to the main
 // window's first paint, over several fresh processes. The program launches itself with
-// "--child"; the child runs the real start-up and reports the time of the first paint.
+// "--child"; the child runs the real start-up and reports the time of the first paint. As the
+// floor, it also launches itself with "--floor", which shows a minimal Qt Widgets window (a
+// label and a button in a layout); the two are started in turn, in the same run, so that both
+// see the same machine.
 
 #include "Fixture.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QWidget>
 
@@ -43,13 +49,39 @@ protected:
     }
 };
 
-int Child(int argc, char* argv[])
+int Child(int argc, char* argv[], bool floor)
 {
     QApplication app(argc, argv);
     FirstPaint watcher;
     app.installEventFilter(&watcher);
-    Startup::Main();
+    if (floor) {
+        auto* window = new QWidget;
+        auto* layout = new QVBoxLayout(window);
+        layout->addWidget(new QLabel(QStringLiteral("Quillory")));
+        layout->addWidget(new QPushButton(QStringLiteral("閉じる")));
+        window->show();
+    } else {
+        Startup::Main();
+    }
     return app.exec();
+}
+
+// Milliseconds from launching the child to its first paint; negative when it failed.
+double Launch(const QProcessEnvironment& environment, const char* mode, QString& platform)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    const qint64 launched = MonotonicNanoseconds();
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
+    if (!child.waitForFinished(10000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the child did not show its window: %s\n", child.readAllStandardError().constData());
+        return -1;
+    }
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 2)
+        return -1;
+    platform = QString::fromLatin1(fields.at(1));
+    return double(fields.at(0).toLongLong() - launched) / 1e6;
 }
 
 }  // namespace
@@ -57,33 +89,33 @@ int Child(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
-        return Child(argc, argv);
+        return Child(argc, argv, false);
+    if (argc > 1 && qstrcmp(argv[1], "--floor") == 0)
+        return Child(argc, argv, true);
 
     QCoreApplication app(argc, argv);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) && !environment.contains(QStringLiteral("DISPLAY")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    std::vector<double> times;
+    std::vector<double> times, floors, ratios;
     QString platform;
     for (int run = 0; run < Runs; ++run) {
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        const qint64 launched = MonotonicNanoseconds();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
-        if (!child.waitForFinished(10000) || child.exitCode() != 0) {
-            std::fprintf(stderr, "the child did not show its window: %s\n", child.readAllStandardError().constData());
+        const double floor = Launch(environment, "--floor", platform);
+        const double time = Launch(environment, "--child", platform);
+        if (floor < 0 || time < 0)
             return 1;
-        }
-        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        if (fields.size() != 2)
-            return 1;
-        platform = QString::fromLatin1(fields.at(1));
-        times.push_back(double(fields.at(0).toLongLong() - launched) / 1e6);
+        floors.push_back(floor);
+        times.push_back(time);
+        ratios.push_back(time / floor);
     }
-    std::printf("process start to first paint of the main window (platform %s), %d runs:\n",
-                qPrintable(platform), Runs);
-    std::printf("  median %.1f ms, fastest %.1f ms, slowest %.1f ms (goal: under 300 ms)\n", Fixture::Median(times),
-                *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+    const auto report = [](const char* what, const std::vector<double>& values) {
+        std::printf("  %-26s median %7.1f ms, fastest %7.1f ms, slowest %7.1f ms\n", what, Fixture::Median(values),
+                    *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+    };
+    std::printf("process start to first paint (platform %s), %d runs of each, in turn:\n", qPrintable(platform), Runs);
+    report("minimal Qt Widgets window", floors);
+    report("main window", times);
+    std::printf("  main window / floor, median of the per-run ratios: %.2f (goal: within 1.20)\n", Fixture::Median(ratios));
     return 0;
 }

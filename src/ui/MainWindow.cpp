@@ -14,12 +14,35 @@
 #include "ui/widgets/KeyButton.h"
 #include "ui/widgets/Labels.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// The panels lie on top of each other; only the one in front is measured, so that captions of
+// panels not shown yet cost nothing at start-up. The window grows if a panel brought to the
+// front needs more room than it has.
+class PanelStack : public QStackedWidget {
+public:
+    explicit PanelStack(QWidget* parent) : QStackedWidget(parent)
+    {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+
+    QSize sizeHint() const override { return Measured(&QWidget::sizeHint); }
+    QSize minimumSizeHint() const override { return Measured(&QWidget::minimumSizeHint); }
+
+private:
+    QSize Measured(QSize (QWidget::*hint)() const) const
+    {
+        const QWidget* panel = currentWidget();
+        return panel ? (panel->*hint)() : QSize();
+    }
+};
 
 // The design's client area, 5415 × 5085 twips at 15 twips to the pixel: the start size when
 // the captions of this platform's font fit in it.
@@ -32,7 +55,6 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quillory"));
-    setWindowIcon(QIcon(QStringLiteral(":/quillory/quillory.png")));
 
     // The design places the panel selector and the panels 8 pixels from the window's edges.
     auto* layout = new QVBoxLayout(this);
@@ -45,7 +67,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_panelChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(m_panelChoice, 0, Qt::AlignLeft);
 
-    m_panels = new QStackedWidget(this);
+    m_panels = new PanelStack(this);
     m_page = new PagePanel(m_panels);
     m_upper = new HeadingPanel(HeadingPanel::Which::Upper, m_panels);
     m_lower = new HeadingPanel(HeadingPanel::Which::Lower, m_panels);
@@ -84,6 +106,18 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The icon is set once the window has been painted: reading it loads the image format
+    // plugins, which would otherwise delay the first paint by several milliseconds.
+    if (event->type() == QEvent::Paint && !m_iconPending) {
+        m_iconPending = true;
+        QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QStringLiteral(":/quillory/quillory.png"))); });
+    }
+    return handled;
+}
 
 void MainWindow::LoadAlbum(const Album& album)
 {

@@ -40,6 +40,9 @@ public:
     // "ビュー": hands the page to the desktop.
     void View();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void ShowChosenPanel();
 
@@ -55,4 +58,5 @@ private:
     KeyButton* m_view = nullptr;              // BTN(1)
     KeyButton* m_closeButton = nullptr;       // BTN(9)
     QString m_outputPath;
+    bool m_iconPending = false;
 };

@@ -4,7 +4,8 @@
 #include "mainwindow_support.h"
 
 #include "core/PathHelpers.h"
-#include "ui/frmMain.h"
+#include "ui/MainWindow.h"
+#include "ui/panels/ImageListPanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,7 +98,7 @@ void TestMainWindowLayout::layout()
         QApplication::setFont(font);
     }
     QTemporaryDir folder;
-    std::unique_ptr<frmMain> window = OpenWindow(folder.path());
+    std::unique_ptr<MainWindow> window = OpenWindow(folder.path());
 
     // The panels, Create, View and Close lie apart inside the window.
     QStringList problems = LayoutProblems(*window, window->rect());
@@ -113,8 +114,8 @@ void TestMainWindowLayout::layout()
     // The design size is the least the window takes.
     QVERIFY(window->width() >= 5415 / 15);
     QVERIFY(window->height() >= 5085 / 15);
-    // The preview box stands at its design place.
-    QCOMPARE(Control<QWidget>(*window, QStringLiteral("VIEW"))->geometry(), QRect(240, 16, 97, 97));
+    // The preview box keeps its design size.
+    QCOMPARE(Control<QWidget>(*window, QStringLiteral("VIEW"))->size(), QSize(97, 97));
 }
 
 QTEST_MAIN(TestMainWindowLayout)

@@ -77,6 +77,8 @@ ImageListPanel::ImageListPanel(QWidget* parent)
     commentCaption->setBuddy(m_comment);
     grid->addWidget(commentCaption, 3, 0, 1, 3);
     grid->addWidget(m_comment, 4, 0, 1, 3);
+    // The list and the comment share the height the panel has beyond its fixed rows.
+    grid->setRowStretch(1, 1);
     grid->setRowStretch(4, 1);
 
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

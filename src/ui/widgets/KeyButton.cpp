@@ -2,12 +2,19 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 KeyButton::KeyButton(const QString& caption, const QString& objectName, QWidget* parent)
     : QPushButton(caption, parent)
 {
     setObjectName(objectName);
     setAutoDefault(false);
     setDefault(false);
+    if (caption == QLatin1String("...")) {
+        // A "..." button is as wide as it needs to be, not as wide as a text button.
+        const int width = fontMetrics().horizontalAdvance(caption) + 2 * fontMetrics().averageCharWidth() + 12;
+        setFixedWidth(std::max(width, sizeHint().height()));
+    }
 }
 
 void KeyButton::keyPressEvent(QKeyEvent* event)

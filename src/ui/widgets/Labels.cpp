@@ -9,6 +9,8 @@ QLabel* NewCaption(const QString& objectName, const QString& text, QWidget* pare
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(objectName);
+    // A caption is at least one line of its font high, whatever the glyphs of its text measure.
+    label->setMinimumHeight(label->fontMetrics().height());
     return label;
 }
 

@@ -2,8 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 namespace ModalSupport {
@@ -39,6 +41,20 @@ QStringList ListedNames(QWidget* fileDialog, const QString& expected)
     return names;
 }
 
+bool PressAccept(QFileDialog* dialog)
+{
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    const QDialogButtonBox::StandardButton accept =
+        dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                        : QDialogButtonBox::Open;
+    if (QPushButton* button = buttons ? buttons->button(accept) : nullptr)
+        button->click();
+    const bool refused = dialog->isVisible();
+    if (refused)
+        dialog->reject();
+    return refused;
+}
+
 bool NoWindowLeft()
 {
     return QTest::qWaitFor([] {
@@ -49,6 +65,31 @@ bool NoWindowLeft()
         }
         return true;
     }, 2000);
+}
+
+BoxCatcher::BoxCatcher()
+{
+    // A box runs an event loop of its own while it is shown, in which this timer fires.
+    poll_.setInterval(20);
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible())
+                continue;
+            boxes_.append({box->icon(), box->windowTitle(), box->text(), box->parentWidget()});
+            box->reject();
+        }
+    });
+    poll_.start();
+}
+
+QString BoxCatcher::Summary() const
+{
+    QStringList texts;
+    for (const Box& box : boxes_)
+        texts.append(box.title + QStringLiteral(": ") + box.text);
+    return texts.join(QStringLiteral(" | "));
 }
 
 }  // namespace ModalSupport

@@ -3,22 +3,25 @@
 
 #include "modal_support.h"
 
-#include "platform/ColorLabel.h"
-#include "platform/DialogBackend.h"
-#include "platform/ScriptedDialogBackend.h"
-#include "platform/UserPrompts.h"
-#include "platform/clsCommonDialog.h"
+#include "ScriptedDialogs.h"
+#include "core/ColorValue.h"
+#include "platform/CommonDialog.h"
+#include "platform/DialogService.h"
+#include "platform/QtDialogService.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -42,17 +45,13 @@ QLineEdit* FileNameField(QWidget* dialog)
     return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
-// Clicks Open; a dialog that refuses stays open and is then cancelled, so that no test hangs.
-// Returns whether the dialog refused.
-bool PressOpen(QFileDialog* dialog)
+// Shows the dialog of the kind asked for: ShowSave, or ShowOpen.
+void Show(CommonDialog& dialog, bool save)
 {
-    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    if (QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr)
-        open->click();
-    const bool refused = dialog->isVisible();
-    if (refused)
-        dialog->reject();
-    return refused;
+    if (save)
+        dialog.ShowSave();
+    else
+        dialog.ShowOpen();
 }
 
 }  // namespace
@@ -67,15 +66,19 @@ private slots:
     void newObjectHoldsNothing();
     void filterReachesDialogInItsForm_data();
     void filterReachesDialogInItsForm();
+    void requestCarriesFlagsOwnerAndFileName_data();
     void requestCarriesFlagsOwnerAndFileName();
     void resultForms_data();
     void resultForms();
+    void selectedFilesKeepTheirOwnFolders_data();
+    void selectedFilesKeepTheirOwnFolders();
     void selectionOfAnySizeIsTakenWhole();
+    void cancelLeavesFileName_data();
     void cancelLeavesFileName();
     void cancelAfterChoiceResetsApiReturn();
     void colourChoiceAndCancel();
     void everyColourCallStartsWithWhiteCustomColours();
-    void defaultBackendIsTheRealOne();
+    void defaultServiceIsTheRealOne();
     void nameFilters_data();
     void nameFilters();
 
@@ -83,9 +86,14 @@ private slots:
     void realFileDialogStartsWithFileName_data();
     void realFileDialogStartsWithFileName();
     void realFileDialogTakesSeveralFiles();
+    void realSaveDialogSaysSave_data();
+    void realSaveDialogSaysSave();
+    void realFileDialogAcceptsNewNameWithoutAsking_data();
     void realFileDialogAcceptsNewNameWithoutAsking();
+    void realFileDialogRefusesNameInMissingFolder_data();
     void realFileDialogRefusesNameInMissingFolder();
     void realFileDialogRefusesMissingFileWhenItMustExist();
+    void realFileDialogCancel_data();
     void realFileDialogCancel();
     void realColourDialogStartsWhiteAndNotOnColor();
 };
@@ -97,14 +105,14 @@ void TestCommonDialog::initTestCase()
 
 void TestCommonDialog::cleanup()
 {
-    UserPrompts::SetScriptedForTesting(false);
     QVERIFY(ModalSupport::NoWindowLeft());
 }
 
 void TestCommonDialog::newObjectHoldsNothing()
 {
-    const clsCommonDialog dialog;
+    const CommonDialog dialog;
     QCOMPARE(dialog.FileName(), QString());
+    QCOMPARE(dialog.SelectedFiles(), QStringList());
     QCOMPARE(dialog.Color(), ColorValue(0));
     QCOMPARE(dialog.APIReturn(), 0);
 }
@@ -131,65 +139,107 @@ void TestCommonDialog::filterReachesDialogInItsForm()
     QFETCH(QString, filter);
     QFETCH(QString, handed);
 
-    ScriptedDialogBackend dialogs;
-    clsCommonDialog dialog;
+    ScriptedDialogs dialogs;
+    CommonDialog dialog;
     dialog.SetFilter(filter);
     dialog.ShowOpen();
-    QCOMPARE(dialogs.OpenFileRequests().size(), 1);
-    QCOMPARE(dialogs.OpenFileRequests().first().filter, handed);
+    QCOMPARE(dialogs.FileRequests().size(), 1);
+    QCOMPARE(dialogs.FileRequests().first().request.filter, handed);
+}
+
+void TestCommonDialog::requestCarriesFlagsOwnerAndFileName_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<qint32>("flags");
+    QTest::newRow("open dialog") << false << 0x81A04;
+    QTest::newRow("save dialog") << true << 0x80804;
 }
 
 void TestCommonDialog::requestCarriesFlagsOwnerAndFileName()
 {
-    ScriptedDialogBackend dialogs;
+    QFETCH(bool, save);
+    QFETCH(qint32, flags);
+
+    ScriptedDialogs dialogs;
     QWidget owner;
-    clsCommonDialog dialog;
-    dialog.SetFlags(0x81A04);
+    CommonDialog dialog;
+    dialog.SetFlags(flags);
+    dialog.SetFilter(QStringLiteral("Pages|*.htm"));
     dialog.SetHwndOwner(&owner);
     dialog.SetFileName(QStringLiteral(" 写真 1.jpg "));
-    dialog.ShowOpen();
+    Show(dialog, save);
 
-    QCOMPARE(dialogs.OpenFileRequests().size(), 1);
-    const OpenFileRequest& request = dialogs.OpenFileRequests().first();
-    QCOMPARE(request.flags, 0x81A04);
-    QCOMPARE(request.owner, &owner);
-    QCOMPARE(request.fileName, QStringLiteral(" 写真 1.jpg "));
+    QCOMPARE(dialogs.FileRequests().size(), 1);
+    const ScriptedDialogs::FileCall& call = dialogs.FileRequests().first();
+    QCOMPARE(call.save, save);
+    QCOMPARE(call.request.flags, flags);
+    QCOMPARE(call.request.owner, &owner);
+    QCOMPARE(call.request.fileName, QStringLiteral(" 写真 1.jpg "));
+    QCOMPARE(call.request.filter, Nuls(u"Pages|*.htm|"));
 }
 
 void TestCommonDialog::resultForms_data()
 {
+    QTest::addColumn<bool>("save");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("result");
 
     QTest::newRow("one file: its full path")
-        << QStringList{"/pics/a.jpg"} << QStringLiteral("/pics/a.jpg");
+        << false << QStringList{"/pics/a.jpg"} << QStringLiteral("/pics/a.jpg");
     QTest::newRow("several files: folder and names")
-        << QStringList{"/pics/a.jpg", "/pics/b.png", "/pics/c.gif"}
+        << false << QStringList{"/pics/a.jpg", "/pics/b.png", "/pics/c.gif"}
         << Nuls(u"/pics|a.jpg|b.png|c.gif");
     QTest::newRow("several files at the root keep its separator")
-        << QStringList{"/a.jpg", "/b.jpg"} << Nuls(u"/|a.jpg|b.jpg");
+        << false << QStringList{"/a.jpg", "/b.jpg"} << Nuls(u"/|a.jpg|b.jpg");
     QTest::newRow("blanks at both ends are cut, inner ones stay")
-        << QStringList{"  /my pics/a b.jpg "} << QStringLiteral("/my pics/a b.jpg");
+        << false << QStringList{"  /my pics/a b.jpg "} << QStringLiteral("/my pics/a b.jpg");
     QTest::newRow("Japanese names and blanks in folder")
-        << QStringList{"/写真 集/夏.jpg", "/写真 集/冬 景色.png"}
+        << false << QStringList{"/写真 集/夏.jpg", "/写真 集/冬 景色.png"}
         << Nuls(u"/写真 集|夏.jpg|冬 景色.png");
+    QTest::newRow("save dialog: the full path of the new file")
+        << true << QStringList{"/site/新しい ページ"} << QStringLiteral("/site/新しい ページ");
 }
 
 void TestCommonDialog::resultForms()
 {
+    QFETCH(bool, save);
     QFETCH(QStringList, files);
     QFETCH(QString, result);
 
-    ScriptedDialogBackend dialogs;
-    dialogs.QueueOpenFile(files);
-    clsCommonDialog dialog;
-    dialog.SetFlags(0x81A04);
+    ScriptedDialogs dialogs;
+    dialogs.QueueFiles(files);
+    CommonDialog dialog;
+    dialog.SetFlags(save ? 0x80804 : 0x81A04);
     dialog.SetFileName(QStringLiteral("before"));
-    dialog.ShowOpen();
+    Show(dialog, save);
 
     QCOMPARE(dialog.APIReturn(), 1);
     QCOMPARE(dialog.FileName(), result);
     QVERIFY(!dialog.FileName().endsWith(Nul));
+}
+
+void TestCommonDialog::selectedFilesKeepTheirOwnFolders_data()
+{
+    QTest::addColumn<QStringList>("files");
+
+    QTest::newRow("one file") << QStringList{"/pics/a.jpg"};
+    QTest::newRow("several in one folder") << QStringList{"/pics/a.jpg", "/pics/b c.png"};
+    QTest::newRow("several folders, as a recent or search view gives them")
+        << QStringList{"/pics/a.jpg", "/holiday/写真/b.png", "/c.gif"};
+    QTest::newRow("same name in two folders") << QStringList{"/x/a.jpg", "/y/a.jpg"};
+}
+
+void TestCommonDialog::selectedFilesKeepTheirOwnFolders()
+{
+    QFETCH(QStringList, files);
+
+    ScriptedDialogs dialogs;
+    dialogs.QueueFiles(files);
+    CommonDialog dialog;
+    dialog.SetFlags(0x81A04);
+    dialog.ShowOpen();
+    QCOMPARE(dialog.APIReturn(), 1);
+    QCOMPARE(dialog.SelectedFiles(), files);
 }
 
 void TestCommonDialog::selectionOfAnySizeIsTakenWhole()
@@ -204,33 +254,44 @@ void TestCommonDialog::selectionOfAnySizeIsTakenWhole()
     }
     QVERIFY(expected.size() > 4000);
 
-    ScriptedDialogBackend dialogs;
-    dialogs.QueueOpenFile(files);
-    clsCommonDialog dialog;
+    ScriptedDialogs dialogs;
+    dialogs.QueueFiles(files);
+    CommonDialog dialog;
     dialog.SetFlags(0x81A04);
     dialog.ShowOpen();
     QCOMPARE(dialog.APIReturn(), 1);
     QCOMPARE(dialog.FileName(), expected);
+    QCOMPARE(dialog.SelectedFiles(), files);
+}
+
+void TestCommonDialog::cancelLeavesFileName_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open dialog") << false;
+    QTest::newRow("save dialog") << true;
 }
 
 void TestCommonDialog::cancelLeavesFileName()
 {
-    ScriptedDialogBackend dialogs;
-    dialogs.QueueOpenFileCancel();
-    clsCommonDialog dialog;
+    QFETCH(bool, save);
+
+    ScriptedDialogs dialogs;
+    dialogs.QueueFileCancel();
+    CommonDialog dialog;
     dialog.SetFileName(QStringLiteral("start.htm"));
-    dialog.ShowOpen();
+    Show(dialog, save);
     QCOMPARE(dialog.APIReturn(), 0);
     QCOMPARE(dialog.FileName(), QStringLiteral("start.htm"));
+    QCOMPARE(dialog.SelectedFiles(), QStringList());
     QCOMPARE(dialogs.PendingAnswers(), 0);
 }
 
 void TestCommonDialog::cancelAfterChoiceResetsApiReturn()
 {
-    ScriptedDialogBackend dialogs;
-    dialogs.QueueOpenFile({"/pics/a.jpg"});
-    dialogs.QueueOpenFileCancel();
-    clsCommonDialog dialog;
+    ScriptedDialogs dialogs;
+    dialogs.QueueFiles({"/pics/a.jpg"});
+    dialogs.QueueFileCancel();
+    CommonDialog dialog;
     dialog.ShowOpen();
     QCOMPARE(dialog.APIReturn(), 1);
     dialog.ShowOpen();
@@ -238,7 +299,7 @@ void TestCommonDialog::cancelAfterChoiceResetsApiReturn()
     QCOMPARE(dialog.FileName(), QStringLiteral("/pics/a.jpg"));
 
     // A dialog that reports a choice but gives no file is a failure, not a choice of nothing.
-    dialogs.QueueOpenFile({});
+    dialogs.QueueFiles({});
     dialog.ShowOpen();
     QCOMPARE(dialog.APIReturn(), 0);
     QCOMPARE(dialog.FileName(), QStringLiteral("/pics/a.jpg"));
@@ -246,12 +307,12 @@ void TestCommonDialog::cancelAfterChoiceResetsApiReturn()
 
 void TestCommonDialog::colourChoiceAndCancel()
 {
-    ScriptedDialogBackend dialogs;
+    ScriptedDialogs dialogs;
     dialogs.QueueColorCancel();
     dialogs.QueueColor(0x123456);
     dialogs.QueueColorCancel();
 
-    clsCommonDialog dialog;
+    CommonDialog dialog;
     dialog.ShowColor();
     QCOMPARE(dialog.APIReturn(), 0);
     QCOMPARE(dialog.Color(), ColorValue(0));
@@ -267,11 +328,11 @@ void TestCommonDialog::colourChoiceAndCancel()
 
 void TestCommonDialog::everyColourCallStartsWithWhiteCustomColours()
 {
-    ScriptedDialogBackend dialogs;
+    ScriptedDialogs dialogs;
     QWidget owner;
     dialogs.QueueColor(0x0000FF);
     for (int call = 0; call < 2; ++call) {
-        clsCommonDialog dialog;
+        CommonDialog dialog;
         dialog.SetFlags(0);
         dialog.SetHwndOwner(&owner);
         dialog.ShowColor();
@@ -286,14 +347,14 @@ void TestCommonDialog::everyColourCallStartsWithWhiteCustomColours()
     }
 }
 
-void TestCommonDialog::defaultBackendIsTheRealOne()
+void TestCommonDialog::defaultServiceIsTheRealOne()
 {
-    QVERIFY(dynamic_cast<QtDialogBackend*>(&DialogBackend::Current()));
+    QVERIFY(dynamic_cast<QtDialogService*>(&DialogService::Current()));
     {
-        ScriptedDialogBackend dialogs;
-        QCOMPARE(&DialogBackend::Current(), static_cast<DialogBackend*>(&dialogs));
+        ScriptedDialogs dialogs;
+        QCOMPARE(&DialogService::Current(), static_cast<DialogService*>(&dialogs));
     }
-    QVERIFY(dynamic_cast<QtDialogBackend*>(&DialogBackend::Current()));
+    QVERIFY(dynamic_cast<QtDialogService*>(&DialogService::Current()));
 }
 
 void TestCommonDialog::nameFilters_data()
@@ -317,7 +378,7 @@ void TestCommonDialog::nameFilters()
 {
     QFETCH(QString, dialogFilter);
     QFETCH(QStringList, nameFilters);
-    QCOMPARE(DialogBackend::NameFiltersOf(dialogFilter), nameFilters);
+    QCOMPARE(DialogService::NameFiltersOf(dialogFilter), nameFilters);
 }
 
 void TestCommonDialog::realFileDialogListsPatternsInAnyCase()
@@ -338,10 +399,10 @@ void TestCommonDialog::realFileDialogListsPatternsInAnyCase()
         shownFilter = fileDialog->selectedNameFilter();
         listed = ModalSupport::ListedNames(fileDialog, QStringLiteral("PHOTO.JPG"));
         FileNameField(fileDialog)->setText(QStringLiteral("PHOTO.JPG"));
-        PressOpen(fileDialog);
+        ModalSupport::PressAccept(fileDialog);
     });
 
-    clsCommonDialog dialog;
+    CommonDialog dialog;
     dialog.SetFlags(0x81804);
     dialog.SetFilter(Nuls(u"HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png|WIN用HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png;*.bmp;*.ico|"));
     dialog.SetFileName(folder.filePath("x"));
@@ -358,15 +419,20 @@ void TestCommonDialog::realFileDialogListsPatternsInAnyCase()
 
 void TestCommonDialog::realFileDialogStartsWithFileName_data()
 {
+    QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("field");
 
-    QTest::newRow("name in a folder") << QStringLiteral("夏の 写真.jpg") << QStringLiteral("夏の 写真.jpg");
-    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("name in a folder") << false << QStringLiteral("夏の 写真.jpg") << QStringLiteral("夏の 写真.jpg");
+    QTest::newRow("empty") << false << QString() << QString();
+    QTest::newRow("save dialog: new name in a folder")
+        << true << QStringLiteral("新しい ページ.htm") << QStringLiteral("新しい ページ.htm");
+    QTest::newRow("save dialog: empty") << true << QString() << QString();
 }
 
 void TestCommonDialog::realFileDialogStartsWithFileName()
 {
+    QFETCH(bool, save);
     QFETCH(QString, name);
     QFETCH(QString, field);
 
@@ -380,10 +446,10 @@ void TestCommonDialog::realFileDialogStartsWithFileName()
             qobject_cast<QDialog*>(modal)->reject();
     });
 
-    clsCommonDialog dialog;
+    CommonDialog dialog;
     dialog.SetFlags(0x80804);
     dialog.SetFileName(name.isEmpty() ? QString() : folder.filePath(name));
-    dialog.ShowOpen();
+    Show(dialog, save);
     QCOMPARE(shown, field);
     QCOMPARE(dialog.APIReturn(), 0);
 }
@@ -400,10 +466,10 @@ void TestCommonDialog::realFileDialogTakesSeveralFiles()
         if (!fileDialog)
             return;
         FileNameField(fileDialog)->setText(QStringLiteral("\"a.jpg\" \"b c.png\""));
-        PressOpen(fileDialog);
+        ModalSupport::PressAccept(fileDialog);
     });
 
-    clsCommonDialog dialog;
+    CommonDialog dialog;
     dialog.SetFlags(0x81A04);
     dialog.SetFilter(Nuls(u"Images|*.jpg;*.png|"));
     dialog.SetFileName(folder.filePath("a.jpg"));
@@ -414,65 +480,153 @@ void TestCommonDialog::realFileDialogTakesSeveralFiles()
     QCOMPARE(parts.size(), 3);
     QCOMPARE(parts.at(0), folder.path());
     QCOMPARE(QStringList(parts.mid(1)).join(','), QStringLiteral("a.jpg,b c.png"));
+    QStringList selected = dialog.SelectedFiles();
+    selected.sort();
+    QCOMPARE(selected, QStringList({folder.filePath("a.jpg"), folder.filePath("b c.png")}));
 }
 
-void TestCommonDialog::realFileDialogAcceptsNewNameWithoutAsking()
+void TestCommonDialog::realSaveDialogSaysSave_data()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    Touch(folder.filePath("old.htm"));
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("Qt's own texts") << QString();
+    // The program installs this translation at start-up, where it is present.
+    QTest::newRow("Japanese texts") << QStringLiteral("qtbase_ja");
+}
 
-    // A name that does not exist yet, then one that does: neither brings a question.
-    for (const QString& name : {QStringLiteral("新しい page"), QStringLiteral("old.htm")}) {
-        UserPrompts::SetScriptedForTesting(true);
-        bool stillOpen = true;
-        ModalSupport::OnNextModal([&](QWidget* modal) {
-            auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-            if (!fileDialog)
-                return;
-            FileNameField(fileDialog)->setText(name);
-            stillOpen = PressOpen(fileDialog);
-        });
+void TestCommonDialog::realSaveDialogSaysSave()
+{
+    QFETCH(QString, translation);
 
-        clsCommonDialog dialog;
-        dialog.SetFlags(0x80804);
-        dialog.SetFilter(Nuls(u"HTMLﾌｧｲﾙ|*.htm;*.html|"));
-        dialog.SetFileName(folder.filePath("x.htm"));
-        dialog.ShowOpen();
-        QVERIFY(!stillOpen);
-        QCOMPARE(dialog.APIReturn(), 1);
-        QCOMPARE(dialog.FileName(), folder.filePath(name));
-        QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        if (!translator.load(translation, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QSKIP("Qt's Japanese translation is not installed");
+        QVERIFY(QCoreApplication::installTranslator(&translator));
     }
-}
+    auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
 
-void TestCommonDialog::realFileDialogRefusesNameInMissingFolder()
-{
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    UserPrompts::SetScriptedForTesting(true);
+    // What Qt's file dialog says in each mode, in the language now in use.
+    const QString openTitle = QFileDialog::tr("Open");
+    const QString openText = QFileDialog::tr("&Open");
+    const QString saveText = QFileDialog::tr("&Save");
+    QVERIFY(openText != saveText);
 
-    bool stillOpen = false;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QString title;
+    QStringList acceptTexts;
+    bool hasOpenButton = true;
     ModalSupport::OnNextModal([&](QWidget* modal) {
         auto* fileDialog = qobject_cast<QFileDialog*>(modal);
         if (!fileDialog)
             return;
-        FileNameField(fileDialog)->setText(QStringLiteral("no such folder/page.htm"));
-        stillOpen = PressOpen(fileDialog);
+        mode = fileDialog->acceptMode();
+        title = fileDialog->windowTitle();
+        if (auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+            for (QAbstractButton* button : buttons->buttons()) {
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    acceptTexts.append(button->text());
+            }
+            hasOpenButton = buttons->button(QDialogButtonBox::Open) != nullptr;
+        }
+        fileDialog->reject();
     });
 
-    clsCommonDialog dialog;
+    CommonDialog dialog;
+    dialog.SetFlags(0x80804);
+    dialog.SetFilter(Nuls(u"HTMLﾌｧｲﾙ|*.htm;*.html|"));
+    dialog.ShowSave();
+
+    QCOMPARE(mode, QFileDialog::AcceptSave);
+    QVERIFY(!hasOpenButton);
+    QCOMPARE(acceptTexts, QStringList{saveText});
+    QVERIFY2(acceptTexts.first() != openText, qPrintable(acceptTexts.first()));
+    QVERIFY2(!acceptTexts.first().contains(QStringLiteral("開く")), qPrintable(acceptTexts.first()));
+    QVERIFY2(title != openTitle && !title.contains(QStringLiteral("開く")), qPrintable(title));
+}
+
+void TestCommonDialog::realFileDialogAcceptsNewNameWithoutAsking_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("open dialog, new name") << false << QStringLiteral("新しい page");
+    QTest::newRow("open dialog, existing file") << false << QStringLiteral("old.htm");
+    QTest::newRow("save dialog, new name") << true << QStringLiteral("新しい page");
+    QTest::newRow("save dialog, existing file is replaced without a question")
+        << true << QStringLiteral("old.htm");
+}
+
+void TestCommonDialog::realFileDialogAcceptsNewNameWithoutAsking()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, name);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Touch(folder.filePath("old.htm"));
+
+    ModalSupport::BoxCatcher boxes;
+    bool stillOpen = true;
+    ModalSupport::OnNextModal([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        if (!fileDialog)
+            return;
+        FileNameField(fileDialog)->setText(name);
+        stillOpen = ModalSupport::PressAccept(fileDialog);
+    });
+
+    CommonDialog dialog;
+    dialog.SetFlags(0x80804);
+    dialog.SetFilter(Nuls(u"HTMLﾌｧｲﾙ|*.htm;*.html|"));
+    dialog.SetFileName(folder.filePath("x.htm"));
+    Show(dialog, save);
+    QVERIFY2(boxes.Boxes().isEmpty(), qPrintable(boxes.Summary()));
+    QVERIFY(!stillOpen);
+    QCOMPARE(dialog.APIReturn(), 1);
+    QCOMPARE(dialog.FileName(), folder.filePath(name));
+    QCOMPARE(dialog.SelectedFiles(), QStringList{folder.filePath(name)});
+}
+
+void TestCommonDialog::realFileDialogRefusesNameInMissingFolder_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open dialog") << false;
+    QTest::newRow("save dialog") << true;
+}
+
+void TestCommonDialog::realFileDialogRefusesNameInMissingFolder()
+{
+    QFETCH(bool, save);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+
+    ModalSupport::BoxCatcher boxes;
+    bool stillOpen = false;
+    QWidget* shownDialog = nullptr;
+    ModalSupport::OnNextModal([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        if (!fileDialog)
+            return;
+        shownDialog = fileDialog;
+        FileNameField(fileDialog)->setText(QStringLiteral("no such folder/page.htm"));
+        stillOpen = ModalSupport::PressAccept(fileDialog);
+    });
+
+    CommonDialog dialog;
     dialog.SetFlags(0x80804);
     dialog.SetFileName(folder.filePath("x.htm"));
-    dialog.ShowOpen();
+    Show(dialog, save);
 
     QVERIFY(stillOpen);
     QCOMPARE(dialog.APIReturn(), 0);
     QCOMPARE(dialog.FileName(), folder.filePath("x.htm"));
-    const QList<UserPrompts::ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().kind, UserPrompts::ShownPrompt::Error);
-    QVERIFY2(shown.first().text.contains(QStringLiteral("no such folder")), qPrintable(shown.first().text));
+    // The refusal says why, in an error box over the dialog.
+    QCOMPARE(boxes.Boxes().size(), 1);
+    const ModalSupport::BoxCatcher::Box& box = boxes.Boxes().first();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.parent, shownDialog);
+    QVERIFY2(box.text.contains(QStringLiteral("no such folder")), qPrintable(box.text));
 }
 
 void TestCommonDialog::realFileDialogRefusesMissingFileWhenItMustExist()
@@ -486,10 +640,10 @@ void TestCommonDialog::realFileDialogRefusesMissingFileWhenItMustExist()
         if (!fileDialog)
             return;
         FileNameField(fileDialog)->setText(QStringLiteral("missing.jpg"));
-        stillOpen = PressOpen(fileDialog);
+        stillOpen = ModalSupport::PressAccept(fileDialog);
     });
 
-    clsCommonDialog dialog;
+    CommonDialog dialog;
     dialog.SetFlags(0x81804);
     dialog.SetFileName(folder.filePath("x.jpg"));
     dialog.ShowOpen();
@@ -499,21 +653,35 @@ void TestCommonDialog::realFileDialogRefusesMissingFileWhenItMustExist()
     QCOMPARE(dialog.FileName(), folder.filePath("x.jpg"));
 }
 
+void TestCommonDialog::realFileDialogCancel_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<qint32>("flags");
+    QTest::newRow("open dialog, one existing file") << false << 0x81804;
+    QTest::newRow("save dialog") << true << 0x80804;
+}
+
 void TestCommonDialog::realFileDialogCancel()
 {
+    QFETCH(bool, save);
+    QFETCH(qint32, flags);
+
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     Touch(folder.filePath("a.jpg"));
+    bool shown = false;
     ModalSupport::OnNextModal([&](QWidget* modal) {
         if (auto* fileDialog = qobject_cast<QFileDialog*>(modal)) {
+            shown = true;
             FileNameField(fileDialog)->setText(QStringLiteral("a.jpg"));
             QTest::keyClick(fileDialog, Qt::Key_Escape);
         }
     });
-    clsCommonDialog dialog;
-    dialog.SetFlags(0x81804);
+    CommonDialog dialog;
+    dialog.SetFlags(flags);
     dialog.SetFileName(folder.filePath("start.jpg"));
-    dialog.ShowOpen();
+    Show(dialog, save);
+    QVERIFY(shown);
     QCOMPARE(dialog.APIReturn(), 0);
     QCOMPARE(dialog.FileName(), folder.filePath("start.jpg"));
 }
@@ -524,7 +692,7 @@ void TestCommonDialog::realColourDialogStartsWhiteAndNotOnColor()
     QColorDialog::setCustomColor(0, Qt::red);
     QColorDialog::setCustomColor(15, Qt::blue);
 
-    clsCommonDialog dialog;
+    CommonDialog dialog;
     const QColor picks[] = {QColor(0x12, 0x34, 0x56), QColor(0xAB, 0xCD, 0xEF)};
     for (const QColor& pick : picks) {
         QList<QColor> customs;
@@ -549,7 +717,7 @@ void TestCommonDialog::realColourDialogStartsWhiteAndNotOnColor()
         for (const QColor& custom : customs)
             QCOMPARE(custom, QColor(Qt::white));
         QVERIFY(startColour.isValid());
-        QVERIFY(startColour != ColorLabel::ToQColor(before));
+        QVERIFY(startColour != ToQColor(before));
         QCOMPARE(dialog.APIReturn(), 1);
         QCOMPARE(dialog.Color(), ColorValue(pick.red() | (pick.green() << 8) | (pick.blue() << 16)));
     }

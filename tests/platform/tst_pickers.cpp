@@ -1,17 +1,14 @@
-// The colour and file pickers: what each mode asks the dialog, and what comes back.
+// The colour and file pickers: what each kind of file asks the dialog, and what comes back.
 
 #include "modal_support.h"
 
-#include "platform/ColorLabel.h"
+#include "ScriptedDialogs.h"
 #include "platform/Pickers.h"
-#include "platform/ScriptedDialogBackend.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,7 +25,24 @@ const char16_t* const PageFilter = u"HTMLﾌｧｲﾙ|*.htm;*.html||";
 const char16_t* const ImageFilter =
     u"HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png|WIN用HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png;*.bmp;*.ico||";
 
+// The three file questions of the picker buttons.
+enum class Picker { OneImage, Page, SeveralImages };
+
+// Asks the question of picker; the answer as a list (one entry for the one-file pickers).
+std::optional<QStringList> Pick(Picker picker, QWidget* owner = nullptr)
+{
+    if (picker == Picker::SeveralImages)
+        return PickImages(owner);
+    const std::optional<QString> file =
+        PickFile(owner, picker == Picker::Page ? FileKind::Page : FileKind::Image);
+    if (!file)
+        return std::nullopt;
+    return QStringList{*file};
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Picker)
 
 class TestPickers : public QObject {
     Q_OBJECT
@@ -37,17 +51,19 @@ private slots:
     void initTestCase();
     void cleanup();
 
-    void modeDecidesFlagsAndFilter_data();
-    void modeDecidesFlagsAndFilter();
+    void kindDecidesDialogFlagsAndFilter_data();
+    void kindDecidesDialogFlagsAndFilter();
     void pageNameGetsHtmUnlessItEndsInHtmOrHtml_data();
     void pageNameGetsHtmUnlessItEndsInHtmOrHtml();
-    void imageModesReturnTheChoiceAsItIs_data();
-    void imageModesReturnTheChoiceAsItIs();
-    void cancelLeavesPath_data();
-    void cancelLeavesPath();
-    void pickColorSetsTheLabel();
-    void pickColorCancelLeavesTheLabel();
-    void realDialogTakesNewPageName();
+    void imagesAreReturnedAsChosen_data();
+    void imagesAreReturnedAsChosen();
+    void cancelGivesNoAnswer_data();
+    void cancelGivesNoAnswer();
+    void pickColorReturnsTheChoice();
+    void pickColorCancelGivesNoColour();
+    void realPageDialog_data();
+    void realPageDialog();
+    void realPageDialogCancel();
 };
 
 void TestPickers::initTestCase()
@@ -60,38 +76,40 @@ void TestPickers::cleanup()
     QVERIFY(ModalSupport::NoWindowLeft());
 }
 
-void TestPickers::modeDecidesFlagsAndFilter_data()
+void TestPickers::kindDecidesDialogFlagsAndFilter_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<Picker>("picker");
+    QTest::addColumn<bool>("save");
     QTest::addColumn<qint32>("flags");
     QTest::addColumn<QString>("filter");
 
-    QTest::newRow("0: one existing image") << 0 << 0x81804 << WithNuls(ImageFilter);
-    QTest::newRow("1: one page, new or existing") << 1 << 0x80804 << WithNuls(PageFilter);
-    QTest::newRow("2: several existing images") << 2 << 0x81A04 << WithNuls(ImageFilter);
-    QTest::newRow("3 counts as 0") << 3 << 0x81804 << WithNuls(ImageFilter);
-    QTest::newRow("-1 counts as 0") << -1 << 0x81804 << WithNuls(ImageFilter);
-    QTest::newRow("largest mode counts as 0") << 32767 << 0x81804 << WithNuls(ImageFilter);
+    QTest::newRow("one existing image") << Picker::OneImage << false << 0x81804 << WithNuls(ImageFilter);
+    QTest::newRow("one page, new or existing: a save dialog")
+        << Picker::Page << true << 0x80804 << WithNuls(PageFilter);
+    QTest::newRow("several existing images")
+        << Picker::SeveralImages << false << 0x81A04 << WithNuls(ImageFilter);
 }
 
-void TestPickers::modeDecidesFlagsAndFilter()
+void TestPickers::kindDecidesDialogFlagsAndFilter()
 {
-    QFETCH(int, mode);
+    QFETCH(Picker, picker);
+    QFETCH(bool, save);
     QFETCH(qint32, flags);
     QFETCH(QString, filter);
 
-    ScriptedDialogBackend dialogs;
+    ScriptedDialogs dialogs;
     QWidget owner;
-    QString path = QStringLiteral("start name");
-    PickFile(&owner, path, qint16(mode));
+    Pick(picker, &owner);
 
-    QCOMPARE(dialogs.OpenFileRequests().size(), 1);
+    QCOMPARE(dialogs.FileRequests().size(), 1);
     QCOMPARE(dialogs.ColorRequests().size(), 0);
-    const OpenFileRequest& request = dialogs.OpenFileRequests().first();
-    QCOMPARE(request.flags, flags);
-    QCOMPARE(request.filter, filter);
-    QCOMPARE(request.owner, &owner);
-    QCOMPARE(request.fileName, QStringLiteral("start name"));
+    const ScriptedDialogs::FileCall& call = dialogs.FileRequests().first();
+    QCOMPARE(call.save, save);
+    QCOMPARE(call.request.flags, flags);
+    QCOMPARE(call.request.filter, filter);
+    QCOMPARE(call.request.owner, &owner);
+    // Every picker starts from an empty name.
+    QCOMPARE(call.request.fileName, QString());
 }
 
 void TestPickers::pageNameGetsHtmUnlessItEndsInHtmOrHtml_data()
@@ -116,125 +134,161 @@ void TestPickers::pageNameGetsHtmUnlessItEndsInHtmOrHtml()
     QFETCH(QString, chosen);
     QFETCH(QString, path);
 
-    ScriptedDialogBackend dialogs;
-    dialogs.QueueOpenFile({chosen});
-    QString picked;
-    QCOMPARE(PickFile(nullptr, picked, PickPageFile), PickChosen);
-    QCOMPARE(picked, path);
+    ScriptedDialogs dialogs;
+    dialogs.QueueFiles({chosen});
+    const std::optional<QString> picked = PickFile(nullptr, FileKind::Page);
+    QVERIFY(picked);
+    QCOMPARE(*picked, path);
 }
 
-void TestPickers::imageModesReturnTheChoiceAsItIs_data()
+void TestPickers::imagesAreReturnedAsChosen_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<Picker>("picker");
     QTest::addColumn<QStringList>("chosen");
-    QTest::addColumn<QString>("path");
 
-    QTest::newRow("mode 0 gets no .htm") << 0 << QStringList{"/pics/x.txt"} << "/pics/x.txt";
-    QTest::newRow("mode 3 gets no .htm") << 3 << QStringList{"/pics/a.JPG"} << "/pics/a.JPG";
-    QTest::newRow("mode 2, one file: its full path") << 2 << QStringList{"/pics/a.jpg"} << "/pics/a.jpg";
-    QTest::newRow("mode 2, several: folder and names")
-        << 2 << QStringList{"/pics/a.jpg", "/pics/b.gif"} << WithNuls(u"/pics|a.jpg|b.gif");
+    QTest::newRow("one image gets no .htm") << Picker::OneImage << QStringList{"/pics/x.txt"};
+    QTest::newRow("one image keeps its letter case") << Picker::OneImage << QStringList{"/pics/a.JPG"};
+    QTest::newRow("several images, one chosen: its full path")
+        << Picker::SeveralImages << QStringList{"/pics/a.jpg"};
+    QTest::newRow("several images: each with its full path, in order")
+        << Picker::SeveralImages << QStringList{"/pics/b.gif", "/pics/a.jpg"};
+    QTest::newRow("several images from several folders keep their own")
+        << Picker::SeveralImages << QStringList{"/pics/a.jpg", "/holiday/写真 1/b.png", "/c.ico"};
 }
 
-void TestPickers::imageModesReturnTheChoiceAsItIs()
+void TestPickers::imagesAreReturnedAsChosen()
 {
-    QFETCH(int, mode);
+    QFETCH(Picker, picker);
     QFETCH(QStringList, chosen);
-    QFETCH(QString, path);
 
-    ScriptedDialogBackend dialogs;
-    dialogs.QueueOpenFile(chosen);
-    QString picked;
-    QCOMPARE(PickFile(nullptr, picked, qint16(mode)), PickChosen);
-    QCOMPARE(picked, path);
+    ScriptedDialogs dialogs;
+    dialogs.QueueFiles(chosen);
+    const std::optional<QStringList> picked = Pick(picker);
+    QVERIFY(picked);
+    QCOMPARE(*picked, chosen);
 }
 
-void TestPickers::cancelLeavesPath_data()
+void TestPickers::cancelGivesNoAnswer_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::newRow("mode 0") << 0;
-    QTest::newRow("mode 1") << 1;
-    QTest::newRow("mode 2") << 2;
-    QTest::newRow("mode -1") << -1;
+    QTest::addColumn<Picker>("picker");
+    QTest::addColumn<bool>("failed");
+
+    QTest::newRow("one image, cancelled") << Picker::OneImage << false;
+    QTest::newRow("page, cancelled") << Picker::Page << false;
+    QTest::newRow("several images, cancelled") << Picker::SeveralImages << false;
+    // A dialog that reports a choice and gives no file has failed, which counts as a cancel.
+    QTest::newRow("page, failed dialog") << Picker::Page << true;
+    QTest::newRow("several images, failed dialog") << Picker::SeveralImages << true;
 }
 
-void TestPickers::cancelLeavesPath()
+void TestPickers::cancelGivesNoAnswer()
 {
-    QFETCH(int, mode);
+    QFETCH(Picker, picker);
+    QFETCH(bool, failed);
 
-    ScriptedDialogBackend dialogs;
-    dialogs.QueueOpenFileCancel();
-    QString path = QStringLiteral("/before/page");
-    const qint16 modeBefore = qint16(mode);
-    qint16 modeArgument = modeBefore;
-    QCOMPARE(PickFile(nullptr, path, modeArgument), PickCancelled);
-    QCOMPARE(path, QStringLiteral("/before/page"));
-    QCOMPARE(modeArgument, modeBefore);
-    QCOMPARE(dialogs.OpenFileRequests().size(), 1);
+    ScriptedDialogs dialogs;
+    if (failed)
+        dialogs.QueueFiles({});
+    else
+        dialogs.QueueFileCancel();
+    const std::optional<QStringList> picked = Pick(picker);
+    QVERIFY2(!picked, qPrintable(picked.value_or(QStringList()).join(", ")));
+    QCOMPARE(dialogs.FileRequests().size(), 1);
+    QVERIFY(dialogs.Prompts().isEmpty());
 }
 
-void TestPickers::pickColorSetsTheLabel()
+void TestPickers::pickColorReturnsTheChoice()
 {
-    ScriptedDialogBackend dialogs;
+    ScriptedDialogs dialogs;
     dialogs.QueueColor(0x336699);
     dialogs.QueueColor(0x000000);
     QWidget owner;
-    QLabel label;
-    ColorLabel::SetBackColor(label, 0xFFFFFF);
 
-    PickColor(&owner, label);
-    QCOMPARE(ColorLabel::BackColorOf(label), ColorValue(0x336699));
+    const std::optional<ColorValue> first = PickColor(&owner);
+    QVERIFY(first);
+    QCOMPARE(*first, ColorValue(0x336699));
     // Black is a colour like any other, not "no choice".
-    PickColor(&owner, label);
-    QCOMPARE(ColorLabel::BackColorOf(label), ColorValue(0x000000));
+    const std::optional<ColorValue> second = PickColor(&owner);
+    QVERIFY(second);
+    QCOMPARE(*second, ColorValue(0x000000));
 
     QCOMPARE(dialogs.ColorRequests().size(), 2);
     for (const ColorRequest& request : dialogs.ColorRequests()) {
         QCOMPARE(request.owner, &owner);
         QCOMPARE(request.flags, 0);
-        // Nothing sets the colour before the dialog: it does not start on the label's colour.
+        // Nothing sets the colour before the dialog: it does not start on any present colour.
         QCOMPARE(request.initialColor, ColorValue(0));
         for (ColorValue custom : request.customColors)
             QCOMPARE(custom, ColorValue(0xFFFFFF));
     }
 }
 
-void TestPickers::pickColorCancelLeavesTheLabel()
+void TestPickers::pickColorCancelGivesNoColour()
 {
-    ScriptedDialogBackend dialogs;
+    ScriptedDialogs dialogs;
     dialogs.QueueColorCancel();
-    QLabel label;
-    ColorLabel::SetBackColor(label, 0x0080FF);
-    PickColor(nullptr, label);
-    QCOMPARE(ColorLabel::BackColorOf(label), ColorValue(0x0080FF));
+    QVERIFY(!PickColor(nullptr));
     QCOMPARE(dialogs.ColorRequests().size(), 1);
 }
 
-void TestPickers::realDialogTakesNewPageName()
+void TestPickers::realPageDialog_data()
 {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("picked");
+
+    QTest::newRow("new name gets .htm") << QStringLiteral("新規 ページ") << QStringLiteral("新規 ページ.htm");
+    QTest::newRow("new name in .HTML keeps it") << QStringLiteral("Index.HTML") << QStringLiteral("Index.HTML");
+    QTest::newRow("existing page is taken without a question")
+        << QStringLiteral("old.htm") << QStringLiteral("old.htm");
+}
+
+void TestPickers::realPageDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, picked);
+
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
+    {
+        QFile old(folder.filePath(QStringLiteral("old.htm")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+    }
 
+    ModalSupport::BoxCatcher boxes;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
     bool refused = true;
     ModalSupport::OnNextModal([&](QWidget* modal) {
         auto* fileDialog = qobject_cast<QFileDialog*>(modal);
         if (!fileDialog)
             return;
+        mode = fileDialog->acceptMode();
         fileDialog->setDirectory(folder.path());
-        fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-            ->setText(QStringLiteral("新規 ページ"));
-        auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (buttons && buttons->button(QDialogButtonBox::Open))
-            buttons->button(QDialogButtonBox::Open)->click();
-        refused = fileDialog->isVisible();
-        if (refused)
-            fileDialog->reject();
+        fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+        refused = ModalSupport::PressAccept(fileDialog);
     });
 
-    QString path;
-    QCOMPARE(PickFile(nullptr, path, PickPageFile), PickChosen);
+    const std::optional<QString> path = PickFile(nullptr, FileKind::Page);
+    QCOMPARE(mode, QFileDialog::AcceptSave);
+    QVERIFY2(boxes.Boxes().isEmpty(), qPrintable(boxes.Summary()));
     QVERIFY(!refused);
-    QCOMPARE(path, folder.filePath(QStringLiteral("新規 ページ.htm")));
+    QVERIFY(path);
+    QCOMPARE(*path, folder.filePath(picked));
+}
+
+void TestPickers::realPageDialogCancel()
+{
+    bool shown = false;
+    ModalSupport::OnNextModal([&](QWidget* modal) {
+        if (auto* fileDialog = qobject_cast<QFileDialog*>(modal)) {
+            shown = true;
+            fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("typed but cancelled"));
+            QTest::keyClick(fileDialog, Qt::Key_Escape);
+        }
+    });
+    const std::optional<QString> path = PickFile(nullptr, FileKind::Page);
+    QVERIFY(shown);
+    QVERIFY2(!path, qPrintable(path.value_or(QString())));
 }
 
 QTEST_MAIN(TestPickers)

@@ -3,14 +3,16 @@
 
 #include "modal_support.h"
 
+#include "ScriptedDialogs.h"
 #include "core/PathHelpers.h"
 #include "platform/ShellLaunch.h"
-#include "platform/UserPrompts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -45,6 +47,8 @@ private:
     QTemporaryDir records_;
     QTemporaryDir pages_;
     QByteArray oldPath_;
+    // Records whatever the launch would show the user.
+    std::optional<ScriptedDialogs> dialogs_;
 };
 
 void TestShellLaunch::initTestCase()
@@ -69,7 +73,7 @@ void TestShellLaunch::initTestCase()
 
 void TestShellLaunch::init()
 {
-    UserPrompts::SetScriptedForTesting(true);
+    dialogs_.emplace();
     QDir records(records_.path());
     for (const QString& name : records.entryList(QDir::Files))
         records.remove(name);
@@ -78,8 +82,8 @@ void TestShellLaunch::init()
 void TestShellLaunch::cleanup()
 {
     // Nothing of the system's own is shown, whatever the launch did.
-    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
-    UserPrompts::SetScriptedForTesting(false);
+    QVERIFY(dialogs_->Prompts().isEmpty());
+    dialogs_.reset();
     Paths::SetApplicationDirectoryForTesting(QString());
     QVERIFY(ModalSupport::NoWindowLeft());
 }

@@ -1,17 +1,18 @@
-// The prompt service: the real message boxes it shows, and its scripted stand-in for tests.
+// The questions and messages: the real message boxes of the dialog service, and its scripted
+// stand-in for tests.
 
 #include "modal_support.h"
 
+#include "ScriptedDialogs.h"
 #include "platform/UserPrompts.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 
-using UserPrompts::Answer;
-using UserPrompts::ShownPrompt;
-
 namespace {
+
+using Prompt = ScriptedDialogs::Prompt;
 
 struct SeenBox {
     bool seen = false;
@@ -20,12 +21,14 @@ struct SeenBox {
     QString title;
     QString text;
     QWidget* parent = nullptr;
+    bool closedByAnswer = false;  // the click or key closed it
 };
 
-// Records the next message box and presses one of its buttons.
-void PressOnNextBox(SeenBox& seen, QMessageBox::StandardButton press)
+// Records the next message box and answers it: with a click on button, or, when key is not 0,
+// with that key as a user would press it.
+void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton button, int key = 0)
 {
-    ModalSupport::OnNextModal([&seen, press](QWidget* modal) {
+    ModalSupport::OnNextModal([&seen, button, key](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return;
@@ -35,9 +38,13 @@ void PressOnNextBox(SeenBox& seen, QMessageBox::StandardButton press)
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.parent = box->parentWidget();
-        if (QAbstractButton* button = box->button(press))
-            button->click();
-        else
+        if (key != 0)
+            QTest::keyClick(box, Qt::Key(key));
+        else if (QAbstractButton* pressed = box->button(button))
+            pressed->click();
+        seen.closedByAnswer = !box->isVisible();
+        // A box that is still open has ignored what it was given; close it so nothing hangs.
+        if (!seen.closedByAnswer)
             box->reject();
     });
 }
@@ -56,34 +63,39 @@ private slots:
     void realMessages();
     void scriptedRecordsAndAnswers();
     void scriptedQuestionWithoutAnswerIsNo();
+    void scriptedFileAndColourAnswers();
 };
 
 void TestUserPrompts::cleanup()
 {
-    UserPrompts::SetScriptedForTesting(false);
     QVERIFY(ModalSupport::NoWindowLeft());
 }
 
 void TestUserPrompts::realQuestion_data()
 {
     QTest::addColumn<int>("press");
-    QTest::addColumn<int>("answer");
-    QTest::newRow("yes") << int(QMessageBox::Yes) << int(Answer::Yes);
-    QTest::newRow("no") << int(QMessageBox::No) << int(Answer::No);
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << 0 << Answer::Yes;
+    QTest::newRow("no") << int(QMessageBox::No) << 0 << Answer::No;
+    QTest::newRow("Return takes the default, yes") << 0 << int(Qt::Key_Return) << Answer::Yes;
+    QTest::newRow("Escape answers no") << 0 << int(Qt::Key_Escape) << Answer::No;
 }
 
 void TestUserPrompts::realQuestion()
 {
     QFETCH(int, press);
-    QFETCH(int, answer);
+    QFETCH(int, key);
+    QFETCH(Answer, answer);
 
     QWidget owner;
     SeenBox seen;
-    PressOnNextBox(seen, QMessageBox::StandardButton(press));
+    AnswerNextBox(seen, QMessageBox::StandardButton(press), key);
     const Answer given = UserPrompts::AskYesNo(&owner, QStringLiteral("確認"),
                                                QStringLiteral("リストを消去しますか？"));
     QVERIFY(seen.seen);
-    QCOMPARE(int(given), answer);
+    QVERIFY(seen.closedByAnswer);
+    QCOMPARE(given, answer);
     QCOMPARE(seen.icon, QMessageBox::NoIcon);
     QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(seen.title, QStringLiteral("確認"));
@@ -104,33 +116,37 @@ void TestUserPrompts::realMessages()
     QFETCH(bool, error);
     QFETCH(int, icon);
 
+    QWidget owner;
     SeenBox seen;
-    PressOnNextBox(seen, QMessageBox::Ok);
+    AnswerNextBox(seen, QMessageBox::Ok);
     if (error)
-        UserPrompts::ShowError(nullptr, QStringLiteral("システムエラー"), QStringLiteral("13:Permission denied"));
+        UserPrompts::ShowError(&owner, QStringLiteral("システムエラー"), QStringLiteral("13:Permission denied"));
     else
-        UserPrompts::ShowInformation(nullptr, QStringLiteral("Quillory"), QStringLiteral("作成しました"));
+        UserPrompts::ShowInformation(&owner, QStringLiteral("Quillory"), QStringLiteral("作成しました"));
     QVERIFY(seen.seen);
+    QVERIFY(seen.closedByAnswer);
     QCOMPARE(int(seen.icon), icon);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(seen.title, error ? QStringLiteral("システムエラー") : QStringLiteral("Quillory"));
+    QCOMPARE(seen.text, error ? QStringLiteral("13:Permission denied") : QStringLiteral("作成しました"));
+    QCOMPARE(seen.parent, &owner);
 }
 
 void TestUserPrompts::scriptedRecordsAndAnswers()
 {
-    UserPrompts::SetScriptedForTesting(true);
-    UserPrompts::AnswerNextQuestionForTesting(Answer::Yes);
-    UserPrompts::AnswerNextQuestionForTesting(Answer::No);
+    ScriptedDialogs dialogs;
+    dialogs.QueueAnswer(Answer::Yes);
+    dialogs.QueueAnswer(Answer::No);
 
     QCOMPARE(UserPrompts::AskYesNo(nullptr, "t1", "q1"), Answer::Yes);
     UserPrompts::ShowError(nullptr, "t2", "e");
     QCOMPARE(UserPrompts::AskYesNo(nullptr, "t3", "q2"), Answer::No);
     UserPrompts::ShowInformation(nullptr, "t4", "i");
+    QCOMPARE(dialogs.Prompts().size(), 4);
 
-    const QList<ShownPrompt> shown = UserPrompts::TakeShownPromptsForTesting();
+    const QList<Prompt> shown = dialogs.TakePrompts();
     QCOMPARE(shown.size(), 4);
-    const ShownPrompt::Kind kinds[] = {ShownPrompt::Question, ShownPrompt::Error,
-                                       ShownPrompt::Question, ShownPrompt::Information};
+    const Prompt::Kind kinds[] = {Prompt::Question, Prompt::Error, Prompt::Question, Prompt::Information};
     const char* titles[] = {"t1", "t2", "t3", "t4"};
     const char* texts[] = {"q1", "e", "q2", "i"};
     for (int i = 0; i < 4; ++i) {
@@ -138,18 +154,59 @@ void TestUserPrompts::scriptedRecordsAndAnswers()
         QCOMPARE(shown.at(i).title, QString::fromLatin1(titles[i]));
         QCOMPARE(shown.at(i).text, QString::fromLatin1(texts[i]));
     }
-    QVERIFY(UserPrompts::TakeShownPromptsForTesting().isEmpty());
+    QVERIFY(dialogs.TakePrompts().isEmpty());
+    QVERIFY(dialogs.Prompts().isEmpty());
 }
 
 void TestUserPrompts::scriptedQuestionWithoutAnswerIsNo()
 {
-    UserPrompts::SetScriptedForTesting(true);
+    {
+        ScriptedDialogs dialogs;
+        QCOMPARE(UserPrompts::AskYesNo(nullptr, "t", "q"), Answer::No);
+        // An answer left over is dropped with the stand-in.
+        dialogs.QueueAnswer(Answer::Yes);
+        QCOMPARE(dialogs.PendingAnswers(), 1);
+    }
+    ScriptedDialogs dialogs;
     QCOMPARE(UserPrompts::AskYesNo(nullptr, "t", "q"), Answer::No);
-    // Switching the script off and on again drops answers left over from before.
-    UserPrompts::AnswerNextQuestionForTesting(Answer::Yes);
-    UserPrompts::SetScriptedForTesting(true);
-    QCOMPARE(UserPrompts::AskYesNo(nullptr, "t", "q"), Answer::No);
-    QCOMPARE(UserPrompts::TakeShownPromptsForTesting().size(), 1);
+    QCOMPARE(dialogs.TakePrompts().size(), 1);
+}
+
+void TestUserPrompts::scriptedFileAndColourAnswers()
+{
+    ScriptedDialogs dialogs;
+    dialogs.QueueFiles({"/a/x.htm"});
+    dialogs.QueueFileCancel();
+    dialogs.QueueColor(0x010203);
+    DialogService& service = DialogService::Current();
+
+    FileDialogRequest request;
+    request.flags = 0x80804;
+    request.fileName = QStringLiteral("start");
+    const FileDialogAnswer saved = service.GetSaveFileName(request);
+    QVERIFY(saved.chosen);
+    QCOMPARE(saved.files, QStringList{"/a/x.htm"});
+    QVERIFY(!service.GetOpenFileName(request).chosen);
+    // Nothing queued: a cancel.
+    const FileDialogAnswer unanswered = service.GetOpenFileName(request);
+    QVERIFY(!unanswered.chosen);
+    QVERIFY(unanswered.files.isEmpty());
+
+    const ColorAnswer colour = service.ChooseColor(ColorRequest{});
+    QVERIFY(colour.chosen);
+    QCOMPARE(colour.color, ColorValue(0x010203));
+    QVERIFY(!service.ChooseColor(ColorRequest{}).chosen);
+
+    QCOMPARE(dialogs.FileRequests().size(), 3);
+    const bool saves[] = {true, false, false};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(dialogs.FileRequests().at(i).save, saves[i]);
+        QCOMPARE(dialogs.FileRequests().at(i).request.fileName, QStringLiteral("start"));
+    }
+    QCOMPARE(dialogs.ColorRequests().size(), 2);
+    QCOMPARE(dialogs.PendingAnswers(), 0);
+    // File and colour dialogs are no prompts.
+    QVERIFY(dialogs.Prompts().isEmpty());
 }
 
 QTEST_MAIN(TestUserPrompts)

@@ -1,26 +1,50 @@
-// The font style dialog, driven as a user would: opened modally, its controls clicked, closed
-// with its buttons or its close box; and the font family list and the style summary.
+// The font style dialog, driven as a user would: opened modally with FontStyleDialog::Edit, its
+// controls clicked or worked from the keyboard, closed with its buttons, its close box or
+// Escape; its layout at several font sizes; and the font family list and the style summary.
 
-#include "platform/ColorLabel.h"
-#include "platform/ScriptedDialogBackend.h"
+#include "Fixture.h"
+#include "LayoutCheck.h"
+#include "ScriptedDialogs.h"
+#include "ui/FontFamilies.h"
+#include "ui/FontStyleDialog.h"
 #include "ui/FontStyleSummary.h"
-#include "ui/basFontListGet.h"
-#include "ui/frmFont.h"
+#include "ui/widgets/ColorSwatch.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 Q_DECLARE_METATYPE(FontStyle)
+
+// How QCOMPARE shows a record that differs.
+char* toString(const FontStyle& style)
+{
+    return qstrdup(QStringLiteral("{\"%1\", size %2, text %3 (%4), bold %5, back %6 (%7)}")
+                       .arg(style.FontName)
+                       .arg(style.Size)
+                       .arg(style.TextColor, 6, 16, QLatin1Char('0'))
+                       .arg(style.UseTextColor)
+                       .arg(style.Bold)
+                       .arg(style.BackColor, 6, 16, QLatin1Char('0'))
+                       .arg(style.UseBackColor)
+                       .toUtf8()
+                       .constData());
+}
 
 namespace {
 
@@ -28,6 +52,7 @@ namespace {
 constexpr ColorValue Red = 0x000000FFu;
 constexpr ColorValue Green = 0x0000FF00u;
 constexpr ColorValue Blue = 0x00FF0000u;
+constexpr ColorValue White = 0x00FFFFFFu;
 
 QCheckBox* Check(QWidget& dialog, int index)
 {
@@ -36,6 +61,14 @@ QCheckBox* Check(QWidget& dialog, int index)
 QLabel* DisplayLabel(QWidget& dialog, int index)
 {
     return dialog.findChild<QLabel*>(u"DSP(%1)"_qs.arg(index));
+}
+ColorSwatch* Swatch(QWidget& dialog, int index)
+{
+    return dialog.findChild<ColorSwatch*>(u"DSP(%1)"_qs.arg(index));
+}
+QLabel* Caption(QWidget& dialog, int index)
+{
+    return dialog.findChild<QLabel*>(u"LBL(%1)"_qs.arg(index));
 }
 QPushButton* Button(QWidget& dialog, const QString& name)
 {
@@ -54,6 +87,14 @@ QScrollBar* SizeBar(QWidget& dialog)
 void ClickCheck(QCheckBox* box)
 {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// Clicks a check box when it is not in the state wanted.
+void SetCheck(QCheckBox* box, bool checked)
+{
+    if (box->isChecked() != checked)
+        ClickCheck(box);
+    QCOMPARE(box->isChecked(), checked);
 }
 
 void ClickButton(QPushButton* button)
@@ -79,9 +120,30 @@ void ClickSizeArrow(QScrollBar* bar, bool raise)
     QTest::mouseClick(bar, Qt::LeftButton, {}, at);
 }
 
+// Presses key on the control that has the focus, as the keyboard delivers it.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, key, modifiers);
+}
+
+// Gives control the focus from the keyboard's side, as Tab would.
+void FocusByTab(QWidget* control)
+{
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+}
+
 QString NthFamily(int n)
 {
     return QFontDatabase::families().value(n);
+}
+
+QString AccessibleName(QWidget* control)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    return face ? face->text(QAccessible::Name) : QString();
 }
 
 }  // namespace
@@ -94,33 +156,44 @@ private slots:
     void cleanup();
 
     void neverEditedRecordOpensEmpty();
+    void opensModallyOverItsOwner();
     void storedRecordIsShownAndKeptByAccept_data();
     void storedRecordIsShownAndKeptByAccept();
     void fontNameFromCheckAndList_data();
     void fontNameFromCheckAndList();
     void sizeFollowsScrollBar_data();
     void sizeFollowsScrollBar();
+    void sizeBarAnswersItsKeys_data();
+    void sizeBarAnswersItsKeys();
     void colourButtonsAskWithThisDialogAsOwner_data();
     void colourButtonsAskWithThisDialogAsOwner();
     void colourKeptWhileItsFlagIsOff();
     void closingDropsEdits_data();
     void closingDropsEdits();
-    void acceptStoresWholeRecordAtIndex_data();
-    void acceptStoresWholeRecordAtIndex();
+    void acceptReturnsWholeEditedRecord_data();
+    void acceptReturnsWholeEditedRecord();
     void activationKeepsEdits();
-    void recordOutsideTheStylesIsNeverWritten();
+    void tabReachesEveryControlInReadingOrder_data();
+    void tabReachesEveryControlInReadingOrder();
+    void keysPressTheFocusedButton_data();
+    void keysPressTheFocusedButton();
+    void returnElsewherePressesNothing_data();
+    void returnElsewherePressesNothing();
+    void controlsHaveAccessibleNames_data();
+    void controlsHaveAccessibleNames();
     void fontListHoldsEveryFamilyInOrder();
     void describeFontStyle_data();
     void describeFontStyle();
-    void windowFrameAndCaptions_data();
-    void windowFrameAndCaptions();
+    void layoutAtFontSizes_data();
+    void layoutAtFontSizes();
 
 private:
-    // Opens a dialog on record index of styles modally, runs drive on the modal dialog once it
-    // is shown and answers exec()'s result. A dialog that drive leaves open (an assertion
-    // failed in it) is closed with "閉じる", so that a failure never hangs the test.
-    static int OpenAndDrive(HeadingStyles& styles, qint16 index,
-                            const std::function<void(frmFont&)>& drive);
+    // Opens the dialog on style with FontStyleDialog::Edit, runs drive on it once it is the
+    // active modal widget and answers what Edit gave back. A dialog that drive leaves open (an
+    // assertion failed in it) is closed with "閉じる", so that a failure never hangs the test.
+    static std::optional<FontStyle> EditAndDrive(const FontStyle& style,
+                                                 const std::function<void(FontStyleDialog&)>& drive,
+                                                 QWidget* owner = nullptr);
 };
 
 void TestFontDialog::initTestCase()
@@ -133,43 +206,44 @@ void TestFontDialog::cleanup()
     QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-int TestFontDialog::OpenAndDrive(HeadingStyles& styles, qint16 index,
-                                 const std::function<void(frmFont&)>& drive)
+std::optional<FontStyle> TestFontDialog::EditAndDrive(const FontStyle& style,
+                                                      const std::function<void(FontStyleDialog&)>& drive,
+                                                      QWidget* owner)
 {
-    frmFont dialog(styles, nullptr);
-    dialog.intFontIndex = index;
     bool found = false;
-    QTimer::singleShot(0, &dialog, [&] {
-        auto* modal = qobject_cast<frmFont*>(QApplication::activeModalWidget());
-        found = modal == &dialog;
+    QTimer::singleShot(0, qApp, [&] {
+        QPointer<FontStyleDialog> modal =
+            qobject_cast<FontStyleDialog*>(QApplication::activeModalWidget());
+        found = !modal.isNull();
         if (found)
             drive(*modal);
-        if (dialog.isVisible())
-            dialog.reject();
+        if (modal && modal->isVisible())
+            modal->reject();
     });
-    const int result = dialog.exec();
+    const std::optional<FontStyle> result = FontStyleDialog::Edit(style, owner);
     if (!found)
         QTest::qFail("the font style dialog was not the active modal widget", __FILE__, __LINE__);
-    return found ? result : -1;
+    return result;
 }
 
 void TestFontDialog::neverEditedRecordOpensEmpty()
 {
-    HeadingStyles styles{};
-    const int result = OpenAndDrive(styles, 0, [](frmFont& dialog) {
+    const std::optional<FontStyle> result = EditAndDrive(FontStyle{}, [](FontStyleDialog& dialog) {
         QCOMPARE(dialog.windowTitle(), u"フォント指定"_qs);
         QVERIFY(!Check(dialog, 0)->isChecked());
-        QCOMPARE(DisplayLabel(dialog, 0)->text(), u"No Select"_qs);
+        QCOMPARE(DisplayLabel(dialog, 0)->text(), FontStyleDialog::NoSelect);
+        QCOMPARE(FontStyleDialog::NoSelect, u"No Select"_qs);
         QVERIFY(!FamilyList(dialog)->isEnabled());
         QVERIFY(FamilyList(dialog)->selectedItems().isEmpty());
         QCOMPARE(SizeBar(dialog)->value(), 0);
         QCOMPARE(DisplayLabel(dialog, 1)->text(), u"指定なし"_qs);
-        QCOMPARE(ColorLabel::BackColorOf(*DisplayLabel(dialog, 2)), ColorValue(0));
-        QCOMPARE(ColorLabel::BackColorOf(*DisplayLabel(dialog, 3)), ColorValue(0));
+        QCOMPARE(Swatch(dialog, 2)->Color(), ColorValue(0));
+        QCOMPARE(Swatch(dialog, 3)->Color(), ColorValue(0));
         for (int i = 0; i < 4; ++i)
             QVERIFY2(!Check(dialog, i)->isChecked(), qPrintable(QString::number(i)));
         QVERIFY(!Button(dialog, u"SBTN(0)"_qs)->isEnabled());
         QVERIFY(!Button(dialog, u"SBTN(1)"_qs)->isEnabled());
+        QCOMPARE(dialog.EditedStyle(), FontStyle{});
 
         // A click on the disabled list chooses nothing.
         QListWidget* list = FamilyList(dialog);
@@ -179,32 +253,54 @@ void TestFontDialog::neverEditedRecordOpensEmpty()
 
         ClickButton(Button(dialog, u"BTN(1)"_qs));
     });
-    QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(styles, HeadingStyles{});
-    QCOMPARE(DescribeFontStyle(styles[0]), QString());
+    QVERIFY(!result.has_value());
+    QCOMPARE(DescribeFontStyle(FontStyle{}), QString());
+}
+
+// Edit shows the dialog modally, owned by the window it is handed.
+void TestFontDialog::opensModallyOverItsOwner()
+{
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    const std::optional<FontStyle> result = EditAndDrive(
+        FontStyle{},
+        [&](FontStyleDialog& dialog) {
+            QCOMPARE(dialog.parentWidget(), &owner);
+            QVERIFY(dialog.isModal());
+            QCOMPARE(dialog.windowType(), Qt::Tool);
+            ClickButton(Button(dialog, u"BTN(0)"_qs));
+        },
+        &owner);
+    QVERIFY(result.has_value());
+    QCOMPARE(*result, FontStyle{});
+    // The dialog is gone with Edit's return; the owner stays the only window.
+    QCOMPARE(owner.findChildren<FontStyleDialog*>().size(), 0);
 }
 
 void TestFontDialog::storedRecordIsShownAndKeptByAccept_data()
 {
     QTest::addColumn<FontStyle>("stored");
+    QTest::addColumn<FontStyle>("returned");
 
-    QTest::newRow("installed family, text colour on, bold")
-        << FontStyle{NthFamily(2), 4, Green, 1, 1, Blue, 0};
-    QTest::newRow("family not installed, background colour on")
-        << FontStyle{u"Not An Installed Family"_qs, 7, Red, 0, 0, 0x00808080u, 1};
-    QTest::newRow("no family, every flag on")
-        << FontStyle{QString(), 1, 0x00010203u, 1, 1, 0x00FFFFFFu, 1};
+    const FontStyle installed{NthFamily(2), 4, Green, 1, 1, Blue, 0};
+    QTest::newRow("installed family, text colour on, bold") << installed << installed;
+    const FontStyle absent{u"Not An Installed Family"_qs, 7, Red, 0, 0, 0x00808080u, 1};
+    QTest::newRow("family not installed, background colour on") << absent << absent;
+    const FontStyle unnamed{QString(), 1, 0x00010203u, 1, 1, White, 1};
+    QTest::newRow("no family, every flag on") << unnamed << unnamed;
+    // Any non-zero flag reads as on; the dialog writes 1 for on.
+    QTest::newRow("flags other than 1 are on and come back as 1")
+        << FontStyle{QString(), 2, Red, 2, -1, Blue, 7} << FontStyle{QString(), 2, Red, 1, 1, Blue, 1};
 }
 
-// Whatever a record holds is shown as it is, and "決定" without an edit stores it back
-// unchanged.
+// Whatever a record holds is shown as it is, and "決定" without an edit gives it back.
 void TestFontDialog::storedRecordIsShownAndKeptByAccept()
 {
     QFETCH(FontStyle, stored);
-    HeadingStyles styles{};
-    styles[1] = stored;
+    QFETCH(FontStyle, returned);
 
-    const int result = OpenAndDrive(styles, 1, [&](frmFont& dialog) {
+    const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
         const bool named = !stored.FontName.isEmpty();
         QCOMPARE(Check(dialog, 0)->isChecked(), named);
         QCOMPARE(DisplayLabel(dialog, 0)->text(), named ? stored.FontName : u"No Select"_qs);
@@ -212,8 +308,8 @@ void TestFontDialog::storedRecordIsShownAndKeptByAccept()
         QVERIFY(FamilyList(dialog)->selectedItems().isEmpty());
         QCOMPARE(SizeBar(dialog)->value(), int(stored.Size));
         QCOMPARE(DisplayLabel(dialog, 1)->text(), QString::number(stored.Size));
-        QCOMPARE(ColorLabel::BackColorOf(*DisplayLabel(dialog, 2)), stored.TextColor);
-        QCOMPARE(ColorLabel::BackColorOf(*DisplayLabel(dialog, 3)), stored.BackColor);
+        QCOMPARE(Swatch(dialog, 2)->Color(), stored.TextColor);
+        QCOMPARE(Swatch(dialog, 3)->Color(), stored.BackColor);
         QCOMPARE(Check(dialog, 1)->isChecked(), stored.UseTextColor != 0);
         QCOMPARE(Check(dialog, 2)->isChecked(), stored.UseBackColor != 0);
         QCOMPARE(Check(dialog, 3)->isChecked(), stored.Bold != 0);
@@ -221,9 +317,8 @@ void TestFontDialog::storedRecordIsShownAndKeptByAccept()
         QCOMPARE(Button(dialog, u"SBTN(1)"_qs)->isEnabled(), stored.UseBackColor != 0);
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
-    QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(styles[1], stored);
-    QCOMPARE(styles[0], FontStyle{});
+    QVERIFY(result.has_value());
+    QCOMPARE(*result, returned);
 }
 
 void TestFontDialog::fontNameFromCheckAndList_data()
@@ -257,9 +352,9 @@ void TestFontDialog::fontNameFromCheckAndList()
     QFETCH(QString, expectedDisplay);
     QFETCH(QString, expectedName);
 
-    HeadingStyles styles{};
-    styles[0].FontName = storedName;
-    OpenAndDrive(styles, 0, [&](frmFont& dialog) {
+    FontStyle stored;
+    stored.FontName = storedName;
+    const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
         if (clickCheck)
             ClickCheck(Check(dialog, 0));
         QListWidget* list = FamilyList(dialog);
@@ -275,7 +370,8 @@ void TestFontDialog::fontNameFromCheckAndList()
         QCOMPARE(DisplayLabel(dialog, 0)->text(), expectedDisplay);
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
-    QCOMPARE(styles[0].FontName, expectedName);
+    QVERIFY(result.has_value());
+    QCOMPARE(result->FontName, expectedName);
 }
 
 void TestFontDialog::sizeFollowsScrollBar_data()
@@ -301,9 +397,9 @@ void TestFontDialog::sizeFollowsScrollBar()
     QFETCH(QString, expectedDisplay);
 
     const int expected = qBound(0, qBound(0, storedSize + raise, 7) - lower, 7);
-    HeadingStyles styles{};
-    styles[0].Size = qint16(storedSize);
-    OpenAndDrive(styles, 0, [&](frmFont& dialog) {
+    FontStyle stored;
+    stored.Size = qint16(storedSize);
+    const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
         QScrollBar* bar = SizeBar(dialog);
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 7);
@@ -315,7 +411,49 @@ void TestFontDialog::sizeFollowsScrollBar()
         QCOMPARE(DisplayLabel(dialog, 1)->text(), expectedDisplay);
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
-    QCOMPARE(int(styles[0].Size), expected);
+    QVERIFY(result.has_value());
+    QCOMPARE(int(result->Size), expected);
+}
+
+void TestFontDialog::sizeBarAnswersItsKeys_data()
+{
+    QTest::addColumn<int>("storedSize");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("Right raises by one") << 3 << int(Qt::Key_Right) << 4;
+    QTest::newRow("Up raises by one") << 3 << int(Qt::Key_Up) << 4;
+    QTest::newRow("Left lowers by one") << 3 << int(Qt::Key_Left) << 2;
+    QTest::newRow("Down lowers by one") << 3 << int(Qt::Key_Down) << 2;
+    QTest::newRow("Right at 7 stays 7") << 7 << int(Qt::Key_Right) << 7;
+    QTest::newRow("Left at none stays none") << 0 << int(Qt::Key_Left) << 0;
+    QTest::newRow("Page Up steps ten, stopping at 7") << 2 << int(Qt::Key_PageUp) << 7;
+    QTest::newRow("Page Down steps ten, stopping at none") << 5 << int(Qt::Key_PageDown) << 0;
+    QTest::newRow("Home goes to none") << 5 << int(Qt::Key_Home) << 0;
+    QTest::newRow("End goes to 7") << 2 << int(Qt::Key_End) << 7;
+}
+
+// The size bar, reached from the keyboard, works with the keys of a spin button; the display
+// and the record follow.
+void TestFontDialog::sizeBarAnswersItsKeys()
+{
+    QFETCH(int, storedSize);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+
+    FontStyle stored;
+    stored.Size = qint16(storedSize);
+    const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        FocusByTab(SizeBar(dialog));
+        PressKey(Qt::Key(key));
+        QCOMPARE(SizeBar(dialog)->value(), expected);
+        QCOMPARE(DisplayLabel(dialog, 1)->text(),
+                 expected == 0 ? u"指定なし"_qs : QString::number(expected));
+        ClickButton(Button(dialog, u"BTN(0)"_qs));
+    });
+    QVERIFY(result.has_value());
+    QCOMPARE(int(result->Size), expected);
 }
 
 void TestFontDialog::colourButtonsAskWithThisDialogAsOwner_data()
@@ -328,31 +466,31 @@ void TestFontDialog::colourButtonsAskWithThisDialogAsOwner_data()
 void TestFontDialog::colourButtonsAskWithThisDialogAsOwner()
 {
     QFETCH(int, index);
-    ScriptedDialogBackend dialogs;
+    ScriptedDialogs dialogs;
     dialogs.QueueColor(0x00123456u);
     dialogs.QueueColorCancel();
 
-    HeadingStyles styles{};
-    styles[0].TextColor = Green;
-    styles[0].BackColor = Blue;
+    FontStyle stored;
+    stored.TextColor = Green;
+    stored.BackColor = Blue;
     const ColorValue other = index == 0 ? Blue : Green;
-    OpenAndDrive(styles, 0, [&](frmFont& dialog) {
+    const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
         QCheckBox* flag = Check(dialog, index + 1);
         QPushButton* pick = Button(dialog, u"SBTN(%1)"_qs.arg(index));
-        QLabel* swatch = DisplayLabel(dialog, index + 2);
-        QLabel* otherSwatch = DisplayLabel(dialog, 3 - index);
+        ColorSwatch* swatch = Swatch(dialog, index + 2);
+        ColorSwatch* otherSwatch = Swatch(dialog, 3 - index);
         ClickCheck(flag);
         QVERIFY(pick->isEnabled());
 
         ClickButton(pick);
-        QTRY_COMPARE(ColorLabel::BackColorOf(*swatch), ColorValue(0x00123456u));
-        QCOMPARE(ColorLabel::BackColorOf(*otherSwatch), other);
+        QTRY_COMPARE(swatch->Color(), ColorValue(0x00123456u));
+        QCOMPARE(otherSwatch->Color(), other);
 
         // A cancel changes nothing.
         ClickButton(pick);
         QCOMPARE(dialogs.ColorRequests().size(), 2);
-        QCOMPARE(ColorLabel::BackColorOf(*swatch), ColorValue(0x00123456u));
-        QCOMPARE(ColorLabel::BackColorOf(*otherSwatch), other);
+        QCOMPARE(swatch->Color(), ColorValue(0x00123456u));
+        QCOMPARE(otherSwatch->Color(), other);
         // Asked with flags 0 (no starting colour) and owned by this dialog.
         for (const ColorRequest& request : dialogs.ColorRequests()) {
             QCOMPARE(request.owner, static_cast<QWidget*>(&dialog));
@@ -371,17 +509,17 @@ void TestFontDialog::colourButtonsAskWithThisDialogAsOwner()
         expected.BackColor = 0x00123456u;
         expected.UseBackColor = 1;
     }
-    QCOMPARE(styles[0], expected);
+    QVERIFY(result.has_value());
+    QCOMPARE(*result, expected);
 }
 
 void TestFontDialog::colourKeptWhileItsFlagIsOff()
 {
-    ScriptedDialogBackend dialogs;
+    ScriptedDialogs dialogs;
     dialogs.QueueColor(Red);
     dialogs.QueueColor(Green);
 
-    HeadingStyles styles{};
-    OpenAndDrive(styles, 0, [&](frmFont& dialog) {
+    const std::optional<FontStyle> result = EditAndDrive(FontStyle{}, [&](FontStyleDialog& dialog) {
         for (int index = 0; index <= 1; ++index) {
             ClickCheck(Check(dialog, index + 1));
             ClickButton(Button(dialog, u"SBTN(%1)"_qs.arg(index)));
@@ -389,14 +527,15 @@ void TestFontDialog::colourKeptWhileItsFlagIsOff()
             QVERIFY(!Button(dialog, u"SBTN(%1)"_qs.arg(index))->isEnabled());
         }
         // Unchecking keeps the swatches, and a disabled button asks nothing.
-        QCOMPARE(ColorLabel::BackColorOf(*DisplayLabel(dialog, 2)), Red);
-        QCOMPARE(ColorLabel::BackColorOf(*DisplayLabel(dialog, 3)), Green);
+        QCOMPARE(Swatch(dialog, 2)->Color(), Red);
+        QCOMPARE(Swatch(dialog, 3)->Color(), Green);
         ClickButton(Button(dialog, u"SBTN(0)"_qs));
         QCOMPARE(dialogs.ColorRequests().size(), 2);
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
-    QCOMPARE(styles[0], (FontStyle{QString(), 0, Red, 0, 0, Green, 0}));
-    QCOMPARE(DescribeFontStyle(styles[0]), QString());
+    QVERIFY(result.has_value());
+    QCOMPARE(*result, (FontStyle{QString(), 0, Red, 0, 0, Green, 0}));
+    QCOMPARE(DescribeFontStyle(*result), QString());
 }
 
 void TestFontDialog::closingDropsEdits_data()
@@ -407,18 +546,18 @@ void TestFontDialog::closingDropsEdits_data()
     QTest::newRow("Escape key") << u"escape"_qs;
 }
 
+// Closing without "決定" gives nothing back, whatever was edited, and leaves the caller's
+// record as it was.
 void TestFontDialog::closingDropsEdits()
 {
     QFETCH(QString, how);
-    ScriptedDialogBackend dialogs;
+    ScriptedDialogs dialogs;
     dialogs.QueueColor(Red);
 
-    HeadingStyles styles{};
-    styles[0] = FontStyle{NthFamily(0), 2, Green, 0, 0, Blue, 1};
-    styles[1] = FontStyle{u"Lower"_qs, 5, Blue, 1, 1, Green, 0};
-    const HeadingStyles before = styles;
+    const FontStyle stored{NthFamily(0), 2, Green, 0, 0, Blue, 1};
+    const FontStyle before = stored;
 
-    const int result = OpenAndDrive(styles, 0, [&](frmFont& dialog) {
+    const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
         ClickFamily(FamilyList(dialog), NthFamily(1));
         ClickSizeArrow(SizeBar(dialog), true);
         ClickCheck(Check(dialog, 1));
@@ -426,7 +565,9 @@ void TestFontDialog::closingDropsEdits()
         ClickCheck(Check(dialog, 2));
         ClickCheck(Check(dialog, 3));
         QTRY_COMPARE(DisplayLabel(dialog, 0)->text(), NthFamily(1));
-        QCOMPARE(ColorLabel::BackColorOf(*DisplayLabel(dialog, 2)), Red);
+        QCOMPARE(Swatch(dialog, 2)->Color(), Red);
+        // The edits are there to be dropped.
+        QCOMPARE(dialog.EditedStyle(), (FontStyle{NthFamily(1), 3, Red, 1, 1, Blue, 0}));
 
         if (how == u"button")
             ClickButton(Button(dialog, u"BTN(1)"_qs));
@@ -436,54 +577,54 @@ void TestFontDialog::closingDropsEdits()
             QTest::keyClick(&dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog.isVisible());
     });
-    QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(styles, before);
+    QVERIFY(!result.has_value());
+    QCOMPARE(stored, before);
 }
 
-void TestFontDialog::acceptStoresWholeRecordAtIndex_data()
+void TestFontDialog::acceptReturnsWholeEditedRecord_data()
 {
-    QTest::addColumn<int>("index");
-    QTest::newRow("upper heading, record 0") << 0;
-    QTest::newRow("lower heading, record 1") << 1;
+    QTest::addColumn<FontStyle>("stored");
+    QTest::newRow("never-edited record") << FontStyle{};
+    QTest::newRow("record with other values") << FontStyle{u"Other"_qs, 6, Blue, 0, 0, Green, 0};
+    QTest::newRow("record with flags other than 1")
+        << FontStyle{u"Other"_qs, 1, Blue, 2, -1, Green, 7};
 }
 
-void TestFontDialog::acceptStoresWholeRecordAtIndex()
+// Every field of the record comes from the controls when "決定" is pressed.
+void TestFontDialog::acceptReturnsWholeEditedRecord()
 {
-    QFETCH(int, index);
-    ScriptedDialogBackend dialogs;
+    QFETCH(FontStyle, stored);
+    ScriptedDialogs dialogs;
     dialogs.QueueColor(Red);
-    dialogs.QueueColor(0x00FFFFFFu);
-
-    const FontStyle untouched{u"Untouched"_qs, 6, Blue, 1, 0, Green, 1};
-    HeadingStyles styles{untouched, untouched};
-    styles[size_t(index)] = FontStyle{};
+    dialogs.QueueColor(White);
 
     const QString family = NthFamily(2);
-    OpenAndDrive(styles, qint16(index), [&](frmFont& dialog) {
-        ClickCheck(Check(dialog, 0));
+    const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
+        SetCheck(Check(dialog, 0), true);
         ClickFamily(FamilyList(dialog), family);
+        for (int i = 0; i < stored.Size; ++i)
+            ClickSizeArrow(SizeBar(dialog), false);
         for (int i = 0; i < 3; ++i)
             ClickSizeArrow(SizeBar(dialog), true);
-        ClickCheck(Check(dialog, 1));
+        SetCheck(Check(dialog, 1), true);
         ClickButton(Button(dialog, u"SBTN(0)"_qs));
-        ClickCheck(Check(dialog, 2));
+        SetCheck(Check(dialog, 2), true);
         ClickButton(Button(dialog, u"SBTN(1)"_qs));
-        ClickCheck(Check(dialog, 3));
+        SetCheck(Check(dialog, 3), true);
         QTRY_COMPARE(DisplayLabel(dialog, 1)->text(), u"3"_qs);
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
-    const FontStyle expected{family, 3, Red, 1, 1, 0x00FFFFFFu, 1};
-    QCOMPARE(styles[size_t(index)], expected);
-    QCOMPARE(styles[size_t(1 - index)], untouched);
-    QCOMPARE(DescribeFontStyle(styles[size_t(index)]),
+    const FontStyle expected{family, 3, Red, 1, 1, White, 1};
+    QVERIFY(result.has_value());
+    QCOMPARE(*result, expected);
+    QCOMPARE(DescribeFontStyle(*result),
              family + u" Size:3 Color:\"#ff0000\" BGColor:\"#ffffff\" BOLD"_qs);
 }
 
 // The record is read in once per opening: the dialog becoming active again keeps the edits.
 void TestFontDialog::activationKeepsEdits()
 {
-    HeadingStyles styles{};
-    OpenAndDrive(styles, 0, [&](frmFont& dialog) {
+    const std::optional<FontStyle> result = EditAndDrive(FontStyle{}, [&](FontStyleDialog& dialog) {
         ClickCheck(Check(dialog, 3));
         ClickSizeArrow(SizeBar(dialog), true);
         QEvent deactivate(QEvent::WindowDeactivate);
@@ -491,58 +632,220 @@ void TestFontDialog::activationKeepsEdits()
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(&dialog, &activate);
         dialog.activateWindow();
-        QTest::qWait(20);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QVERIFY(Check(dialog, 3)->isChecked());
         QCOMPARE(SizeBar(dialog)->value(), 1);
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
-    QCOMPARE(styles[0].Bold, qint16(1));
-    QCOMPARE(styles[0].Size, qint16(1));
+    QVERIFY(result.has_value());
+    QCOMPARE(result->Bold, qint16(1));
+    QCOMPARE(result->Size, qint16(1));
 }
 
-void TestFontDialog::recordOutsideTheStylesIsNeverWritten()
+void TestFontDialog::tabReachesEveryControlInReadingOrder_data()
 {
-    const FontStyle stored{u"Kept"_qs, 2, Red, 1, 1, Blue, 1};
-    HeadingStyles styles{stored, stored};
-    QTest::ignoreMessage(QtWarningMsg, "frmFont: no heading style record 2; nothing will be stored");
-    OpenAndDrive(styles, 2, [&](frmFont& dialog) {
-        QCOMPARE(DisplayLabel(dialog, 0)->text(), u"No Select"_qs);
-        ClickCheck(Check(dialog, 3));
-        ClickButton(Button(dialog, u"BTN(0)"_qs));
+    QTest::addColumn<FontStyle>("stored");
+    QTest::addColumn<QStringList>("round");
+
+    // From CHK(0), once round.
+    QTest::newRow("every switch on: the list and both colour buttons are enabled")
+        << FontStyle{u"Any"_qs, 0, 0, 1, 0, 0, 1}
+        << QStringList{u"LST"_qs, u"HSCR"_qs, u"CHK(1)"_qs, u"SBTN(0)"_qs, u"CHK(2)"_qs,
+                       u"SBTN(1)"_qs, u"CHK(3)"_qs, u"BTN(0)"_qs, u"BTN(1)"_qs, u"CHK(0)"_qs};
+    QTest::newRow("every switch off: disabled controls are passed over")
+        << FontStyle{}
+        << QStringList{u"HSCR"_qs, u"CHK(1)"_qs, u"CHK(2)"_qs, u"CHK(3)"_qs, u"BTN(0)"_qs,
+                       u"BTN(1)"_qs, u"CHK(0)"_qs};
+}
+
+void TestFontDialog::tabReachesEveryControlInReadingOrder()
+{
+    QFETCH(FontStyle, stored);
+    QFETCH(QStringList, round);
+
+    EditAndDrive(stored, [&](FontStyleDialog& dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        FocusByTab(Check(dialog, 0));
+        QCOMPARE(TabRound(dialog), round);
+        // Shift+Tab goes the same way back.
+        FocusByTab(Check(dialog, 0));
+        QStringList back;
+        for (qsizetype i = 0; i < round.size(); ++i) {
+            PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+            back.append(QApplication::focusWidget()->objectName());
+        }
+        QStringList reversed(round.crbegin() + 1, round.crend());
+        reversed.append(u"CHK(0)"_qs);
+        QCOMPARE(back, reversed);
     });
-    QCOMPARE(styles[0], stored);
-    QCOMPARE(styles[1], stored);
+}
+
+void TestFontDialog::keysPressTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome");  // "accepted", "rejected" or "colour"
+
+    QTest::newRow("決定 by Space") << u"BTN(0)"_qs << int(Qt::Key_Space) << u"accepted"_qs;
+    QTest::newRow("決定 by Return") << u"BTN(0)"_qs << int(Qt::Key_Return) << u"accepted"_qs;
+    QTest::newRow("決定 by Enter") << u"BTN(0)"_qs << int(Qt::Key_Enter) << u"accepted"_qs;
+    QTest::newRow("閉じる by Space") << u"BTN(1)"_qs << int(Qt::Key_Space) << u"rejected"_qs;
+    QTest::newRow("閉じる by Return") << u"BTN(1)"_qs << int(Qt::Key_Return) << u"rejected"_qs;
+    QTest::newRow("text colour ... by Space") << u"SBTN(0)"_qs << int(Qt::Key_Space) << u"colour"_qs;
+    QTest::newRow("background colour ... by Return")
+        << u"SBTN(1)"_qs << int(Qt::Key_Return) << u"colour"_qs;
+}
+
+// Space and Return press the button that has the focus, and only that one.
+void TestFontDialog::keysPressTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+    ScriptedDialogs dialogs;
+    dialogs.QueueColor(Red);
+
+    // Both colour switches on, so that both "..." buttons take the focus.
+    const FontStyle stored{QString(), 0, Green, 1, 0, Blue, 1};
+    const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        ClickCheck(Check(dialog, 3));  // an edit that only "決定" gives back
+        FocusByTab(Button(dialog, button));
+        PressKey(Qt::Key(key));
+        if (outcome == u"colour") {
+            QTRY_COMPARE(dialogs.ColorRequests().size(), 1);
+            QCOMPARE(Swatch(dialog, button == u"SBTN(0)" ? 2 : 3)->Color(), Red);
+            QVERIFY(dialog.isVisible());
+            ClickButton(Button(dialog, u"BTN(0)"_qs));
+        }
+        QTRY_VERIFY(!dialog.isVisible());
+    });
+    if (outcome == u"rejected") {
+        QVERIFY(!result.has_value());
+        return;
+    }
+    QVERIFY(result.has_value());
+    FontStyle expected = stored;
+    expected.Bold = 1;
+    if (button == u"SBTN(0)")
+        expected.TextColor = Red;
+    else if (button == u"SBTN(1)")
+        expected.BackColor = Red;
+    QCOMPARE(*result, expected);
+    QCOMPARE(dialogs.ColorRequests().size(), outcome == u"colour" ? 1 : 0);
+}
+
+void TestFontDialog::returnElsewherePressesNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Return in the family list") << u"LST"_qs << int(Qt::Key_Return);
+    QTest::newRow("Enter in the family list") << u"LST"_qs << int(Qt::Key_Enter);
+    QTest::newRow("Return on the size bar") << u"HSCR"_qs << int(Qt::Key_Return);
+    QTest::newRow("Return on the bold switch") << u"CHK(3)"_qs << int(Qt::Key_Return);
+}
+
+// No button is a default button: Return pressed on another control neither stores the record
+// nor closes the dialog.
+void TestFontDialog::returnElsewherePressesNothing()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+
+    FontStyle stored;
+    stored.FontName = NthFamily(0);
+    const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        ClickFamily(FamilyList(dialog), NthFamily(1));
+        QTRY_COMPARE(DisplayLabel(dialog, 0)->text(), NthFamily(1));
+
+        QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+        QVERIFY(buttons.size() >= 4);
+        std::vector<std::unique_ptr<QSignalSpy>> pressed;
+        for (QPushButton* button : buttons) {
+            QVERIFY2(!button->isDefault() && !button->autoDefault(),
+                     qPrintable(button->objectName()));
+            pressed.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::pressed));
+        }
+        QSignalSpy finished(&dialog, &QDialog::finished);
+
+        FocusByTab(dialog.findChild<QWidget*>(control));
+        PressKey(Qt::Key(key));
+        // A pressed button (even one clicked after a delay, as a key click animates it) shows
+        // as pressed at once.
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            QVERIFY2(pressed[size_t(i)]->isEmpty(), qPrintable(buttons[i]->objectName()));
+            QVERIFY2(!buttons[i]->isDown(), qPrintable(buttons[i]->objectName()));
+        }
+        QVERIFY(finished.isEmpty());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(DisplayLabel(dialog, 0)->text(), NthFamily(1));
+        ClickButton(Button(dialog, u"BTN(1)"_qs));
+    });
+    QVERIFY(!result.has_value());
+}
+
+void TestFontDialog::controlsHaveAccessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("caption");  // the LBL of the control's row
+
+    QTest::newRow("family display") << u"DSP(0)"_qs << 0;
+    QTest::newRow("family list") << u"LST"_qs << 0;
+    QTest::newRow("size display") << u"DSP(1)"_qs << 1;
+    QTest::newRow("size bar") << u"HSCR"_qs << 1;
+    QTest::newRow("text colour swatch") << u"DSP(2)"_qs << 2;
+    QTest::newRow("text colour button") << u"SBTN(0)"_qs << 2;
+    QTest::newRow("background colour swatch") << u"DSP(3)"_qs << 3;
+    QTest::newRow("background colour button") << u"SBTN(1)"_qs << 3;
+}
+
+// A screen reader names each display, bar and colour button after the caption of its row, not
+// after what it happens to show.
+void TestFontDialog::controlsHaveAccessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(int, caption);
+
+    const FontStyle stored{NthFamily(0), 3, Red, 1, 0, Blue, 1};
+    EditAndDrive(stored, [&](FontStyleDialog& dialog) {
+        QWidget* widget = dialog.findChild<QWidget*>(control);
+        QVERIFY(widget);
+        const QString name = AccessibleName(widget);
+        QVERIFY2(name.contains(Caption(dialog, caption)->text()), qPrintable(name));
+        if (auto* swatch = qobject_cast<ColorSwatch*>(widget)) {
+            // The swatch tells its colour as the page writes it.
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(swatch);
+            QCOMPARE(face->text(QAccessible::Description),
+                     swatch == Swatch(dialog, 2) ? u"#ff0000"_qs : u"#0000ff"_qs);
+        }
+        if (auto* bar = qobject_cast<QScrollBar*>(widget)) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+            QVERIFY(face->valueInterface());
+            QCOMPARE(face->valueInterface()->currentValue().toInt(), 3);
+        }
+    });
 }
 
 void TestFontDialog::fontListHoldsEveryFamilyInOrder()
 {
     const QStringList families = QFontDatabase::families();
+    QCOMPARE(FontFamilies(), families);
 
-    QListWidget list;
-    list.addItem(u"left over from before"_qs);
-    basFontListGet::FillFontList(list);
-    QStringList listed;
-    for (int i = 0; i < list.count(); ++i)
-        listed.append(list.item(i)->text());
-    QCOMPARE(listed, families);
-    QVERIFY(!list.isSortingEnabled());
-
-    // The callback cuts a name before its first NUL, adds at the end and asks for more.
-    QCOMPARE(basFontListGet::FontEnumCallback(u"Face\0garbage"_qs, &list), 1);
-    QCOMPARE(list.item(list.count() - 1)->text(), u"Face"_qs);
-
-    // The dialog fills its list afresh at each opening.
-    HeadingStyles styles{};
-    frmFont dialog(styles, nullptr);
+    // The dialog fills its list afresh at each opening and selects nothing, even after a
+    // family was chosen in the opening before.
+    FontStyleDialog dialog(FontStyle{}, nullptr);
     for (int opening = 0; opening < 2; ++opening) {
         QTimer::singleShot(0, &dialog, [&] {
             QListWidget* shownList = FamilyList(dialog);
-            QStringList shown;
-            for (int i = 0; i < shownList->count(); ++i)
-                shown.append(shownList->item(i)->text());
-            QCOMPARE(shown, families);
+            QCOMPARE(Fixture::Lines(*shownList), families);
             QVERIFY(!shownList->isSortingEnabled());
             QVERIFY(shownList->selectedItems().isEmpty());
+            QCOMPARE(DisplayLabel(dialog, 0)->text(), u"No Select"_qs);
+            ClickCheck(Check(dialog, 0));
+            ClickFamily(shownList, families.at(1));
+            QTRY_COMPARE(DisplayLabel(dialog, 0)->text(), families.at(1));
         });
         QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
         dialog.exec();
@@ -566,7 +869,7 @@ void TestFontDialog::describeFontStyle_data()
         << FontStyle{u"F"_qs, 0, 0, 0, 0, Blue, 0} << u"F"_qs;
     QTest::newRow("size 7") << FontStyle{QString(), 7, 0, 0, 0, 0, 0} << u"Size:7"_qs;
     QTest::newRow("everything")
-        << FontStyle{u"IPAGothic"_qs, 7, 0x000080FFu, 1, 1, 0x00FFFFFFu, 1}
+        << FontStyle{u"IPAGothic"_qs, 7, 0x000080FFu, 1, 1, White, 1}
         << u"IPAGothic Size:7 Color:\"#ff8000\" BGColor:\"#ffffff\" BOLD"_qs;
     QTest::newRow("any non-zero flag is on")
         << FontStyle{QString(), 0, Green, 2, -1, Blue, 7}
@@ -582,19 +885,23 @@ void TestFontDialog::describeFontStyle()
     QCOMPARE(DescribeFontStyle(style), summary);
 }
 
-void TestFontDialog::windowFrameAndCaptions_data()
+void TestFontDialog::layoutAtFontSizes_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("pointSize");   // 0: the platform's default size
 
     QTest::newRow("platform default font") << QString() << 0;
+    QTest::newRow("platform font, 9 pt") << QString() << 9;
+    QTest::newRow("platform font, 12 pt") << QString() << 12;
+    QTest::newRow("platform font, 16 pt") << QString() << 16;
     QTest::newRow("IPA Gothic") << u"IPAGothic"_qs << 0;
-    QTest::newRow("IPA Gothic, large") << u"IPAGothic"_qs << 14;
+    QTest::newRow("IPA Gothic, 16 pt") << u"IPAGothic"_qs << 16;
 }
 
-// Every caption is whole with the font in use, and no control overlaps another; the dialog
-// only grows beyond its designed size where it must.
-void TestFontDialog::windowFrameAndCaptions()
+// A fixed tool window, never smaller than designed, with its rows from top to bottom and
+// "決定" and "閉じる" at the bottom left and right; every caption is whole with the font in
+// use, and no control overlaps another or leaves the window.
+void TestFontDialog::layoutAtFontSizes()
 {
     QFETCH(QString, family);
     QFETCH(int, pointSize);
@@ -610,55 +917,68 @@ void TestFontDialog::windowFrameAndCaptions()
     QApplication::setFont(font);
     auto restore = qScopeGuard([&] { QApplication::setFont(original); });
 
-    HeadingStyles styles{};
-    frmFont dialog(styles, nullptr);
+    FontStyleDialog dialog(FontStyle{}, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    qInfo("client area %d x %d", dialog.width(), dialog.height());
 
     QCOMPARE(dialog.windowType(), Qt::Tool);
     QVERIFY(!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QCOMPARE(dialog.size(), dialog.minimumSize());
     QVERIFY(dialog.width() >= 4350 / 15);
     QVERIFY(dialog.height() >= 5520 / 15);
-    qInfo("client area %d x %d", dialog.width(), dialog.height());
 
+    const QStringList problems = LayoutProblems(dialog);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+
+    // Every caption is there to be seen.
     const QStringList captions = {u"フォント名"_qs, u"フォントを指定する"_qs, u"No Select"_qs,
                                   u"サイズ"_qs, u"指定なし"_qs, u"色･文字"_qs,
                                   u"文字に色をつける"_qs, u"色･背景"_qs, u"背景に色をつける"_qs,
                                   u"太字"_qs, u"太字にする"_qs, u"..."_qs, u"決定"_qs,
                                   u"閉じる"_qs};
     QStringList seen;
-    const QList<QWidget*> controls =
-        dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls) {
-        const QString name = control->objectName();
-        QVERIFY2(dialog.rect().contains(control->geometry()), qPrintable(name));
-        for (QWidget* neighbour : controls) {
-            if (neighbour != control)
-                QVERIFY2(!control->geometry().intersects(neighbour->geometry()),
-                         qPrintable(name + u" overlaps "_qs + neighbour->objectName()));
-        }
-        const QFontMetrics metrics(control->font());
-        if (auto* label = qobject_cast<QLabel*>(control); label && !label->text().isEmpty()) {
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisible())
             seen.append(label->text());
-            QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(name));
-            QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(name));
-        } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
-            seen.append(check->text());
-            QVERIFY2(check->sizeHint().width() <= check->width(), qPrintable(name));
-            QVERIFY2(check->sizeHint().height() <= check->height(), qPrintable(name));
-        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        if (button->isVisible())
             seen.append(button->text());
-            QVERIFY2(metrics.horizontalAdvance(button->text()) + 8 <= button->width(),
-                     qPrintable(name));
-            QVERIFY2(metrics.height() <= button->height(), qPrintable(name));
-        }
-    }
     for (const QString& caption : captions)
         QVERIFY2(seen.contains(caption), qPrintable(caption));
-    QVERIFY(Button(dialog, u"BTN(0)"_qs)->x() < Button(dialog, u"BTN(1)"_qs)->x());
+
+    // The rows run from top to bottom, each control right of its row's caption.
+    const QList<QStringList> rows = {
+        {u"CHK(0)"_qs, u"DSP(0)"_qs, u"LST"_qs},
+        {u"DSP(1)"_qs, u"HSCR"_qs},
+        {u"CHK(1)"_qs, u"DSP(2)"_qs, u"SBTN(0)"_qs},
+        {u"CHK(2)"_qs, u"DSP(3)"_qs, u"SBTN(1)"_qs},
+        {u"CHK(3)"_qs},
+    };
+    for (int row = 0; row < rows.size(); ++row) {
+        const QLabel* caption = Caption(dialog, row);
+        if (row > 0)
+            QVERIFY2(caption->y() > Caption(dialog, row - 1)->geometry().bottom(),
+                     qPrintable(caption->objectName()));
+        for (const QString& name : rows.at(row)) {
+            const QWidget* control = dialog.findChild<QWidget*>(name);
+            QVERIFY2(control->x() > caption->geometry().right(), qPrintable(name));
+        }
+    }
+    QPushButton* ok = Button(dialog, u"BTN(0)"_qs);
+    QPushButton* close = Button(dialog, u"BTN(1)"_qs);
+    QVERIFY(ok->geometry().right() < close->x());
+    QVERIFY(ok->x() < dialog.width() / 2);
+    QVERIFY(close->geometry().right() > dialog.width() / 2);
+    for (const QWidget* control : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != ok && control != close && control->isVisible()) {
+            QVERIFY2(control->geometry().bottom() < ok->y(), qPrintable(control->objectName()));
+            QVERIFY2(control->geometry().bottom() < close->y(), qPrintable(control->objectName()));
+        }
+    }
     dialog.close();
 }
 

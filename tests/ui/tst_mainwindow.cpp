@@ -123,6 +123,8 @@ private slots:
     void borderShowsNoneAtZero();
     void typedAlignmentSelectsNoEntry();
     void chosenAlignmentIsItsItemData();
+    void typingOverAChosenAlignmentDropsTheChoice_data();
+    void typingOverAChosenAlignmentDropsTheChoice();
     void backgroundOptionEnablesItsButton();
 
     void createAtOnceWritesTheDefaultPage();
@@ -224,7 +226,7 @@ void TestMainWindow::startValues()
 {
     MainWindow& w = *m_window;
     QCOMPARE(w.windowTitle(), QStringLiteral("Quillory"));
-    QVERIFY(!w.windowIcon().isNull());
+    QTRY_VERIFY(!w.windowIcon().isNull());  // set once the window has been painted
 
     const QStringList shown{"6", "2", "0", "0", "なし"};
     for (int i = 0; i < shown.size(); ++i)
@@ -423,6 +425,45 @@ void TestMainWindow::chosenAlignmentIsItsItemData()
     QCOMPARE(settings.CommentVAlign, AlignCode(2));
     QCOMPARE(settings.CommentAlign, AlignCode(0));
     QCOMPARE(settings.Lower.Align, AlignCode(0));
+}
+
+void TestMainWindow::typingOverAChosenAlignmentDropsTheChoice_data()
+{
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<QString>("combo");
+    QTest::newRow("upper heading") << 1 << "CMB(0)";
+    QTest::newRow("lower heading") << 2 << "CMB(1)";
+    QTest::newRow("comments across") << 3 << "CMB(2)";
+    QTest::newRow("comments down") << 3 << "CMB(3)";
+}
+
+void TestMainWindow::typingOverAChosenAlignmentDropsTheChoice()
+{
+    QFETCH(int, panel);
+    QFETCH(QString, combo);
+    const auto code = [this, &combo] {
+        const AlbumSettings s = m_window->CurrentAlbum().Settings;
+        return combo == "CMB(0)" ? s.Upper.Align : combo == "CMB(1)" ? s.Lower.Align
+             : combo == "CMB(2)" ? s.CommentAlign : s.CommentVAlign;
+    };
+    ShowPanel(*m_window, panel);
+    auto* box = Control<QComboBox>(*m_window, combo);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down);  // the third entry, code 2
+    QCOMPARE(code(), AlignCode(2));
+
+    // The text no longer names the chosen entry, so the page must not get its code.
+    box->lineEdit()->selectAll();
+    TypeText(box->lineEdit(), QStringLiteral("center"));
+    QCOMPARE(box->currentText(), QStringLiteral("center"));
+    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(code(), AlignCode(0));
+
+    // Choosing an entry from the list again takes its code.
+    box->setCurrentIndex(1);
+    QCOMPARE(code(), AlignCode(1));
 }
 
 void TestMainWindow::backgroundOptionEnablesItsButton()

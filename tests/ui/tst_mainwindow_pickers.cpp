@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -71,6 +72,7 @@ private slots:
     void illustrationSelectsBelowOnlyFromNone_data();
     void illustrationSelectsBelowOnlyFromNone();
     void fontButtons();
+    void longFontSummaryShowsWhole();
     void addButtonAfterChoiceAndCancel();
     void createWithoutOutputFileWritesNothing();
 
@@ -282,6 +284,31 @@ void TestMainWindowPickers::fontButtons()
     QVERIFY(boldShown);
     QCOMPARE(DisplayLabel(*m_window, 8)->text(), DescribeFontStyle(m_window->CurrentAlbum().Styles[0]));
     QCOMPARE(m_window->CurrentAlbum().Styles[0].Bold, qint16(1));
+}
+
+void TestMainWindowPickers::longFontSummaryShowsWhole()
+{
+    // A long family name with every piece set: the summary runs over several lines, and all of
+    // them show, "BOLD" at the end included.
+    bool boldShown = true;
+    OnFontDialog(&boldShown, [](FontStyleDialog& dialog) {
+        dialog.findChild<QCheckBox*>(QStringLiteral("CHK(0)"))->setChecked(true);
+        dialog.findChild<QLabel*>(QStringLiteral("DSP(0)"))->setText(QStringLiteral("Very Long Family Name For Headings Of Albums"));
+        dialog.findChild<QScrollBar*>(QStringLiteral("HSCR"))->setValue(7);
+        dialog.findChild<QCheckBox*>(QStringLiteral("CHK(1)"))->setChecked(true);
+        dialog.findChild<QCheckBox*>(QStringLiteral("CHK(2)"))->setChecked(true);
+        dialog.findChild<QCheckBox*>(QStringLiteral("CHK(3)"))->setChecked(true);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BTN(0)")), Qt::LeftButton);
+    });
+    Click(*m_window, PickerButton(*m_window, 3));
+    QLabel* summary = DisplayLabel(*m_window, 8);
+    QVERIFY(summary->text().endsWith(QStringLiteral("BOLD")));
+    QApplication::processEvents();
+    const QRect text = summary->fontMetrics().boundingRect(summary->contentsRect(), Qt::TextWordWrap, summary->text());
+    QVERIFY2(text.height() > 2 * summary->fontMetrics().lineSpacing(),
+             "the summary should need more than two lines at this width");
+    QVERIFY2(summary->contentsRect().height() >= text.height(),
+             qPrintable(QStringLiteral("%1 px shown of %2").arg(summary->contentsRect().height()).arg(text.height())));
 }
 
 void TestMainWindowPickers::addButtonAfterChoiceAndCancel()

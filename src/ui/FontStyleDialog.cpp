@@ -19,8 +19,8 @@ const QString FontStyleDialog::NoSelect = QStringLiteral("No Select");
 
 namespace {
 
-// The client area as designed: 4350 × 5520 twips at 15 twips to the pixel; the start size when
-// the captions fit in it.
+// The client area as designed: 4350 × 5520 twips at 15 twips to the pixel; the size when the
+// captions fit in it.
 constexpr QSize DesignSize(4350 / 15, 5520 / 15);
 
 QCheckBox* NewCheck(const QString& caption, int index, QWidget* parent)
@@ -118,9 +118,9 @@ FontStyleDialog::FontStyleDialog(const FontStyle& style, QWidget* owner)
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     ShowSize();
 
+    // A fixed frame: the designed size, or more where the captions need it in the font in use.
     const QSize needed = sizeHint().expandedTo(minimumSizeHint());
-    resize(needed.expandedTo(DesignSize));
-    setMinimumSize(minimumSizeHint());
+    setFixedSize(needed.expandedTo(DesignSize));
 }
 
 std::optional<FontStyle> FontStyleDialog::Edit(const FontStyle& style, QWidget* owner)

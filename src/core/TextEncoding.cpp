@@ -1,151 +1,215 @@
 #include "core/TextEncoding.h"
+#include "core/TextEncodingTable.h"
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
+#include <QChar>
+#include <QtEndian>
 
-#include <cerrno>
+#include <algorithm>
+#include <array>
 
-namespace TextEncoding {
+namespace TextEncoding::Detail {
 
 namespace {
 
-void AppendReference(QByteArray& out, char32_t codePoint)
+// The longest output of one character: the reference of a supplementary one, "&#1114111;".
+constexpr qsizetype MaxCharacterBytes = 10;
+
+// The four decimal digits of every value below 10000 as ASCII, the first in the low byte.
+constexpr std::array<quint32, 10000> MakeFourDigits()
 {
-    out += "&#";
-    out += QByteArray::number(static_cast<quint32>(codePoint));
-    out += ';';
+    std::array<quint32, 10000> table{};
+    for (quint32 i = 0; i < 10000; ++i) {
+        table[i] = (quint32('0' + i / 1000)) | (quint32('0' + i / 100 % 10) << 8)
+                   | (quint32('0' + i / 10 % 10) << 16) | (quint32('0' + i % 10) << 24);
+    }
+    return table;
+}
+constexpr std::array<quint32, 10000> FourDigitTable = MakeFourDigits();
+
+Q_ALWAYS_INLINE quint32 FourDigits(quint32 value)
+{
+    return FourDigitTable[value];
 }
 
-#ifndef Q_OS_WIN
+constexpr quint64 ReferenceOpening = 0x2326u;  // "&#" in the order of memory
 
-// Length of the UTF-8 sequence that starts with lead, and its code point.
-int DecodeUtf8(const unsigned char* p, size_t available, char32_t* codePoint)
+// Writes "&#" + codePoint in decimal + ";" and returns its end. Each reference is put
+// together in a word and stored whole, so it may write up to MaxCharacterBytes past out
+// whatever its length.
+Q_ALWAYS_INLINE char* WriteReference(char* out, char32_t codePoint)
 {
-    const unsigned char lead = p[0];
-    int length = 1;
-    char32_t value = lead;
-    if (lead >= 0xF0) {
-        length = 4;
-        value = lead & 0x07u;
-    } else if (lead >= 0xE0) {
-        length = 3;
-        value = lead & 0x0Fu;
-    } else if (lead >= 0xC0) {
-        length = 2;
-        value = lead & 0x1Fu;
+    if (codePoint < 10000) {
+        const int digits = codePoint >= 1000 ? 4 : codePoint >= 100 ? 3 : codePoint >= 10 ? 2 : 1;
+        const quint64 number = FourDigits(codePoint) >> (8 * (4 - digits));
+        qToLittleEndian<quint64>(ReferenceOpening | number << 16 | quint64(';') << (16 + 8 * digits), out);
+        return out + 3 + digits;
     }
-    if (static_cast<size_t>(length) > available)
-        length = static_cast<int>(available);
-    for (int i = 1; i < length; ++i)
-        value = (value << 6) | (p[i] & 0x3Fu);
-    *codePoint = value;
-    return length;
+    const quint32 high = codePoint / 10000;  // 1 to 111
+    const quint64 low = FourDigits(codePoint - high * 10000);
+    if (high < 10) {
+        qToLittleEndian<quint64>(ReferenceOpening | quint64('0' + high) << 16 | low << 24
+                                     | quint64(';') << 56, out);
+        return out + 8;
+    }
+    if (high < 100) {  // six digits: the supplementary planes up to U+F423F, emoji among them
+        const quint32 tens = (high * 103u) >> 10;
+        const quint64 pair = quint64('0' + tens) | quint64('0' + high - tens * 10) << 8;
+        qToLittleEndian<quint64>(ReferenceOpening | pair << 16 | low << 32, out);
+        out[8] = ';';
+        return out + 9;
+    }
+    out[0] = '&';
+    out[1] = '#';
+    out[2] = '1';
+    const quint32 rest = high - 100;  // 0 to 11
+    out[3] = static_cast<char>('0' + rest / 10);
+    out[4] = static_cast<char>('0' + rest % 10);
+    qToLittleEndian<quint32>(quint32(low), out + 5);
+    out[9] = ';';
+    return out + 10;
 }
 
-class Converter {
-public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~Converter()
-    {
-        if (m_cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(m_cd);
+// A kept character's entry: its bytes, and its length in the top byte.
+quint64 BytesEntry(const char* bytes, int length)
+{
+    quint64 entry = quint64(length) << 56;
+    for (int i = 0; i < length; ++i)
+        entry |= quint64(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return entry;
+}
+
+// The entry of a reference of up to eight bytes: the reference, and its length in the top
+// byte unless the reference fills all eight.
+quint64 ReferenceEntry(char32_t codePoint)
+{
+    char buffer[MaxCharacterBytes] = {};
+    const int length = static_cast<int>(WriteReference(buffer, codePoint) - buffer);
+    Q_ASSERT(length <= 8);
+    quint64 entry = qFromLittleEndian<quint64>(buffer);
+    if (length < 8)
+        entry = (entry & ((quint64(1) << (8 * length)) - 1)) | quint64(length) << 56;
+    return entry;
+}
+
+Q_ALWAYS_INLINE char* WriteEntry(char* out, quint64 entry)
+{
+    qToLittleEndian<quint64>(entry, out);
+    return out + CodePage932Table::Length(entry);
+}
+
+// Copies ASCII units from p to out until a unit that is not ASCII, stop, or the end of room;
+// sixteen units a step while they last. Returns where p stopped; *out is moved on.
+const char16_t* CopyAscii(const char16_t* p, const char16_t* stop, char** out)
+{
+    char* o = *out;
+    while (stop - p >= 16) {
+        char16_t any = 0;
+        for (int i = 0; i < 16; ++i)
+            any |= p[i];
+        if (any >= 0x80)
+            break;
+        for (int i = 0; i < 16; ++i)
+            o[i] = static_cast<char>(p[i]);
+        p += 16;
+        o += 16;
     }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool IsValid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts input; a sequence the target cannot hold goes to onInvalid, which appends its
-    // replacement and says how many input bytes it stood for.
-    template <typename OnInvalid>
-    QByteArray Convert(const QByteArray& input, OnInvalid onInvalid)
-    {
-        QByteArray out;
-        if (!IsValid())
-            return out;
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(input.constData());
-        size_t inLeft = static_cast<size_t>(input.size());
-        QByteArray buffer(static_cast<qsizetype>(inLeft + 16), Qt::Uninitialized);
-        while (inLeft > 0) {
-            char* outPtr = buffer.data();
-            size_t outLeft = static_cast<size_t>(buffer.size());
-            const size_t rc = iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
-            out.append(buffer.constData(), buffer.size() - static_cast<qsizetype>(outLeft));
-            if (rc != static_cast<size_t>(-1))
-                break;
-            if (errno == E2BIG)
-                continue;
-            // EILSEQ or EINVAL: a sequence the target cannot take.
-            const size_t used = onInvalid(out, reinterpret_cast<const unsigned char*>(in), inLeft);
-            in += used;
-            inLeft -= used;
-            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        }
-        return out;
-    }
-
-private:
-    iconv_t m_cd;
-};
-
-#endif
+    while (p < stop && *p < 0x80)
+        *o++ = static_cast<char>(*p++);
+    *out = o;
+    return p;
+}
 
 }  // namespace
 
-QByteArray ToCodePage932(const QString& text)
+CodePage932Table::CodePage932Table()
 {
-#ifdef Q_OS_WIN
-    QByteArray out;
-    const auto* units = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int count = static_cast<int>(text.size());
-    for (int i = 0; i < count;) {
-        const int length = (QChar::isHighSurrogate(units[i]) && i + 1 < count
-                            && QChar::isLowSurrogate(units[i + 1])) ? 2 : 1;
-        char bytes[8];
-        BOOL usedDefault = FALSE;
-        const int written = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, units + i, length, bytes,
-                                                sizeof bytes, nullptr, &usedDefault);
-        if (written <= 0 || usedDefault) {
-            const char32_t codePoint = length == 2
-                ? QChar::surrogateToUcs4(units[i], units[i + 1]) : char32_t(units[i]);
-            AppendReference(out, codePoint);
-        } else {
-            out.append(bytes, written);
-        }
-        i += length;
+    for (char32_t c = 0; c < 0x10000; ++c)
+        m_bmp[c] = ReferenceEntry(c);
+}
+
+void CodePage932Table::Keep(char32_t character, const char* bytes, int length)
+{
+    Q_ASSERT(length >= 1 && length <= 2);
+    const quint64 entry = BytesEntry(bytes, length);
+    if (character < 0x10000) {
+        m_bmp[character] = entry;
+        return;
     }
-    return out;
-#else
-    thread_local Converter converter("CP932", "UTF-8");
-    return converter.Convert(text.toUtf8(), [](QByteArray& out, const unsigned char* p, size_t left) {
-        char32_t codePoint = 0;
-        const int length = DecodeUtf8(p, left, &codePoint);
-        AppendReference(out, codePoint);
-        return static_cast<size_t>(length);
-    });
-#endif
+    const auto at = std::lower_bound(m_supplementary.begin(), m_supplementary.end(), character,
+                                     [](const auto& kept, char32_t c) { return kept.first < c; });
+    if (at != m_supplementary.end() && at->first == character)
+        at->second = entry;
+    else
+        m_supplementary.insert(at, {character, entry});
 }
 
-QString FromCodePage932(const QByteArray& bytes)
+bool CodePage932Table::AsciiIsIdentity() const
 {
-#ifdef Q_OS_WIN
-    const int count = MultiByteToWideChar(932, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
-    QString text(count, Qt::Uninitialized);
-    MultiByteToWideChar(932, 0, bytes.constData(), int(bytes.size()),
-                        reinterpret_cast<wchar_t*>(text.data()), count);
-    return text;
-#else
-    thread_local Converter converter("UTF-8", "CP932");
-    const QByteArray utf8 = converter.Convert(bytes, [](QByteArray& out, const unsigned char*, size_t) {
-        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is no character
-        return size_t(1);
-    });
-    return QString::fromUtf8(utf8);
-#endif
+    for (char c = 0; c < 0x7F; ++c) {
+        if (m_bmp[static_cast<char16_t>(c)] != BytesEntry(&c, 1))
+            return false;
+    }
+    const char del = 0x7F;
+    return m_bmp[0x7F] == BytesEntry(&del, 1);
 }
 
-}  // namespace TextEncoding
+quint64 CodePage932Table::FindSupplementary(char32_t character) const
+{
+    const auto at = std::lower_bound(m_supplementary.begin(), m_supplementary.end(), character,
+                                     [](const auto& kept, char32_t c) { return kept.first < c; });
+    return at != m_supplementary.end() && at->first == character ? at->second : 0;
+}
+
+void AppendReference(QByteArray& out, char32_t codePoint)
+{
+    char buffer[MaxCharacterBytes];
+    const char* end = WriteReference(buffer, codePoint);
+    out.append(buffer, end - buffer);
+}
+
+QByteArray EncodeWithTable(QStringView text, const CodePage932Table& table)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    const bool asciiStraight = table.AsciiIsIdentity();
+
+    // Written through a raw pointer. Two bytes a unit is what kana and kanji take; the buffer
+    // doubles when it could not take the next unit at the longest.
+    QByteArray bytes;
+    bytes.resize(std::max<qsizetype>(text.size() * 2 + 16, 64));
+    char* o = bytes.data();
+    while (p < end) {
+        // A stretch of units that fits whatever they turn out to be, so that the loop over it
+        // checks no room.
+        char* const room = bytes.data() + bytes.size();
+        const qsizetype fits = std::min<qsizetype>(end - p, (room - o) / MaxCharacterBytes);
+        if (fits == 0) {
+            const qsizetype used = o - bytes.constData();
+            bytes.resize(bytes.size() * 2);
+            o = bytes.data() + used;
+            continue;
+        }
+        const char16_t* const stretchEnd = p + fits;
+        while (p < stretchEnd) {
+            const char16_t unit = *p;
+            if (unit < 0x80 && asciiStraight) {
+                p = CopyAscii(p, stretchEnd, &o);
+                continue;
+            }
+            if (QChar::isHighSurrogate(unit) && end - p >= 2 && QChar::isLowSurrogate(p[1])) {
+                // Two units of the stretch's room for one character of at most ten bytes.
+                const char32_t character = QChar::surrogateToUcs4(unit, p[1]);
+                const quint64 kept = table.Supplementary(character);
+                o = kept != 0 ? WriteEntry(o, kept) : WriteReference(o, character);
+                p += 2;
+                continue;
+            }
+            o = WriteEntry(o, table.Entry(unit));
+            ++p;
+        }
+    }
+    bytes.truncate(o - bytes.constData());
+    return bytes;
+}
+
+}  // namespace TextEncoding::Detail

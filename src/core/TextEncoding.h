@@ -1,7 +1,10 @@
 #pragma once
 // The page's encoding: Microsoft code page 932 on every platform, so that the page's
-// "charset=shift_jis" declaration is always true. A character the code page cannot hold is
-// written as a decimal numeric character reference ("&#128512;"), so that no text is lost.
+// "charset=shift_jis" declaration is always true. A character that would not come back from
+// the page as itself is written as a decimal numeric character reference ("&#128512;"), so
+// that no text is lost: one the code page cannot hold, one whose bytes read back as another
+// character ("¥" would become the backslash byte), one the converter drops, and a lone
+// surrogate (as the number of its code unit). Runs of ASCII are copied straight through.
 
 #include <QByteArray>
 #include <QString>

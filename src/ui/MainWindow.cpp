@@ -67,15 +67,11 @@ MainWindow::MainWindow(QWidget* parent)
     m_panelChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(m_panelChoice, 0, Qt::AlignLeft);
 
+    // The first panel is built now; the other five once the window is on the screen (or as
+    // soon as anything needs them), so that the first paint waits for none of them.
     m_panels = new PanelStack(this);
     m_page = new PagePanel(m_panels);
-    m_upper = new HeadingPanel(HeadingPanel::Which::Upper, m_panels);
-    m_lower = new HeadingPanel(HeadingPanel::Which::Lower, m_panels);
-    m_imageSize = new ImageSizePanel(m_panels);
-    m_images = new ImageListPanel(m_panels);
-    m_links = new LinkPanel(m_panels);
-    for (QWidget* panel : std::initializer_list<QWidget*>{m_page, m_upper, m_lower, m_imageSize, m_images, m_links})
-        m_panels->addWidget(panel);
+    m_panels->addWidget(m_page);
     layout->addWidget(m_panels, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -89,7 +85,6 @@ MainWindow::MainWindow(QWidget* parent)
     layout->addLayout(buttons);
 
     connect(m_panelChoice, &QComboBox::currentIndexChanged, this, &MainWindow::ShowChosenPanel);
-    connect(m_page, &PagePanel::gridCellsChanged, m_images, &ImageListPanel::ShowGridCells);
     connect(m_create, &QPushButton::clicked, this, &MainWindow::Create);
     connect(m_view, &QPushButton::clicked, this, &MainWindow::View);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
@@ -112,16 +107,60 @@ bool MainWindow::event(QEvent* event)
     const bool handled = QWidget::event(event);
     // The icon is set once the window has been painted: reading it loads the image format
     // plugins, which would otherwise delay the first paint by several milliseconds.
-    if (event->type() == QEvent::Paint && !m_iconPending) {
-        m_iconPending = true;
-        QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QStringLiteral(":/quillory/quillory.png"))); });
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, this, [this] {
+            setWindowIcon(QIcon(QStringLiteral(":/quillory/quillory.png")));
+            BuildPanels();
+        });
     }
     return handled;
+}
+
+void MainWindow::BuildPanels()
+{
+    if (m_upper)
+        return;
+    m_upper = new HeadingPanel(HeadingPanel::Which::Upper, m_panels);
+    m_lower = new HeadingPanel(HeadingPanel::Which::Lower, m_panels);
+    m_imageSize = new ImageSizePanel(m_panels);
+    m_images = new ImageListPanel(m_panels);
+    m_links = new LinkPanel(m_panels);
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_upper, m_lower, m_imageSize, m_images, m_links})
+        m_panels->addWidget(panel);
+    connect(m_page, &PagePanel::gridCellsChanged, m_images, &ImageListPanel::ShowGridCells);
+    m_images->ShowGridCells(m_page->GridCells());
+
+    // Controls made now join the end of the window's Tab order; Create, View and Close go
+    // back behind them, so that Tab still runs from the panel choice through the panel in
+    // front to the three buttons.
+    QWidget* last = previousInFocusChain();
+    setTabOrder(last, m_create);
+    setTabOrder(m_create, m_view);
+    setTabOrder(m_view, m_closeButton);
+
+    LoadOtherPanels(m_pending);
+    m_pending = Album();
 }
 
 void MainWindow::LoadAlbum(const Album& album)
 {
     m_page->Load(album.Settings);
+    if (!m_upper) {
+        m_pending = album;  // for the panels still to be built
+        return;
+    }
+    LoadOtherPanels(album);
+}
+
+ImageListPanel& MainWindow::Images()
+{
+    BuildPanels();
+    return *m_images;
+}
+
+void MainWindow::LoadOtherPanels(const Album& album)
+{
     m_upper->Load(album.Settings.Upper, album.Styles[0]);
     m_lower->Load(album.Settings.Lower, album.Styles[1]);
     m_imageSize->Load(album.Settings);
@@ -131,8 +170,11 @@ void MainWindow::LoadAlbum(const Album& album)
 
 Album MainWindow::CurrentAlbum() const
 {
-    Album album;
+    // Before the other panels are built, their part is the album they will be loaded with.
+    Album album = m_upper ? Album() : m_pending;
     m_page->Store(album.Settings);
+    if (!m_upper)
+        return album;
     m_upper->Store(album.Settings.Upper);
     m_lower->Store(album.Settings.Lower);
     m_imageSize->Store(album.Settings);
@@ -145,6 +187,8 @@ Album MainWindow::CurrentAlbum() const
 void MainWindow::ShowChosenPanel()
 {
     // Only choosing an entry switches the panel; typed text chooses none.
+    if (m_panelChoice->currentIndex() > 0)
+        BuildPanels();
     const int index = m_panelChoice->currentIndex();
     if (index >= 0 && index < m_panels->count())
         m_panels->setCurrentIndex(index);
@@ -152,7 +196,7 @@ void MainWindow::ShowChosenPanel()
 
 void MainWindow::Create()
 {
-    m_images->StoreEditedComment();
+    Images().StoreEditedComment();
     const PageWriter::WriteResult result = PageWriter::WriteAlbumPage(CurrentAlbum(), m_outputPath);
     if (!result.Ok())
         UserPrompts::ShowError(this, result.Title(), result.Message());

@@ -33,7 +33,10 @@ public:
     // The page that "ビュー" opens: set at start-up and by each Create.
     const QString& OutputPath() const { return m_outputPath; }
 
-    ImageListPanel& Images() const { return *m_images; }
+    ImageListPanel& Images();
+
+    // Builds the panels not built yet; runs by itself once the window has been painted.
+    void BuildPanels();
 
     // "作成": stores the comment being edited, then writes the page; a failure is told.
     void Create();
@@ -45,6 +48,7 @@ protected:
 
 private:
     void ShowChosenPanel();
+    void LoadOtherPanels(const Album& album);
 
     TextOnlyCombo* m_panelChoice = nullptr;   // FCMB
     QStackedWidget* m_panels = nullptr;
@@ -58,5 +62,6 @@ private:
     KeyButton* m_view = nullptr;              // BTN(1)
     KeyButton* m_closeButton = nullptr;       // BTN(9)
     QString m_outputPath;
-    bool m_iconPending = false;
+    Album m_pending;         // the album for the panels still to be built
+    bool m_painted = false;
 };

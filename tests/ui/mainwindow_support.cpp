@@ -24,6 +24,9 @@ std::unique_ptr<MainWindow> OpenWindow(const QString& folder)
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("the main window was not exposed");
+    // The panels behind the first are built once the window has been painted.
+    if (!QTest::qWaitFor([&window] { return window->findChild<QWidget*>(QStringLiteral("BoxLine(5)")) != nullptr; }, 5000))
+        qWarning("the panels were not built");
     return window;
 }
 

@@ -111,16 +111,26 @@ void TestMainWindowKeyboard::tabReachesEveryControl()
     auto* first = Control<QWidget>(*m_window, QStringLiteral("FCMB"));
     first->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), first);
+    const QList<QWidget*> panelControls = unreached;
     QSet<QWidget*> seen;
-    for (int step = 0; step < 200 && !unreached.isEmpty(); ++step) {
+    QList<QWidget*> order;
+    for (int step = 0; step < 200; ++step) {
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
         unreached.removeAll(focused);
-        if (seen.contains(focused) && focused == first)
+        if (seen.contains(focused))
             break;  // round the whole chain
         seen.insert(focused);
+        order.append(focused);
         QTest::keyClick(focused, Qt::Key_Tab);
     }
+    // Reading order: the panel choice, the panel in front, then Create, View and Close.
+    const qsizetype create = order.indexOf(Control<QWidget>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(create > 0);
+    QCOMPARE(order.indexOf(Control<QWidget>(*m_window, QStringLiteral("BTN(1)"))), create + 1);
+    QCOMPARE(order.indexOf(Control<QWidget>(*m_window, QStringLiteral("BTN(9)"))), create + 2);
+    for (QWidget* control : panelControls)
+        QVERIFY2(order.indexOf(control) < create, qPrintable(control->objectName() + QStringLiteral(" comes after 作成")));
     // Option buttons of one group are one stop of Tab, as everywhere: Tab reaches the chosen
     // one and the arrow keys choose among them (barsAnswerTheirKeys has the arrows).
     unreached.removeIf([&seen](QWidget* w) {

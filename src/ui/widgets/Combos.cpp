@@ -17,6 +17,18 @@ TextOnlyCombo::TextOnlyCombo(const QString& objectName, QWidget* parent)
     QObject::disconnect(edit, SIGNAL(editingFinished()), this, nullptr);
 }
 
+QSize TextOnlyCombo::sizeHint() const
+{
+    const QSize hint = QComboBox::sizeHint();
+    // The text field's own frame and margins, and room for the cursor.
+    return QSize(hint.width() + fontMetrics().averageCharWidth() + 4, hint.height());
+}
+
+QSize TextOnlyCombo::minimumSizeHint() const
+{
+    return QComboBox::minimumSizeHint().expandedTo(QSize(sizeHint().width(), 0));
+}
+
 AlignmentCombo::AlignmentCombo(const QString& objectName, const QString& accessibleName,
                                const QStringList& captions, QWidget* parent)
     : TextOnlyCombo(objectName, parent)

@@ -13,6 +13,11 @@ class TextOnlyCombo : public QComboBox {
 
 public:
     TextOnlyCombo(const QString& objectName, QWidget* parent);
+
+    // Wide enough for the widest entry in the text field, whose margins QComboBox leaves out
+    // of its measure.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 };
 
 // The alignment boxes: entries with the codes 0, 1, 2 as item data. The code is the item data

@@ -86,6 +86,15 @@ ImageListPanel::ImageListPanel(QWidget* parent)
             LST_Click();
     });
     connect(m_list, &ImageListView::imagesDropped, this, &ImageListPanel::ImagesDropped);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ImageListPanel::changed);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ImageListPanel::changed);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, &ImageListPanel::changed);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ImageListPanel::changed);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ImageListPanel::changed);
+    connect(m_comment, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_editedIndex >= 0)
+            emit changed();
+    });
     connect(m_add, &QPushButton::clicked, this, &ImageListPanel::AddFromPicker);
     connect(m_remove, &QPushButton::clicked, this, &ImageListPanel::RemoveSelected);
     connect(m_clear, &QPushButton::clicked, this, &ImageListPanel::ClearAll);
@@ -141,6 +150,20 @@ void ImageListPanel::StoreEditedComment()
         LST_Click();  // nothing to change, but the comment is stored all the same
     else
         SelectRow(-1);
+}
+
+void ImageListPanel::StoreTypedComment()
+{
+    if (m_editedIndex >= 0 && m_editedIndex < m_model->Count())
+        m_model->SetComment(m_editedIndex, m_comment->StoredText());
+}
+
+ImageList ImageListPanel::ImagesAsTyped() const
+{
+    ImageList images = m_model->Images();
+    if (m_editedIndex >= 0 && m_editedIndex < images.Count())
+        images[m_editedIndex].Comment = m_comment->StoredText();
+    return images;
 }
 
 void ImageListPanel::SelectRow(int row)

@@ -38,6 +38,10 @@ public:
 
     // Clears the selection, which stores the comment being edited into its entry.
     void StoreEditedComment();
+    // Stores the comment being typed into its entry and keeps the selection (a save).
+    void StoreTypedComment();
+    // The images with the comment being typed, as a save takes them.
+    ImageList ImagesAsTyped() const;
 
     // The row of the selected line; -1 when none is selected.
     int SelectedIndex() const;
@@ -50,6 +54,10 @@ public:
 
     // Runs on every change of the selection.
     void LST_Click();
+
+signals:
+    // The images or a comment changed, the comment being typed included.
+    void changed();
 
 private:
     void AddFromPicker();

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The blank that a QLineEdit leaves on either side of its text.
+constexpr int LineEditMargin = 2;
+
 QString NameOf(const QWidget& w)
 {
     return w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className())
@@ -80,8 +83,12 @@ QRect ComboEditField(const QComboBox& combo)
     option.frame = combo.hasFrame();
     option.currentText = combo.currentText();
     option.iconSize = combo.iconSize();
-    return combo.style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                         QStyle::SC_ComboBoxEditField, &combo);
+    QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                QStyle::SC_ComboBoxEditField, &combo);
+    // The line edit of an editable combo box keeps a margin of its own on each side.
+    if (combo.isEditable())
+        field.adjust(LineEditMargin, 0, -LineEditMargin, 0);
+    return field;
 }
 
 QString TextFits(const QString& what, const QSize& needed, const QRect& area)
@@ -96,7 +103,10 @@ QString TextFits(const QString& what, const QSize& needed, const QRect& area)
 QString CaptionProblem(const QWidget& w)
 {
     const QFontMetrics metrics = w.fontMetrics();
-    const auto textSize = [&](const QString& text) {
+    // Blanks at the end of a caption show nothing, so they may be cut.
+    const auto textSize = [&](QString text) {
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
         return metrics.size(Qt::TextShowMnemonic, text);
     };
 
@@ -115,7 +125,9 @@ QString CaptionProblem(const QWidget& w)
                     .arg(label->height());
             return QString();
         }
-        const QSize needed = label->sizeHint();
+        // A plain label needs its whole text; one that elides says what it needs through its
+        // minimum size hint.
+        const QSize needed = label->minimumSizeHint();
         if (needed.width() > label->width() || needed.height() > label->height())
             return QStringLiteral(" cannot show %1 whole: it needs %2, it has %3")
                 .arg(what, SizeText(needed), SizeText(label->size()));

@@ -25,7 +25,7 @@ class QWidget;
 // Containers are looked into: top, and every control that has a layout or is a plain QWidget,
 // QFrame or QGroupBox. Other controls (lists, combo boxes, scroll areas, ...) are checked as a
 // whole; their own parts are their business. A label that paints its text elided says so
-// through a smaller size hint, and is judged by it.
+// through a smaller minimum size hint, and is judged by it.
 QStringList LayoutProblems(const QWidget& top);
 
 // The controls that the Tab key visits, one round from the control that has the focus (or the

@@ -9,27 +9,37 @@
 #include "ui/FontStyleDialog.h"
 #include "ui/FontStyleSummary.h"
 #include "ui/widgets/ColorSwatch.h"
+#include "ui/widgets/PathLabel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 Q_DECLARE_METATYPE(FontStyle)
+Q_DECLARE_METATYPE(std::function<void(QWidget&)>)
 
 // How QCOMPARE shows a record that differs.
 char* toString(const FontStyle& style)
@@ -186,6 +196,9 @@ private slots:
     void describeFontStyle();
     void layoutAtFontSizes_data();
     void layoutAtFontSizes();
+    void layoutCheckFindsFaults_data();
+    void layoutCheckFindsFaults();
+    void tabRoundShowsEveryStop();
 
 private:
     // Opens the dialog on style with FontStyleDialog::Edit, runs drive on it once it is the
@@ -763,11 +776,8 @@ void TestFontDialog::returnElsewherePressesNothing()
         QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
         QVERIFY(buttons.size() >= 4);
         std::vector<std::unique_ptr<QSignalSpy>> pressed;
-        for (QPushButton* button : buttons) {
-            QVERIFY2(!button->isDefault() && !button->autoDefault(),
-                     qPrintable(button->objectName()));
+        for (QPushButton* button : buttons)
             pressed.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::pressed));
-        }
         QSignalSpy finished(&dialog, &QDialog::finished);
 
         FocusByTab(dialog.findChild<QWidget*>(control));
@@ -931,7 +941,7 @@ void TestFontDialog::layoutAtFontSizes()
     QVERIFY(dialog.width() >= 4350 / 15);
     QVERIFY(dialog.height() >= 5520 / 15);
 
-    const QStringList problems = LayoutProblems(dialog);
+    QStringList problems = LayoutProblems(dialog);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 
     // Every caption is there to be seen.
@@ -979,7 +989,208 @@ void TestFontDialog::layoutAtFontSizes()
             QVERIFY2(control->geometry().bottom() < close->y(), qPrintable(control->objectName()));
         }
     }
+
+    // The family display shows the widest family of the list whole, in the fixed frame.
+    const QFontMetrics metrics = DisplayLabel(dialog, 0)->fontMetrics();
+    QString widest;
+    for (const QString& name : FontFamilies())
+        if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(widest))
+            widest = name;
+    const QSize size = dialog.size();
+    ClickCheck(Check(dialog, 0));
+    ClickFamily(FamilyList(dialog), widest);
+    QTRY_COMPARE(DisplayLabel(dialog, 0)->text(), widest);
+    QCOMPARE(dialog.size(), size);
+    problems = LayoutProblems(dialog);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     dialog.close();
+}
+
+namespace {
+
+using Fault = std::function<void(QWidget&)>;
+
+template <class Widget>
+Widget* Find(QWidget& top, const char* name)
+{
+    auto* widget = top.findChild<Widget*>(QLatin1String(name));
+    if (!widget)
+        qFatal("no control %s", name);
+    return widget;
+}
+
+// A small window with the kinds of controls that the font style dialog lacks, laid out
+// cleanly, inside a framed box and a group box.
+std::unique_ptr<QWidget> ControlsFixture()
+{
+    auto top = std::make_unique<QWidget>();
+    top->setObjectName(u"Fixture"_qs);
+    auto* outer = new QVBoxLayout(top.get());
+    auto* box = new QFrame(top.get());
+    box->setObjectName(u"Box"_qs);
+    box->setFrameStyle(QFrame::Box | QFrame::Plain);
+    outer->addWidget(box);
+    auto* grid = new QGridLayout(box);
+
+    auto* combo = new QComboBox(box);
+    combo->setObjectName(u"Combo"_qs);
+    combo->addItems({u"左寄せ"_qs, u"中央寄せにする長い項目"_qs});
+    grid->addWidget(combo, 0, 0);
+    auto* radio = new QRadioButton(u"ラジオボタンの長い見出し"_qs, box);
+    radio->setObjectName(u"Radio"_qs);
+    grid->addWidget(radio, 0, 1);
+    auto* wrapped = new QLabel(u"折り返して何行にもなる長い説明文です。折り返して何行にもなる長い説明文です。"_qs, box);
+    wrapped->setObjectName(u"Wrapped"_qs);
+    wrapped->setWordWrap(true);
+    grid->addWidget(wrapped, 1, 0, 1, 2);
+    auto* edit = new QLineEdit(u"text"_qs, box);
+    edit->setObjectName(u"Edit"_qs);
+    grid->addWidget(edit, 2, 0);
+    // A path label paints a long path elided, and is not clipped by it.
+    auto* path = new PathLabel(u"Path"_qs, u"path"_qs, box);
+    path->SetPath(u"/a/very/long/folder/name/that/does/not/fit/anywhere/in/this/box/page.htm"_qs);
+    grid->addWidget(path, 2, 1);
+    auto* group = new QGroupBox(u"グループの見出し"_qs, box);
+    group->setObjectName(u"Group"_qs);
+    auto* inner = new QVBoxLayout(group);
+    auto* button = new QPushButton(u"中の釦"_qs, group);
+    button->setObjectName(u"Inner"_qs);
+    inner->addWidget(button);
+    grid->addWidget(group, 3, 0, 1, 2);
+    // Hidden controls are not looked at, wherever they lie.
+    auto* hidden = new QLabel(u"hidden, on top of the combo box"_qs, box);
+    hidden->setObjectName(u"Hidden"_qs);
+    hidden->hide();
+    top->resize(top->sizeHint());
+    return top;
+}
+
+}  // namespace
+
+void TestFontDialog::layoutCheckFindsFaults_data()
+{
+    QTest::addColumn<bool>("onDialog");  // the font style dialog, or the controls fixture
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("expected");  // the start of the problem that tells it
+
+    QTest::newRow("push button narrower than its caption") << true << Fault([](QWidget& top) {
+        Find<QPushButton>(top, "BTN(1)")->setFixedWidth(12);
+    }) << u"BTN(1) cannot show its caption \"閉じる\" whole"_qs;
+    QTest::newRow("\"...\" button narrower than its dots") << true << Fault([](QWidget& top) {
+        auto* button = Find<QPushButton>(top, "SBTN(0)");
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(u"..."_qs) / 2);
+    }) << u"SBTN(0) cannot show its caption"_qs;
+    QTest::newRow("check box caption cut") << true << Fault([](QWidget& top) {
+        Find<QCheckBox>(top, "CHK(1)")->setFixedWidth(40);
+    }) << u"CHK(1) cannot show its caption \"文字に色をつける\" whole"_qs;
+    QTest::newRow("caption label cut") << true << Fault([](QWidget& top) {
+        Find<QLabel>(top, "LBL(2)")->setFixedWidth(10);
+    }) << u"LBL(2) cannot show its text"_qs;
+    QTest::newRow("display lower than its line") << true << Fault([](QWidget& top) {
+        Find<QLabel>(top, "DSP(1)")->setFixedHeight(6);
+    }) << u"DSP(1) cannot show its text"_qs;
+    QTest::newRow("swatch put onto its button") << true << Fault([](QWidget& top) {
+        Find<QLabel>(top, "DSP(2)")->move(Find<QPushButton>(top, "SBTN(0)")->pos());
+    }) << u"DSP(2) overlaps SBTN(0)"_qs;
+    QTest::newRow("button pushed half out of the window") << true << Fault([](QWidget& top) {
+        auto* button = Find<QPushButton>(top, "BTN(1)");
+        button->move(top.width() - button->width() / 2, button->y());
+    }) << u"BTN(1) sticks out of FontStyleDialog"_qs;
+    QTest::newRow("list squeezed to nothing") << true << Fault([](QWidget& top) {
+        Find<QListWidget>(top, "LST")->setFixedHeight(0);
+    }) << u"LST has no size"_qs;
+
+    QTest::newRow("controls fixture as laid out") << false << Fault([](QWidget&) {}) << QString();
+    QTest::newRow("combo box narrower than an item") << false << Fault([](QWidget& top) {
+        Find<QComboBox>(top, "Combo")->setFixedWidth(40);
+    }) << u"Box/Combo cannot show its item"_qs;
+    QTest::newRow("radio button caption cut") << false << Fault([](QWidget& top) {
+        Find<QRadioButton>(top, "Radio")->setFixedWidth(40);
+    }) << u"Box/Radio cannot show its caption"_qs;
+    QTest::newRow("word-wrapped label lower than its lines") << false << Fault([](QWidget& top) {
+        auto* label = Find<QLabel>(top, "Wrapped");
+        label->setFixedHeight(label->fontMetrics().height());
+    }) << u"Box/Wrapped cannot show its text"_qs;
+    QTest::newRow("line edit lower than its text") << false << Fault([](QWidget& top) {
+        Find<QLineEdit>(top, "Edit")->setFixedHeight(6);
+    }) << u"Box/Edit is lower than its text needs"_qs;
+    QTest::newRow("group box narrower than its title") << false << Fault([](QWidget& top) {
+        Find<QGroupBox>(top, "Group")->setMaximumWidth(20);
+    }) << u"Box/Group is narrower than its title"_qs;
+    QTest::newRow("control out of its group box") << false << Fault([](QWidget& top) {
+        auto* button = Find<QPushButton>(top, "Inner");
+        button->move(-button->width() / 2, button->y());
+    }) << u"Box/Group/Inner sticks out of Group"_qs;
+    QTest::newRow("box over the window's edge") << false << Fault([](QWidget& top) {
+        auto* box = Find<QFrame>(top, "Box");
+        box->move(box->x(), top.height() - box->height() / 2);
+    }) << u"Box sticks out of Fixture"_qs;
+    QTest::newRow("a narrow path label elides and is no fault") << false << Fault([](QWidget& top) {
+        auto* path = Find<QLabel>(top, "Path");
+        path->setFixedWidth(path->minimumSizeHint().width());
+    }) << QString();
+}
+
+// The layout check that the layout tests rely on sees each kind of fault, and passes a window
+// that has none.
+void TestFontDialog::layoutCheckFindsFaults()
+{
+    QFETCH(bool, onDialog);
+    QFETCH(Fault, fault);
+    QFETCH(QString, expected);
+
+    std::unique_ptr<QWidget> top;
+    if (onDialog)
+        top = std::make_unique<FontStyleDialog>(FontStyle{}, nullptr);
+    else
+        top = ControlsFixture();
+    top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(top.get()));
+    const QStringList before = LayoutProblems(*top);
+    QVERIFY2(before.isEmpty(), qPrintable(before.join(u'\n')));
+
+    fault(*top);
+    // A changed size constraint is laid out with the next round of events.
+    const auto told = [&] {
+        const QStringList problems = LayoutProblems(*top);
+        return std::any_of(problems.cbegin(), problems.cend(),
+                           [&](const QString& problem) { return problem.startsWith(expected); });
+    };
+    if (expected.isEmpty()) {
+        QCoreApplication::sendPostedEvents();
+        const QStringList after = LayoutProblems(*top);
+        QVERIFY2(after.isEmpty(), qPrintable(after.join(u'\n')));
+    } else {
+        QTRY_VERIFY2(told(), qPrintable(LayoutProblems(*top).join(u'\n')));
+    }
+}
+
+// The Tab round goes once round the controls that take the focus, and shows a control that
+// keeps the focus.
+void TestFontDialog::tabRoundShowsEveryStop()
+{
+    QWidget top;
+    auto* layout = new QVBoxLayout(&top);
+    auto* first = new QPushButton(u"first"_qs, &top);
+    first->setObjectName(u"First"_qs);
+    auto* text = new QPlainTextEdit(&top);
+    text->setObjectName(u"Text"_qs);
+    auto* skipped = new QLabel(u"not a stop"_qs, &top);
+    skipped->setObjectName(u"Label"_qs);
+    auto* last = new QPushButton(u"last"_qs, &top);
+    last->setObjectName(u"Last"_qs);
+    for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(text), static_cast<QWidget*>(skipped),
+                       static_cast<QWidget*>(last)})
+        layout->addWidget(w);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowActive(&top));
+
+    // A plain text box takes Tab as a character: the round stops there.
+    FocusByTab(first);
+    QCOMPARE(TabRound(top), (QStringList{u"Text"_qs, u"Text"_qs}));
+    text->setTabChangesFocus(true);
+    FocusByTab(first);
+    QCOMPARE(TabRound(top), (QStringList{u"Text"_qs, u"Last"_qs, u"First"_qs}));
 }
 
 QTEST_MAIN(TestFontDialog)

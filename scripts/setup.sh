@@ -10,6 +10,7 @@ packages=(
   libgl-dev
   fonts-ipafont-gothic
   qt6-gtk-platformtheme
+  libexiv2-dev
   xvfb xauth xdg-utils
 )
 

@@ -1,11 +1,14 @@
-// The image list model: the entries in page order, each row showing its path, and the three
-// operations that change it.
+// The image list model: the entries in page order, each row showing its path, and the
+// operations that change it: add, remove, clear, insert and take runs, move, reorder.
 #include "Fixture.h"
 #include "images/ImageListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,15 @@ private slots:
     void removeImage();
     void clearAndSetImages();
     void commentsAreARoleOfTheirRow();
+    void moveImage_data();
+    void moveImage();
+    void moveRowsAsAViewAsksIt_data();
+    void moveRowsAsAViewAsksIt();
+    void reorder_data();
+    void reorder();
+    void insertAndTakeRuns();
+    void insertStopsAtTheListsBound();
+    void linesCanBeDragged();
 };
 
 void TestImageList::addImages_data()
@@ -212,6 +224,209 @@ void TestImageList::commentsAreARoleOfTheirRow()
     model.SetComment(-1, QStringLiteral("nowhere"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(model.At(0).Comment, QStringLiteral("a.gif"));
+}
+
+namespace {
+
+// A model of the entries named by letters: "abcd" gives /p/a.gif ... with comments "A" ...
+void Fill(ImageListModel& model, const QString& letters)
+{
+    QStringList paths;
+    for (const QChar c : letters)
+        paths.append(QStringLiteral("/p/%1.gif").arg(c));
+    model.AddImages(paths);
+    for (int i = 0; i < model.Count(); ++i)
+        model.SetComment(i, letters.at(i).toUpper());
+}
+
+// The letters of the entries in row order, checked against their comments.
+QString Letters(const ImageListModel& model)
+{
+    QString letters;
+    for (int i = 0; i < model.Count(); ++i) {
+        const QString name = model.At(i).Path.mid(3, 1);
+        if (model.At(i).Comment != name.toUpper())
+            return QStringLiteral("comment %1 beside %2").arg(model.At(i).Comment, name);
+        letters += name;
+    }
+    return letters;
+}
+
+}  // namespace
+
+void TestImageList::moveImage_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one up") << 2 << 1 << true << "acbde";
+    QTest::newRow("one down") << 1 << 2 << true << "acbde";
+    QTest::newRow("first to last") << 0 << 4 << true << "bcdea";
+    QTest::newRow("last to first") << 4 << 0 << true << "eabcd";
+    QTest::newRow("over several") << 3 << 1 << true << "adbce";
+    QTest::newRow("onto itself") << 2 << 2 << false << "abcde";
+    QTest::newRow("above the first") << 0 << -1 << false << "abcde";
+    QTest::newRow("below the last") << 4 << 5 << false << "abcde";
+    QTest::newRow("from nowhere") << -1 << 0 << false << "abcde";
+}
+
+void TestImageList::moveImage()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, moved);
+    QFETCH(QString, expected);
+
+    ImageListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Fill(model, QStringLiteral("abcde"));
+    const QPersistentModelIndex followed = model.index(std::clamp(from, 0, 4));
+    const QString followedPath = followed.data().toString();
+
+    QCOMPARE(model.MoveImage(from, to), moved);
+    // Each comment travels with its image.
+    QCOMPARE(Letters(model), expected);
+    // A persistent index (a view's selection) stays on its entry.
+    QCOMPARE(followed.data().toString(), followedPath);
+    if (moved)
+        QCOMPARE(followed.row(), to);
+}
+
+void TestImageList::moveRowsAsAViewAsksIt_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one line to the top") << 3 << 1 << 0 << true << "dabce";
+    QTest::newRow("one line to the end") << 1 << 1 << 5 << true << "acdeb";
+    QTest::newRow("two lines down") << 0 << 2 << 4 << true << "cdabe";
+    QTest::newRow("two lines up") << 3 << 2 << 1 << true << "adebc";
+    QTest::newRow("before itself") << 2 << 1 << 2 << false << "abcde";
+    QTest::newRow("just behind itself") << 2 << 1 << 3 << false << "abcde";
+    QTest::newRow("into its own run") << 1 << 3 << 2 << false << "abcde";
+    QTest::newRow("run past the end") << 4 << 2 << 0 << false << "abcde";
+    QTest::newRow("destination past the end") << 0 << 1 << 6 << false << "abcde";
+    QTest::newRow("no rows") << 1 << 0 << 4 << false << "abcde";
+}
+
+void TestImageList::moveRowsAsAViewAsksIt()
+{
+    QFETCH(int, source);
+    QFETCH(int, count);
+    QFETCH(int, before);
+    QFETCH(bool, moved);
+    QFETCH(QString, expected);
+
+    ImageListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Fill(model, QStringLiteral("abcde"));
+    QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+    QAbstractItemModel& asView = model;
+    QCOMPARE(asView.moveRows(QModelIndex(), source, count, QModelIndex(), before), moved);
+    QCOMPARE(Letters(model), expected);
+    QCOMPARE(moves.count(), moved ? 1 : 0);
+    // Rows of a child are none of a list's.
+    QVERIFY(!asView.moveRows(model.index(0), 0, 1, QModelIndex(), 3));
+}
+
+void TestImageList::reorder_data()
+{
+    QTest::addColumn<QList<int>>("order");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("reversed") << QList<int>{4, 3, 2, 1, 0} << true << "edcba";
+    QTest::newRow("rotated") << QList<int>{1, 2, 3, 4, 0} << true << "bcdea";
+    QTest::newRow("as it is") << QList<int>{0, 1, 2, 3, 4} << true << "abcde";
+    QTest::newRow("a row twice") << QList<int>{0, 1, 1, 3, 4} << false << "abcde";
+    QTest::newRow("a row missing") << QList<int>{0, 1, 2, 3} << false << "abcde";
+    QTest::newRow("a row too many") << QList<int>{0, 1, 2, 3, 4, 5} << false << "abcde";
+    QTest::newRow("a row out of range") << QList<int>{0, 1, 2, 3, 5} << false << "abcde";
+    QTest::newRow("a negative row") << QList<int>{0, 1, -2, 3, 4} << false << "abcde";
+}
+
+void TestImageList::reorder()
+{
+    QFETCH(QList<int>, order);
+    QFETCH(bool, done);
+    QFETCH(QString, expected);
+
+    ImageListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Fill(model, QStringLiteral("abcde"));
+    std::vector<QPersistentModelIndex> followed;
+    for (int i = 0; i < 5; ++i)
+        followed.emplace_back(model.index(i));
+
+    QCOMPARE(model.Reorder(std::vector<int>(order.begin(), order.end())), done);
+    QCOMPARE(Letters(model), expected);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(followed[size_t(i)].data().toString(), QStringLiteral("/p/%1.gif").arg(QChar(u'a' + i)));
+}
+
+void TestImageList::insertAndTakeRuns()
+{
+    ImageListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Fill(model, QStringLiteral("abcdef"));
+
+    // Taking a run hands the entries back whole, with their comments, in order.
+    std::vector<ImageEntry> taken = model.TakeEntries(1, 3);
+    QCOMPARE(Letters(model), QStringLiteral("aef"));
+    QCOMPARE(taken.size(), size_t(3));
+    QCOMPARE(taken[0], (ImageEntry{QStringLiteral("/p/b.gif"), QStringLiteral("B")}));
+    QCOMPARE(taken[2], (ImageEntry{QStringLiteral("/p/d.gif"), QStringLiteral("D")}));
+
+    // Putting them back where they were gives the list it was.
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QCOMPARE(model.InsertEntries(1, taken), 3);
+    QCOMPARE(Letters(model), QStringLiteral("abcdef"));
+    QCOMPARE(inserted.count(), 1);
+
+    // Runs at either end, and ranges that do not lie in the list.
+    QCOMPARE(model.InsertEntries(0, model.TakeEntries(4, 2)), 2);
+    QCOMPARE(Letters(model), QStringLiteral("efabcd"));
+    QCOMPARE(model.InsertEntries(4, model.TakeEntries(0, 2)), 2);
+    QCOMPARE(Letters(model), QStringLiteral("abcdef"));
+    QVERIFY(model.TakeEntries(5, 2).empty());
+    QVERIFY(model.TakeEntries(-1, 1).empty());
+    QVERIFY(model.TakeEntries(0, 0).empty());
+    QCOMPARE(model.InsertEntries(7, {ImageEntry{QStringLiteral("/p/x.gif"), QStringLiteral("X")}}), 0);
+    QCOMPARE(model.InsertEntries(-1, {ImageEntry{QStringLiteral("/p/x.gif"), QStringLiteral("X")}}), 0);
+    QCOMPARE(Letters(model), QStringLiteral("abcdef"));
+}
+
+void TestImageList::insertStopsAtTheListsBound()
+{
+    ImageListModel model;
+    QStringList paths;
+    for (int i = 0; i < ImageList::MaxEntries - 2; ++i)
+        paths.append(QStringLiteral("/p/%1.gif").arg(i));
+    model.AddImages(paths);
+    const std::vector<ImageEntry> three = model.EntriesFor({"/q/1.gif", "/q/2.gif", "/q/3.gif"});
+    QCOMPARE(three.size(), size_t(2));  // the room the list has
+    QCOMPARE(three[1], (ImageEntry{QStringLiteral("/q/2.gif"), QStringLiteral("2.gif")}));
+    const std::vector<ImageEntry> more{{"/r/1.gif", "1"}, {"/r/2.gif", "2"}, {"/r/3.gif", "3"}};
+    QCOMPARE(model.InsertEntries(0, more), 2);
+    QCOMPARE(model.Count(), ImageList::MaxEntries);
+    QCOMPARE(model.At(1).Path, QStringLiteral("/r/2.gif"));
+    QCOMPARE(model.At(2).Path, QStringLiteral("/p/0.gif"));
+    QVERIFY(model.EntriesFor({"/q/1.gif"}).empty());
+}
+
+void TestImageList::linesCanBeDragged()
+{
+    ImageListModel model;
+    Fill(model, QStringLiteral("ab"));
+    QVERIFY(model.flags(model.index(1)) & Qt::ItemIsDragEnabled);
+    QVERIFY(model.flags(model.index(1)) & Qt::ItemIsSelectable);
+    QVERIFY(!(model.flags(model.index(1)) & Qt::ItemIsEditable));
+    QCOMPARE(model.supportedDragActions(), Qt::MoveAction);
 }
 
 QTEST_MAIN(TestImageList)

@@ -1,0 +1,95 @@
+#include "images/PhotoDate.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace PhotoDate {
+
+namespace {
+
+// The metadata library keeps a few things of its own for the whole process: its XMP toolkit
+// must be set up once before threads read files, and it writes warnings about odd files to
+// the standard error stream unless told not to.
+void PrepareLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+    });
+}
+
+std::optional<QDateTime> ParseExifDate(const std::string& text)
+{
+    // "YYYY:MM:DD HH:MM:SS", sometimes padded with blanks or NULs.
+    QString value = QString::fromLatin1(text.c_str()).trimmed();
+    if (value.size() < 19)
+        return std::nullopt;
+    value.truncate(19);
+    QDateTime when = QDateTime::fromString(value, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!when.isValid())
+        return std::nullopt;
+    return when;
+}
+
+}  // namespace
+
+std::optional<QDateTime> ReadDateTimeOriginal(const QString& path)
+{
+    PrepareLibrary();
+    try {
+        const std::string name = QFile::encodeName(path).toStdString();
+        const std::unique_ptr<Exiv2::Image> image(Exiv2::ImageFactory::open(name, false).release());
+        if (image == nullptr)
+            return std::nullopt;
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto tag = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+        if (tag == exif.end())
+            return std::nullopt;
+        return ParseExifDate(tag->toString());
+    } catch (const std::exception&) {
+        // Not an image the library knows, or damaged metadata: no date of its own.
+        return std::nullopt;
+    }
+}
+
+std::optional<QDateTime> DateTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    if (std::optional<QDateTime> taken = ReadDateTimeOriginal(path))
+        return taken;
+    return info.lastModified();
+}
+
+std::vector<std::optional<QDateTime>> DatesTaken(const QStringList& paths)
+{
+    PrepareLibrary();
+    std::vector<std::optional<QDateTime>> dates(size_t(paths.size()));
+    // Reading metadata waits mostly on the disk: a few readers at once keep it busy.
+    const int workers = int(std::clamp<qsizetype>(std::min<qsizetype>(paths.size() / 16, 8), 1, 8));
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++)
+            dates[size_t(i)] = DateTaken(paths.at(i));
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < workers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return dates;
+}
+
+}  // namespace PhotoDate

@@ -1,6 +1,7 @@
 #include "images/Preview.h"
 
-#include "images/JpegScanBuffer.h"
+#include "images/JpegPreview.h"
+#include "images/PngChunks.h"
 #include "images/PreviewBox.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QRect>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -31,11 +33,13 @@ enum PngDrawResult : qint16 {
     PngTooLarge = 2,
     PngNotReadable = 3,
     PngDecodeFailed = 4,
+    PngChunkRefused = 5,
+    PngStopped = 6,  // not a result of the drawing: the preview is no longer wanted
 };
 
 bool ClaimsTooManyPixels(qint64 width, qint64 height)
 {
-    return width * height > PreviewMaxPixels;
+    return qAbs(width) * qAbs(height) > PreviewMaxPixels;
 }
 
 // The whole part of n × ratio, with the product formed exactly: a float carries 24
@@ -95,17 +99,37 @@ bool ReadAt(QImageReader& reader, QSize decodeSize, QImage& out)
 
 // DCReadPNG: draws the PNG file at path into box, which LoadPngPreview has sized from the
 // header, as large as decodeSize. Returns 0 when the picture now stands in the box.
-qint16 DCReadPNG(const QString& path, PreviewSurface& box, QSize decodeSize)
+qint16 DCReadPNG(const QString& path, PreviewPicture& box, QSize decodeSize, const QColor& blank,
+                 const PreviewStop& stop)
 {
     if (box.Width <= 0 || box.Height <= 0)
         return PngNoArea;
     if (ClaimsTooManyPixels(box.Width, box.Height))
         return PngTooLarge;
 
-    QImageReader reader(path, "png");
-    reader.setDecideFormatFromContent(false);
+    {
+        // Eight bytes per chunk, unbuffered, so that the walk reads nothing of the data.
+        QFile walk(path);
+        if (!walk.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return PngNotReadable;
+        switch (CheckPngChunks(walk, 0, walk.size(), stop)) {
+        case PngChunkCheck::Fits:
+            break;
+        case PngChunkCheck::Refused:
+            return PngChunkRefused;
+        case PngChunkCheck::Stopped:
+            return PngStopped;
+        }
+    }
+
+    StoppableFile file(path, stop);
+    if (!file.open(QIODevice::ReadOnly))
+        return PngNotReadable;
+    QImageReader reader(&file, "png");
     reader.setAutoTransform(false);
     const QSize fileSize = reader.size();
+    if (file.Stopped())
+        return PngStopped;
     if (!fileSize.isValid())
         return PngNotReadable;
     // The header's full 32-bit size is checked as well: its lower halves alone can look small.
@@ -123,9 +147,14 @@ qint16 DCReadPNG(const QString& path, PreviewSurface& box, QSize decodeSize)
         reader.setScaledSize(decodeSize);
 
     QImage picture;
-    if (!ReadAt(reader, decodeSize, picture))
+    const bool read = ReadAt(reader, decodeSize, picture);
+    // A read that failed because the preview is no longer wanted can still give part of a
+    // picture: it is not shown.
+    if (file.Stopped())
+        return PngStopped;
+    if (!read)
         return PngDecodeFailed;
-    box.Picture = Flattened(picture, box.BlankColor);
+    box.Picture = Flattened(picture, blank);
     return PngDrawn;
 }
 
@@ -134,6 +163,177 @@ bool IsLoaderFormat(const QByteArray& format)
 {
     static const QByteArray formats[] = {"gif", "jpeg", "jpg", "bmp", "dib", "ico", "cur"};
     return std::find(std::begin(formats), std::end(formats), format.toLower()) != std::end(formats);
+}
+
+PreviewOutcome StoppedOutcome(bool png)
+{
+    PreviewOutcome outcome;
+    outcome.Outcome = PreviewOutcome::Result::Stopped;
+    outcome.Png = png;
+    return outcome;
+}
+
+// A picture decoded as stored, turned and mirrored as its orientation tag says, the way Qt's
+// reader does it: mirror and flip first, then a quarter turn clockwise.
+QImage Oriented(QImage picture, QImageIOHandler::Transformations transformation)
+{
+    const bool mirror = transformation & QImageIOHandler::TransformationMirror;
+    const bool flip = transformation & QImageIOHandler::TransformationFlip;
+    if (mirror || flip)
+        picture = picture.mirrored(mirror, flip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        picture = picture.transformed(QTransform().rotate(90));
+    return picture;
+}
+
+PreviewOutcome DecodePng(const PreviewRequest& request, const PreviewStop& stop)
+{
+    PreviewOutcome outcome;
+    outcome.Png = true;
+    outcome.Outcome = PreviewOutcome::Result::PngFailed;
+    const PngHeaderSize header = ReadPngHeaderSize(request.Path);
+    if (!header.Opened || !header.Signature)
+        return outcome;
+
+    // The box takes the header's size; its old picture is gone. A blank surface holds no
+    // pixels, so a huge claimed size allocates nothing.
+    PreviewPicture box{header.Width, header.Height, QImage()};
+    const QSize decodeSize = DecodeSize(QSize(header.Width, header.Height), request.ViewSize);
+    const qint16 rc = DCReadPNG(request.Path, box, decodeSize, request.BlankColor, stop);
+    if (rc == PngStopped)
+        return StoppedOutcome(true);
+    outcome.Surface = std::move(box);
+    if (rc == PngDrawn)
+        outcome.Outcome = PreviewOutcome::Result::Loaded;
+    return outcome;
+}
+
+// A JPEG in several scans, decoded with libjpeg directly: the size it is drawn at as stored,
+// then turned by its orientation tag. False when it cannot be shown; stopped tells why.
+bool ReadMultiScanJpeg(const QString& path, QSize decodeSize, QImageIOHandler::Transformations transformation,
+                       const PreviewStop& stop, QImage& out, bool& stopped)
+{
+    const bool turned = transformation & QImageIOHandler::TransformationRotate90;
+    const QSize stored = turned ? decodeSize.transposed() : decodeSize;
+    StoppableFile file(path, stop);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    JpegPreviewResult result = DecodeJpegPreview(file, stored, JpegCoefficientBudget, stop);
+    stopped = result.State == JpegPreviewResult::Status::Stopped || file.Stopped();
+    if (stopped || result.State != JpegPreviewResult::Status::Decoded)
+        return false;
+    QImage picture = std::move(result.Picture);
+    if (stored.isValid() && picture.size() != stored)
+        picture = picture.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out = Oriented(std::move(picture), transformation);
+    return !out.isNull();
+}
+
+PreviewOutcome DecodePicture(const PreviewRequest& request, const PreviewStop& stop)
+{
+    PreviewOutcome outcome;
+    outcome.Outcome = PreviewOutcome::Result::LoadFailed;
+    const QString& path = request.Path;
+    if (!QFileInfo(path).isFile())
+        return outcome;
+    StoppableFile file(path, stop);
+    if (!file.open(QIODevice::ReadOnly))
+        return outcome;
+    QImageReader reader(&file);
+    // Browsers turn a camera photo by its orientation tag; the preview shows it the same way.
+    reader.setAutoTransform(true);
+    const bool known = reader.canRead() && IsLoaderFormat(reader.format());
+    if (file.Stopped())
+        return StoppedOutcome(false);
+    if (!known)
+        return outcome;
+    const QByteArray format = reader.format().toLower();
+
+    if (format == "ico" || format == "cur") {
+        // The icon reader hands an entry's PNG to the PNG decoder: the same checks apply.
+        QFile walk(path);
+        if (!walk.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return outcome;
+        switch (CheckIconPngChunks(walk, stop)) {
+        case PngChunkCheck::Fits:
+            break;
+        case PngChunkCheck::Refused:
+            return outcome;
+        case PngChunkCheck::Stopped:
+            return StoppedOutcome(false);
+        }
+    }
+
+    // The JPEG's frame as the decoder reads it, not as a look at its bytes would guess it.
+    JpegFrame frame;
+    if (format == "jpeg" || format == "jpg") {
+        StoppableFile header(path, stop);
+        if (!header.open(QIODevice::ReadOnly))
+            return outcome;
+        frame = ReadJpegFrame(header, stop);
+        if (header.Stopped())
+            return StoppedOutcome(false);
+        if (!frame.Read)
+            return outcome;
+    }
+
+    QSize fileSize = reader.size();
+    if (file.Stopped())
+        return StoppedOutcome(false);
+    // A BMP stored top row first gives its height as a negative number.
+    if ((format == "bmp" || format == "dib") && fileSize.width() > 0 && fileSize.height() < 0)
+        fileSize.setHeight(-fileSize.height());
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    const bool turned = transformation & QImageIOHandler::TransformationRotate90;
+    QSize natural;
+    QSize decodeSize;
+    if (frame.Read)
+        fileSize = QSize(frame.Width, frame.Height);
+    if (fileSize.isValid()) {
+        if (ClaimsTooManyPixels(fileSize.width(), fileSize.height()))
+            return outcome;
+        natural = turned ? fileSize.transposed() : fileSize;
+        decodeSize = DecodeSize(natural, request.ViewSize);
+    }
+
+    QImage picture;
+    if (frame.MultiScan) {
+        // Qt's reader would decode every scan, with a whole-picture buffer it does not limit.
+        bool stopped = false;
+        const bool read = ReadMultiScanJpeg(path, decodeSize, transformation, stop, picture, stopped);
+        if (stopped)
+            return StoppedOutcome(false);
+        if (!read)
+            return outcome;
+    } else {
+        // The scaled size applies before the picture is turned.
+        if (decodeSize.isValid() && decodeSize != natural)
+            reader.setScaledSize(turned ? decodeSize.transposed() : decodeSize);
+        const bool read = ReadAt(reader, decodeSize, picture);
+        if (file.Stopped())
+            return StoppedOutcome(false);
+        if (!read)
+            return outcome;
+    }
+    if (!natural.isValid()) {
+        // The size was not known before decoding: keep no more than is drawn.
+        natural = picture.size();
+        const QSize drawn = DecodeSize(natural, request.ViewSize);
+        if (drawn != picture.size())
+            picture = picture.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    outcome.Outcome = PreviewOutcome::Result::Loaded;
+    outcome.Surface = PreviewPicture{natural.width(), natural.height(), Flattened(picture, request.BlankColor)};
+    return outcome;
+}
+
+void TakeSurface(PreviewSurface& box, const PreviewOutcome& outcome)
+{
+    if (!outcome.Surface)
+        return;
+    box.Width = outcome.Surface->Width;
+    box.Height = outcome.Surface->Height;
+    box.Picture = outcome.Surface->Picture;
 }
 
 }  // namespace
@@ -146,6 +346,12 @@ PreviewSurface::PreviewSurface()
 
 PreviewRect PreviewPlacement(int pw, int ph, int vw, int vh)
 {
+    // A negative side is no size at all. With every side at least 0, the drawn sides stay
+    // within the box's larger side or the picture's, and no difference below can overflow.
+    pw = std::max(pw, 0);
+    ph = std::max(ph, 0);
+    vw = std::max(vw, 0);
+    vh = std::max(vh, 0);
     PreviewRect r;
     if (vw > pw && vh > ph) {
         r.w = pw;
@@ -193,81 +399,28 @@ PngHeaderSize ReadPngHeaderSize(const QString& path)
     return header;
 }
 
-bool LoadPngPreview(PreviewSurface& box, const ImageEntry& entry, QSize viewSize)
+PreviewOutcome DecodePreview(const PreviewRequest& request, const PreviewStop& stop)
 {
-    const PngHeaderSize header = ReadPngHeaderSize(entry.Path);
-    if (!header.Opened || !header.Signature)
-        return false;
-
-    // The box takes the header's size; its old picture is gone. A blank surface holds no
-    // pixels, so a huge claimed size allocates nothing.
-    box.Width = header.Width;
-    box.Height = header.Height;
-    box.Picture = QImage();
-
-    const QSize decodeSize = DecodeSize(QSize(header.Width, header.Height), viewSize);
-    return DCReadPNG(entry.Path, box, decodeSize) == PngDrawn;
+    const bool png = IsPngPath(request.Path);
+    if (stop && stop())
+        return StoppedOutcome(png);
+    return png ? DecodePng(request, stop) : DecodePicture(request, stop);
 }
 
-bool LoadPicturePreview(PreviewSurface& box, const QString& path, QSize viewSize)
+bool ApplyPreviewOutcome(PreviewSurface& LoadPIC, PreviewBox& VIEW, const PreviewOutcome& outcome)
 {
-    if (!QFileInfo(path).isFile())
+    if (outcome.Outcome == PreviewOutcome::Result::Stopped)
         return false;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    // Browsers turn a camera photo by its orientation tag; the preview shows it the same way.
-    reader.setAutoTransform(true);
-    if (!reader.canRead() || !IsLoaderFormat(reader.format()))
-        return false;
-
-    // The decoder would claim this memory for itself, unchecked by Qt's allocation limit: a
-    // few hundred bytes can ask for gigabytes. The same limit as for a whole decoded picture
-    // applies.
-    if (reader.format() == "jpeg" && QImageReader::allocationLimit() > 0
-        && JpegScanBufferBytes(path) > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
-        return false;
-
-    const QSize fileSize = reader.size();
-    QSize natural;
-    QSize decodeSize;
-    if (fileSize.isValid()) {
-        if (ClaimsTooManyPixels(fileSize.width(), fileSize.height()))
-            return false;
-        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        natural = turned ? fileSize.transposed() : fileSize;
-        decodeSize = DecodeSize(natural, viewSize);
-        // The scaled size applies before the picture is turned.
-        if (decodeSize != natural)
-            reader.setScaledSize(turned ? decodeSize.transposed() : decodeSize);
+    LoadPIC.AutoSize = !outcome.Png;
+    // A picture that did not load leaves the surface as it was: its previous picture is shown
+    // again. A PNG that passed the signature test has sized it from its header.
+    TakeSurface(LoadPIC, outcome);
+    if (outcome.Outcome == PreviewOutcome::Result::PngFailed) {
+        VIEW.Clear();
+        return true;
     }
 
-    QImage picture;
-    if (!ReadAt(reader, decodeSize, picture))
-        return false;
-    if (!natural.isValid())
-        natural = picture.size();
-    box.Width = natural.width();
-    box.Height = natural.height();
-    box.Picture = Flattened(picture, box.BlankColor);
-    return true;
-}
-
-void ShowPreview(PreviewSurface& LoadPIC, PreviewBox& VIEW, const ImageEntry& entry)
-{
     const QSize viewSize(VIEW.InnerWidth(), VIEW.InnerHeight());
-    if (IsPngPath(entry.Path)) {
-        LoadPIC.AutoSize = false;
-        if (!LoadPngPreview(LoadPIC, entry, viewSize)) {
-            VIEW.Clear();
-            return;
-        }
-    } else {
-        LoadPIC.AutoSize = true;
-        // A picture that does not load leaves the surface as it was: its previous picture is
-        // shown again.
-        LoadPicturePreview(LoadPIC, entry.Path, viewSize);
-    }
-
     const PreviewRect drawn =
         PreviewPlacement(LoadPIC.Width, LoadPIC.Height, viewSize.width(), viewSize.height());
     VIEW.Clear();
@@ -282,4 +435,25 @@ void ShowPreview(PreviewSurface& LoadPIC, PreviewBox& VIEW, const ImageEntry& en
         }
     }
     VIEW.Refresh();
+    return true;
+}
+
+bool LoadPngPreview(PreviewSurface& box, const ImageEntry& entry, QSize viewSize)
+{
+    const PreviewOutcome outcome = DecodePng(PreviewRequest{entry.Path, viewSize, box.BlankColor}, {});
+    TakeSurface(box, outcome);
+    return outcome.Outcome == PreviewOutcome::Result::Loaded;
+}
+
+bool LoadPicturePreview(PreviewSurface& box, const QString& path, QSize viewSize)
+{
+    const PreviewOutcome outcome = DecodePicture(PreviewRequest{path, viewSize, box.BlankColor}, {});
+    TakeSurface(box, outcome);
+    return outcome.Outcome == PreviewOutcome::Result::Loaded;
+}
+
+void ShowPreview(PreviewSurface& LoadPIC, PreviewBox& VIEW, const ImageEntry& entry)
+{
+    const PreviewRequest request{entry.Path, QSize(VIEW.InnerWidth(), VIEW.InnerHeight()), LoadPIC.BlankColor};
+    ApplyPreviewOutcome(LoadPIC, VIEW, DecodePreview(request));
 }

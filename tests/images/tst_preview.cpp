@@ -1,9 +1,12 @@
 // The preview: placement of the drawn rectangle, what VIEW shows after real previews of small
-// generated pictures, the routing of PNG files by name, the PNG header read, and the files that
-// cannot be shown.
+// generated pictures, the routing of PNG files by name, the PNG header read, the files that
+// cannot be shown, JPEGs in several scans decoded only as far as needed, hostile files that
+// must cost little, and decodes that stop once superseded.
 
 #include "Fixture.h"
 #include "GifFixture.h"
+#include "PreviewFixture_support.h"
+#include "images/JpegPreview.h"
 #include "images/Preview.h"
 #include "images/PreviewBox.h"
 
@@ -21,257 +24,63 @@
 
 #include <algorithm>
 #include <climits>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
+
+using namespace PreviewFixture;
 
 namespace {
 
-QImage Solid(int w, int h, QColor colour, QImage::Format format = QImage::Format_RGB32)
-{
-    QImage image(w, h, format);
-    image.fill(colour);
-    return image;
-}
+enum class Shows { Blank, Previous, PreviousOrPartial };
+// What a hostile file leaves: the box cleared, the previous picture, or a picture of the size
+// the file claims, whatever it shows.
+enum class Leaves { Blank, Previous, ClaimedSize };
 
-QImage Checkerboard(int w, int h)
+// The first `cut` bytes of jpeg, with its last scan repeated `times` times more before EOI.
+QByteArray WithLastScanRepeated(const QByteArray& jpeg, int times)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = ((x + y) % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-    }
-    return image;
-}
-
-// Vertical stripes, black and white, each `width` pixels wide.
-QImage Stripes(int w, int h, int width)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = ((x / width) % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-    }
-    return image;
-}
-
-QByteArray Encoded(const QImage& image, const char* format, int quality = -1, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image))
-        qWarning() << "cannot encode" << format << writer.errorString();
-    return bytes;
-}
-
-quint32 Crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char ch : bytes) {
-        crc ^= static_cast<unsigned char>(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-QByteArray PngChunk(const char* type, const QByteArray& payload)
-{
-    QByteArray body(type);
-    body.append(payload);
-    QByteArray chunk(4, '\0');
-    qToBigEndian<quint32>(static_cast<quint32>(payload.size()), chunk.data());
-    chunk.append(body);
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(Crc32(body), crc.data());
-    chunk.append(crc);
-    return chunk;
-}
-
-// A small PNG whose header claims width × height (RGB, 8 bits) over a few rows of data.
-QByteArray PngClaiming(quint32 width, quint32 height)
-{
-    QByteArray ihdr(13, '\0');
-    qToBigEndian<quint32>(width, ihdr.data());
-    qToBigEndian<quint32>(height, ihdr.data() + 4);
-    ihdr[8] = 8;  // bit depth
-    ihdr[9] = 2;  // RGB
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png.append(PngChunk("IHDR", ihdr));
-    // qCompress puts a 4-byte length before the zlib stream.
-    png.append(PngChunk("IDAT", qCompress(QByteArray(64 * 1024, '\0')).mid(4)));
-    png.append(PngChunk("IEND", QByteArray()));
-    return png;
-}
-
-struct ByteRun {
-    unsigned char value;
-    qint64 count;
-};
-
-// A zlib stream of the given runs of equal bytes, compressed about 160 to 1: fixed-code
-// deflate, each run one literal followed by matches of 258 bytes at distance 1.
-QByteArray ZlibRuns(const std::vector<ByteRun>& runs)
-{
-    QByteArray out("\x78\x01", 2);
-    quint64 bits = 0;
-    int used = 0;
-    auto put = [&](quint32 value, int length) {  // LSB first
-        bits |= quint64(value) << used;
-        used += length;
-        while (used >= 8) {
-            out.append(char(bits & 0xff));
-            bits >>= 8;
-            used -= 8;
-        }
-    };
-    auto huffman = [&](quint32 code, int length) {  // Huffman codes go most significant bit first
-        quint32 reversed = 0;
-        for (int i = 0; i < length; ++i)
-            reversed |= ((code >> i) & 1u) << (length - 1 - i);
-        put(reversed, length);
-    };
-    auto literal = [&](unsigned char v) {
-        if (v < 144)
-            huffman(0x30u + v, 8);
-        else
-            huffman(0x190u + (v - 144u), 9);
-    };
-    quint64 a = 1, b = 0;
-    put(1, 1);  // last block
-    put(1, 2);  // fixed codes
-    for (const ByteRun& run : runs) {
-        // Adler-32 over the run at once: a grows by value per byte, b by each new a.
-        const quint64 p = 65521, c = quint64(run.count), v = run.value;
-        const quint64 triangle = c % 2 == 0 ? ((c / 2) % p) * ((c + 1) % p) % p : (c % p) * (((c + 1) / 2) % p) % p;
-        b = (b + (c % p) * a + v * triangle) % p;
-        a = (a + v * (c % p)) % p;
-        qint64 left = run.count;
-        if (left > 0) {
-            literal(run.value);
-            --left;
-        }
-        for (; left >= 258; left -= 258) {
-            huffman(0xC5, 8);  // length 258
-            huffman(0, 5);     // distance 1
-        }
-        for (; left > 0; --left)
-            literal(run.value);
-    }
-    huffman(0, 7);  // end of block
-    if (used > 0)
-        put(0, 8 - used);
-    QByteArray tail(4, '\0');
-    qToBigEndian<quint32>(static_cast<quint32>((b << 16) | a), tail.data());
-    out.append(tail);
+    const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    if (lastScan < 0 || end < lastScan)
+        qWarning() << "no scans";
+    const QByteArray scan = jpeg.mid(lastScan, end - lastScan);
+    QByteArray out = jpeg.left(end);
+    for (int i = 0; i < times; ++i)
+        out.append(scan);
+    out.append(jpeg.mid(end));
     return out;
 }
 
-// A complete RGB PNG of width × height, all rows present: black, or black in its first
-// `blackColumns` columns and white in the rest.
-QByteArray BlackPng(quint32 width, quint32 height, quint32 blackColumns = UINT32_MAX)
-{
-    QByteArray ihdr(13, '\0');
-    qToBigEndian<quint32>(width, ihdr.data());
-    qToBigEndian<quint32>(height, ihdr.data() + 4);
-    ihdr[8] = 8;  // bit depth
-    ihdr[9] = 2;  // RGB: Qt decodes it scaled, row by row
-    std::vector<ByteRun> runs;
-    const quint32 black = std::min(width, blackColumns);
-    if (black == width) {
-        runs.push_back({0, (qint64(width) * 3 + 1) * height});
-    } else {
-        for (quint32 row = 0; row < height; ++row) {
-            runs.push_back({0, 1 + qint64(black) * 3});  // filter byte, then the black part
-            runs.push_back({255, qint64(width - black) * 3});
-        }
+// A device over bytes that tells how far into them a decoder read.
+class ReadExtent : public QBuffer {
+public:
+    explicit ReadExtent(const QByteArray& bytes) : m_bytes(bytes) { setBuffer(&m_bytes); }
+    qint64 Furthest() const { return m_furthest; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 got = QBuffer::readData(data, maxSize);
+        m_furthest = std::max(m_furthest, pos() + std::max<qint64>(got, 0));
+        return got;
     }
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png.append(PngChunk("IHDR", ihdr));
-    png.append(PngChunk("IDAT", ZlibRuns(runs)));
-    png.append(PngChunk("IEND", QByteArray()));
-    return png;
-}
 
-// The JPEG with an Exif block whose orientation tag is `orientation`, right after SOI.
-QByteArray WithOrientation(const QByteArray& jpeg, quint16 orientation)
-{
-    QByteArray app1;
-    app1.append("Exif\0\0", 6);
-    app1.append("MM\0\x2a\0\0\0\x08", 8);
-    app1.append("\0\x01", 2);                  // one entry
-    app1.append("\x01\x12\0\x03\0\0\0\x01", 8);  // orientation, SHORT, count 1
-    app1.append(char(orientation >> 8));
-    app1.append(char(orientation & 0xff));
-    app1.append("\0\0", 2);
-    app1.append("\0\0\0\0", 4);  // no next IFD
-    QByteArray segment("\xFF\xE1", 2);
-    const int length = app1.size() + 2;
-    segment.append(char(length >> 8));
-    segment.append(char(length & 0xff));
-    segment.append(app1);
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
+private:
+    QByteArray m_bytes;
+    qint64 m_furthest = 0;
+};
 
-// The JPEG with the size of its frame header replaced.
-QByteArray JpegClaiming(QByteArray jpeg, quint16 width, quint16 height)
-{
-    for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
-        const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
-        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-            qToBigEndian<quint16>(height, jpeg.data() + i + 5);
-            qToBigEndian<quint16>(width, jpeg.data() + i + 7);
-            return jpeg;
-        }
+// A stop question that says true from its `from`-th asking on (never for 0), and counts.
+struct CountingStop {
+    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+    int from = 0;
+    PreviewStop Question() const
+    {
+        return [asked = asked, from = from] { return ++*asked >= from && from > 0; };
     }
-    qWarning() << "no frame header";
-    return jpeg;
-}
-
-QByteArray BmpClaiming(QByteArray bmp, qint32 width, qint32 height)
-{
-    qToLittleEndian<qint32>(width, bmp.data() + 18);
-    qToLittleEndian<qint32>(height, bmp.data() + 22);
-    return bmp;
-}
-
-bool Near(QRgb a, QColor b, int tolerance)
-{
-    return qAbs(qRed(a) - b.red()) <= tolerance && qAbs(qGreen(a) - b.green()) <= tolerance
-        && qAbs(qBlue(a) - b.blue()) <= tolerance;
-}
-
-QString Describe(QRgb c)
-{
-    return QStringLiteral("#%1").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-}
-
-// Empty when image shows `inside` (within tolerance) in rect and `outside` everywhere else;
-// otherwise the first pixel that differs.
-QString CheckPicture(const QImage& image, const QRect& rect, QColor inside, int tolerance, QColor outside)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            const bool in = rect.contains(x, y);
-            if (in ? !Near(pixel, inside, tolerance) : !Near(pixel, outside, 0)) {
-                return QStringLiteral("pixel (%1, %2) %3 is %4, expected %5")
-                    .arg(x)
-                    .arg(y)
-                    .arg(in ? "inside" : "outside")
-                    .arg(Describe(pixel), Describe((in ? inside : outside).rgb()));
-            }
-        }
-    }
-    return QString();
-}
-
-enum class Shows { Blank, Previous, PreviousOrPartial };
+};
 
 }  // namespace
 
@@ -281,6 +90,7 @@ using MakeFile = std::function<QString(TestPreview*, QTemporaryDir&)>;
 
 Q_DECLARE_METATYPE(PreviewRect)
 Q_DECLARE_METATYPE(Shows)
+Q_DECLARE_METATYPE(Leaves)
 Q_DECLARE_METATYPE(MakeFile)
 
 class TestPreview : public QObject {
@@ -311,6 +121,18 @@ private slots:
     void badFiles_data();
     void badFiles();
     void progressiveJpegClaimingHugeSize();
+    void hostileFiles_data();
+    void hostileFiles();
+
+    void multiScanBeyondTheAllocationLimit_data();
+    void multiScanBeyondTheAllocationLimit();
+    void firstScansOnly_data();
+    void firstScansOnly();
+    void frameAsTheDecoderReadsIt();
+    void bmpEitherWayUp_data();
+    void bmpEitherWayUp();
+    void stopsWhenSuperseded_data();
+    void stopsWhenSuperseded();
 
     void keepsPictureAcrossRepaints();
 
@@ -351,8 +173,22 @@ QString TestPreview::WriteImage(const QString& name, const QImage& image, const 
 {
     if (QByteArray(format) == "gif")
         return Write(name, GifFixture::GifBytes(image));
-    if (QByteArray(format) == "progressive jpeg")
+    const QByteArray kind(format);
+    if (kind == "progressive jpeg")
         return Write(name, Encoded(image, "jpeg", quality, true));
+    if (kind == "progressive jpeg with a stray byte")
+        return Write(name, WithStrayByteBefore(Encoded(image, "jpeg", quality, true), 0xC2));
+    // Written by libjpeg: "libjpeg [progressive] 4:4:4 | 4:2:2 | 4:2:0 | gray | separate".
+    if (kind.startsWith("libjpeg")) {
+        JpegOptions options;
+        options.Quality = quality > 0 ? quality : 90;
+        options.Progressive = kind.contains("progressive");
+        options.LumaH = kind.contains("4:4:4") ? 1 : 2;
+        options.LumaV = kind.contains("4:2:0") ? 2 : 1;
+        options.Gray = kind.contains("gray");
+        options.SeparateFirstScans = kind.contains("separate");
+        return Write(name, JpegBytes(image, options));
+    }
     return Write(name, Encoded(image, format, quality));
 }
 
@@ -389,6 +225,17 @@ void TestPreview::placement_data()
     QTest::newRow("no width, taller than the box") << 0 << 200 << 97 << 97 << PreviewRect{48, 0, 0, 97};
     QTest::newRow("box wider than high: centred above with a negative offset")
         << 100 << 99 << 200 << 50 << PreviewRect{0, -74, 200, 198};
+    // Sides below zero count as no size; nothing overflows, whatever the arguments.
+    QTest::newRow("negative picture sides: no size") << -40 << -30 << 97 << 97 << PreviewRect{48, 48, 0, 0};
+    QTest::newRow("negative box sides: no box") << 40 << 30 << -90 << -90 << PreviewRect{0, 0, 0, 0};
+    QTest::newRow("most negative picture in the largest box")
+        << INT_MIN << INT_MIN << INT_MAX << INT_MAX << PreviewRect{INT_MAX / 2, INT_MAX / 2, 0, 0};
+    QTest::newRow("widest picture, most negative box width")
+        << INT_MAX << 1 << INT_MIN << 97 << PreviewRect{0, 48, 0, 0};
+    QTest::newRow("tallest picture, most negative box height")
+        << 1 << INT_MAX << 97 << INT_MIN << PreviewRect{48, 0, 0, 0};
+    QTest::newRow("largest picture in the largest box")
+        << INT_MAX << INT_MAX - 1 << INT_MAX << INT_MAX << PreviewRect{0, 0, INT_MAX, INT_MAX - 1};
 }
 
 void TestPreview::placement()
@@ -422,6 +269,20 @@ void TestPreview::shownPicture_data()
         << "b.jpg" << Solid(160, 120, blue) << QByteArray("jpeg") << 97 << QRect(0, 12, 97, 72) << blue << 10;
     QTest::newRow("progressive jpeg") << "p.jpg" << Solid(400, 300, yellow) << QByteArray("progressive jpeg") << 97
                                       << QRect(0, 12, 97, 72) << yellow << 10;
+    // 1600 × 1200 is drawn at less than an eighth of its size: read from its first scan.
+    QTest::newRow("progressive jpeg read from its first scan") << "q.jpg" << Solid(1600, 1200, blue)
+        << QByteArray("progressive jpeg") << 97 << QRect(0, 12, 97, 72) << blue << 10;
+    QTest::newRow("progressive jpeg with a stray byte before its frame") << "s.jpg" << Solid(400, 300, green)
+        << QByteArray("progressive jpeg with a stray byte") << 97 << QRect(0, 12, 97, 72) << green << 10;
+    QTest::newRow("progressive jpeg at 4:4:4") << "r.jpg" << Solid(1600, 1200, red)
+        << QByteArray("libjpeg progressive 4:4:4") << 97 << QRect(0, 12, 97, 72) << red << 10;
+    QTest::newRow("progressive jpeg at 4:2:2") << "u.jpg" << Solid(400, 300, yellow)
+        << QByteArray("libjpeg progressive 4:2:2") << 97 << QRect(0, 12, 97, 72) << yellow << 10;
+    QTest::newRow("progressive grayscale jpeg") << "v.jpg" << Solid(1200, 1600, QColor(90, 90, 90))
+        << QByteArray("libjpeg progressive gray") << 97 << QRect(12, 0, 72, 97) << QColor(90, 90, 90) << 6;
+    QTest::newRow("progressive jpeg, first coefficients in a scan per component") << "w.jpg"
+        << Solid(1600, 1200, green) << QByteArray("libjpeg separate 4:2:0") << 97 << QRect(0, 12, 97, 72) << green
+        << 10;
     QTest::newRow("gif portrait")
         << "c.gif" << Solid(120, 160, green) << QByteArray("gif") << 97 << QRect(12, 0, 72, 97) << green << 0;
     QTest::newRow("bmp 3:2")
@@ -540,8 +401,12 @@ void TestPreview::orientationTag_data()
     QTest::addColumn<int>("storedHeight");
     QTest::addColumn<QRect>("drawn");
 
-    QTest::newRow("small portrait photo, unscaled") << 40 << 20 << QRect(38, 28, 20, 40);
-    QTest::newRow("portrait photo, scaled while decoding") << 800 << 400 << QRect(24, 0, 48, 97);
+    QTest::addColumn<bool>("progressive");
+
+    QTest::newRow("small portrait photo, unscaled") << 40 << 20 << QRect(38, 28, 20, 40) << false;
+    QTest::newRow("portrait photo, scaled while decoding") << 800 << 400 << QRect(24, 0, 48, 97) << false;
+    QTest::newRow("progressive portrait photo, read from its first scan")
+        << 1600 << 800 << QRect(24, 0, 48, 97) << true;
 }
 
 void TestPreview::orientationTag()
@@ -549,13 +414,15 @@ void TestPreview::orientationTag()
     QFETCH(int, storedWidth);
     QFETCH(int, storedHeight);
     QFETCH(QRect, drawn);
+    QFETCH(bool, progressive);
 
     // Stored lying on its side, left half red and right half blue; orientation 6 turns it a
     // quarter clockwise for display: red on top, blue below.
     const QColor red(220, 20, 20), blue(20, 40, 200);
     QImage stored = Solid(storedWidth, storedHeight, blue);
     QPainter(&stored).fillRect(0, 0, storedWidth / 2, storedHeight, red);
-    const QString path = Write(QStringLiteral("photo.jpg"), WithOrientation(Encoded(stored, "jpeg", 95), 6));
+    const QString path =
+        Write(QStringLiteral("photo.jpg"), WithOrientation(Encoded(stored, "jpeg", 95, progressive), 6));
 
     PreviewSurface surface;
     PreviewBox view;
@@ -803,6 +670,357 @@ void TestPreview::badFiles()
         }
         break;
     }
+    }
+}
+
+void TestPreview::hostileFiles_data()
+{
+    using Make = MakeFile;
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<Leaves>("leaves");
+    QTest::addColumn<int>("maxMiB");  // peak memory the preview may add
+
+    auto file = [](const QString& name, std::function<QByteArray()> bytes) {
+        return Make([name, bytes](TestPreview* self, QTemporaryDir&) { return self->Write(name, bytes()); });
+    };
+    const QByteArray smallPng = Encoded(Solid(40, 30, QColor(20, 40, 200)), "png");
+    constexpr quint32 TwoGB = 0x7FFFFFF0u;
+
+    // A multi-scan frame of 14,000 × 14,000 needs 588 MB of coefficients; one stray byte
+    // before it made a look at the bytes miss it, where the decoder itself reads on.
+    QTest::newRow("stray byte before a progressive frame claiming 14000 x 14000")
+        << file("stray.jpg", [] {
+               return WithStrayByteBefore(
+                   JpegClaiming(Encoded(Solid(64, 64, Qt::blue), "jpeg", 90, true), 14000, 14000), 0xC2);
+           })
+        << Leaves::Previous << 64;
+    // Over the scan limit: each scan is a pass over the whole frame.
+    QTest::newRow("progressive jpeg of 250 scans")
+        << file("scans.jpg", [] { return WithLastScanRepeated(Encoded(Solid(64, 64, Qt::blue), "jpeg", 90, true), 240); })
+        << Leaves::Previous << 64;
+    // A baseline frame needs no coefficient buffer: what decodes of it is shown, off the
+    // interface thread in the program.
+    QTest::newRow("1 KB baseline jpeg claiming 14000 x 14000")
+        << file("tiny.jpg", [] { return JpegClaiming(Encoded(Solid(64, 64, Qt::blue), "jpeg", 90), 14000, 14000); })
+        << Leaves::ClaimedSize << 64;
+
+    // libpng allocates what a chunk claims before reading it.
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "abCd"}) {
+        QTest::addRow("png %s chunk claiming 2 GB", type)
+            << file("claim.png", [smallPng, type] { return PngWithChunk(smallPng, type, TwoGB); }) << Leaves::Blank
+            << 64;
+    }
+    QTest::newRow("png text chunk after the picture data claiming 2 GB")
+        << file("after.png", [smallPng] { return PngWithChunk(smallPng, "tEXt", TwoGB, false); }) << Leaves::Blank
+        << 64;
+    QTest::newRow("png text chunk over libpng's own limit of 8,000,000 bytes")
+        << file("text.png", [smallPng] {
+               QByteArray text("Comment\0", 8);
+               text.append(QByteArray(8'000'001, 'x'));
+               const qsizetype at = smallPng.indexOf("IDAT") - 4;
+               return smallPng.left(at) + PngChunk("tEXt", text) + smallPng.mid(at);
+           })
+        << Leaves::Blank << 64;
+    // The icon reader hands an entry's PNG to the same decoder.
+    QTest::newRow("icon holding a png with a chunk claiming 2 GB")
+        << file("claim.ico", [smallPng] { return IconHolding(PngWithChunk(smallPng, "tEXt", TwoGB)); })
+        << Leaves::Previous << 64;
+
+    // Stored top row first, 16,000 × 13,000 at one bit per pixel in 26 MB is over the size limit;
+    // the reader gives its height as negative. Qt's own allocation limit is lifted for this row,
+    // so that only the preview's check stands in the way.
+    QTest::newRow("top-down bmp claiming 16000 x 13000, over the size limit")
+        << file("topdown.bmp", [] {
+               QImage mono(64, 64, QImage::Format_Mono);
+               mono.fill(1);
+               QByteArray bmp = Encoded(mono, "bmp");
+               return BmpClaiming(bmp, 16000, -13000);
+           })
+        << Leaves::Previous << 64;
+}
+
+void TestPreview::hostileFiles()
+{
+    using Make = MakeFile;
+    QFETCH(Make, make);
+    QFETCH(Leaves, leaves);
+    QFETCH(int, maxMiB);
+
+    const QString path = make(this, *m_dir);
+    PreviewSurface surface;
+    PreviewBox view;
+    ShowPrevious(surface, view);
+
+    const int limit = QImageReader::allocationLimit();
+    if (QByteArray(QTest::currentDataTag()).startsWith("top-down bmp"))
+        QImageReader::setAllocationLimit(0);
+    if (!ResetPeakResident())
+        QSKIP("the peak memory cannot be measured here");
+    const qint64 before = ResidentKiB();
+    ShowPreview(surface, view, ImageEntry{path, QString()});
+    const qint64 grown = Fixture::PeakResidentKiB() - before;
+    QImageReader::setAllocationLimit(limit);
+    QVERIFY2(grown < qint64(maxMiB) * 1024, qPrintable(QStringLiteral("peak memory grew by %1 MiB").arg(grown / 1024)));
+
+    const QColor window = view.BackgroundColor();
+    switch (leaves) {
+    case Leaves::Blank: {
+        const QString mismatch = CheckPicture(view.Image(), QRect(), window, 0, window);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        break;
+    }
+    case Leaves::Previous: {
+        const QString mismatch = CheckPicture(view.Image(), PreviousRect, PreviousColour, 0, window);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(surface.Width, 40);
+        QCOMPARE(surface.Height, 30);
+        break;
+    }
+    case Leaves::ClaimedSize:
+        QCOMPARE(surface.Width, 14000);
+        QCOMPARE(surface.Height, 14000);
+        QVERIFY(surface.Picture.width() <= 97 && surface.Picture.height() <= 97);
+        break;
+    }
+}
+
+void TestPreview::multiScanBeyondTheAllocationLimit_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("lumaH");
+    QTest::addColumn<int>("lumaV");
+    QTest::addColumn<QRect>("drawn");
+
+    // Both need 144 MB of coefficients, over the reader's 128 MiB allocation limit.
+    QTest::newRow("progressive 8000 x 6000 at 4:2:0") << 8000 << 6000 << 2 << 2 << QRect(0, 12, 97, 72);
+    QTest::newRow("progressive 6000 x 4000 at 4:4:4") << 6000 << 4000 << 1 << 1 << QRect(0, 16, 97, 64);
+}
+
+void TestPreview::multiScanBeyondTheAllocationLimit()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, lumaH);
+    QFETCH(int, lumaV);
+    QFETCH(QRect, drawn);
+
+    const QColor teal(20, 160, 160);
+    JpegOptions options;
+    options.Progressive = true;
+    options.LumaH = lumaH;
+    options.LumaV = lumaV;
+    const QString path = Write(QStringLiteral("big.jpg"), SolidJpeg(width, height, teal, options));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const JpegFrame frame = ReadJpegFrame(file);
+        QVERIFY(frame.MultiScan);
+        QVERIFY(frame.CoefficientBytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024);
+        QVERIFY(frame.CoefficientBytes <= JpegCoefficientBudget);
+    }
+
+    PreviewSurface surface;
+    PreviewBox view;
+    if (!ResetPeakResident())
+        QSKIP("the peak memory cannot be measured here");
+    const qint64 before = ResidentKiB();
+    ShowPreview(surface, view, ImageEntry{path, QString()});
+    const qint64 grown = Fixture::PeakResidentKiB() - before;
+
+    QCOMPARE(surface.Width, width);
+    QCOMPARE(surface.Height, height);
+    QVERIFY(surface.Picture.width() <= 97 && surface.Picture.height() <= 97);
+    const QString mismatch = CheckPicture(view.Image(), drawn, teal, 10, view.BackgroundColor());
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    // The coefficients, and little besides: no input may make a preview take 300 MB.
+    QVERIFY2(grown < 300'000'000 / 1024, qPrintable(QStringLiteral("peak memory grew by %1 MiB").arg(grown / 1024)));
+}
+
+void TestPreview::firstScansOnly_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("scans");  // scans read; 0: every scan of the file
+
+    QTest::newRow("an eighth is enough: the first scan") << 2400 << 1600 << "4:2:0" << 1;
+    QTest::newRow("an eighth is enough, 4:4:4") << 2400 << 1600 << "4:4:4" << 1;
+    QTest::newRow("an eighth is enough, grayscale") << 2400 << 1600 << "gray" << 1;
+    QTest::newRow("first coefficients in a scan per component: three scans") << 2400 << 1600 << "separate" << 3;
+    QTest::newRow("an eighth is too small: every scan") << 600 << 400 << "4:2:0" << 0;
+}
+
+void TestPreview::firstScansOnly()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, kind);
+    QFETCH(int, scans);
+
+    JpegOptions options;
+    options.Progressive = true;
+    options.LumaH = kind == QLatin1String("4:4:4") ? 1 : 2;
+    options.LumaV = options.LumaH;
+    options.Gray = kind == QLatin1String("gray");
+    options.SeparateFirstScans = kind == QLatin1String("separate");
+    const QByteArray jpeg = GrainJpeg(width, height, options);
+    const int scansInFile = int(jpeg.count(QByteArray("\xFF\xDA", 2)));
+
+    // The box of 97 × 97: the picture is drawn 97 × 64.
+    const QSize atLeast(97, 64);
+    ReadExtent device(jpeg);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    const JpegPreviewResult result = DecodeJpegPreview(device, atLeast, JpegCoefficientBudget);
+    QCOMPARE(result.State, JpegPreviewResult::Status::Decoded);
+    QVERIFY(result.Picture.width() >= atLeast.width() && result.Picture.height() >= atLeast.height());
+    if (scans > 0) {
+        QCOMPARE(result.ScansRead, scans);
+        // The rest of the file is left unread: the grain sits in the later scans.
+        QVERIFY2(device.Furthest() < jpeg.size() / 2,
+                 qPrintable(QStringLiteral("read %1 of %2 bytes").arg(device.Furthest()).arg(jpeg.size())));
+    } else {
+        QCOMPARE(result.ScansRead, scansInFile);
+        QCOMPARE(device.Furthest(), qint64(jpeg.size()));
+    }
+
+    // What the early scans give is the picture: Qt's reader, decoding every scan at the same
+    // reduced size, gives the same within the rounding of the first coefficients.
+    QBuffer whole;
+    whole.setData(jpeg);
+    QImageReader reader(&whole, "jpeg");
+    reader.setScaledSize(result.Picture.size());
+    const QImage full = reader.read().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(full.size(), result.Picture.size());
+    const QImage early = result.Picture.convertToFormat(QImage::Format_RGB32);
+    qint64 difference = 0;
+    for (int y = 0; y < full.height(); ++y) {
+        for (int x = 0; x < full.width(); ++x) {
+            const QRgb a = full.pixel(x, y), b = early.pixel(x, y);
+            difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+        }
+    }
+    const double mean = double(difference) / (3.0 * full.width() * full.height());
+    QVERIFY2(mean < 3.0, qPrintable(QStringLiteral("mean difference %1").arg(mean)));
+}
+
+void TestPreview::frameAsTheDecoderReadsIt()
+{
+    // 6000 × 4000 at 4:2:0: 750 × 500 luma blocks and 375 × 250 of each chroma component, of
+    // 128 bytes each.
+    JpegOptions options;
+    options.Progressive = true;
+    QBuffer progressive;
+    progressive.setData(JpegClaiming(SolidJpeg(64, 64, Qt::blue, options), 6000, 4000));
+    QVERIFY(progressive.open(QIODevice::ReadOnly));
+    const JpegFrame frame = ReadJpegFrame(progressive);
+    QVERIFY(frame.Read);
+    QCOMPARE(frame.Width, 6000);
+    QCOMPARE(frame.Height, 4000);
+    QCOMPARE(frame.Components, 3);
+    QVERIFY(frame.MultiScan);
+    QCOMPARE(frame.CoefficientBytes, qint64(750 * 500 + 2 * 375 * 250) * 128);
+
+    // A stray byte before the frame does not hide it.
+    QBuffer stray;
+    stray.setData(WithStrayByteBefore(progressive.data(), 0xC2));
+    QVERIFY(stray.open(QIODevice::ReadOnly));
+    const JpegFrame strayFrame = ReadJpegFrame(stray);
+    QVERIFY(strayFrame.Read);
+    QVERIFY(strayFrame.MultiScan);
+    QCOMPARE(strayFrame.CoefficientBytes, frame.CoefficientBytes);
+
+    // One scan: no whole-picture buffer.
+    QBuffer baseline;
+    baseline.setData(Encoded(Solid(64, 48, Qt::red), "jpeg", 90));
+    QVERIFY(baseline.open(QIODevice::ReadOnly));
+    const JpegFrame single = ReadJpegFrame(baseline);
+    QVERIFY(single.Read);
+    QVERIFY(!single.MultiScan);
+    QCOMPARE(single.CoefficientBytes, qint64(0));
+
+    // Over budget: refused by the memory manager, before the buffer is allocated.
+    QVERIFY(progressive.seek(0));
+    const JpegPreviewResult refused = DecodeJpegPreview(progressive, QSize(97, 64), frame.CoefficientBytes / 2);
+    QCOMPARE(refused.State, JpegPreviewResult::Status::Refused);
+
+    QBuffer text;
+    text.setData("not a picture");
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QVERIFY(!ReadJpegFrame(text).Read);
+}
+
+void TestPreview::bmpEitherWayUp_data()
+{
+    QTest::addColumn<bool>("topDown");
+    QTest::newRow("stored bottom row first") << false;
+    QTest::newRow("stored top row first, negative height") << true;
+}
+
+void TestPreview::bmpEitherWayUp()
+{
+    QFETCH(bool, topDown);
+
+    // Red above, blue below; 600 × 400 is drawn 97 × 64 at y = 16.
+    const QColor red(220, 20, 20), blue(20, 40, 200);
+    QImage picture = Solid(600, 400, blue);
+    QPainter(&picture).fillRect(0, 0, 600, 200, red);
+    const QString path = Write(QStringLiteral("way.bmp"), BmpBytes(picture, topDown));
+
+    PreviewSurface surface;
+    PreviewBox view;
+    ShowPreview(surface, view, ImageEntry{path, QString()});
+    QCOMPARE(surface.Width, 600);
+    QCOMPARE(surface.Height, 400);
+    // Kept at the size it is drawn.
+    QVERIFY(surface.Picture.width() <= 97 && surface.Picture.height() <= 97);
+    const QImage& shown = view.Image();
+    const QString top = CheckPicture(shown.copy(0, 16, 97, 31), QRect(0, 0, 97, 31), red, 8, Qt::black);
+    QVERIFY2(top.isEmpty(), qPrintable(top));
+    const QString bottom = CheckPicture(shown.copy(0, 49, 97, 31), QRect(0, 0, 97, 31), blue, 8, Qt::black);
+    QVERIFY2(bottom.isEmpty(), qPrintable(bottom));
+}
+
+void TestPreview::stopsWhenSuperseded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+
+    JpegOptions progressive;
+    progressive.Progressive = true;
+    const QByteArray grain = GrainJpeg(1200, 900, JpegOptions());
+    QImage photo;
+    photo.loadFromData(grain);
+    QTest::newRow("png") << "s.png" << Encoded(photo, "png");
+    QTest::newRow("baseline jpeg") << "s.jpg" << grain;
+    QTest::newRow("progressive jpeg read from its first scan") << "p.jpg" << GrainJpeg(2400, 1600, progressive);
+    QTest::newRow("progressive jpeg read to its end") << "q.jpg" << GrainJpeg(600, 400, progressive);
+    QTest::newRow("gif") << "s.gif" << GifFixture::GifBytes(photo.convertToFormat(QImage::Format_Indexed8));
+    QTest::newRow("bmp") << "s.bmp" << Encoded(photo, "bmp");
+    QTest::newRow("icon") << "s.ico" << Encoded(photo.scaled(256, 256), "ico");
+}
+
+void TestPreview::stopsWhenSuperseded()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = Write(name, bytes);
+    const PreviewRequest request{path, QSize(97, 97), QColor(Qt::lightGray)};
+
+    // Unstopped, the decode asks as it reads, and shows the picture.
+    CountingStop never;
+    QCOMPARE(DecodePreview(request, never.Question()).Outcome, PreviewOutcome::Result::Loaded);
+    const int asked = *never.asked;
+    QVERIFY2(asked >= 3, qPrintable(QStringLiteral("asked %1 times").arg(asked)));
+
+    // Superseded before it starts, halfway, or at its last question: nothing to apply.
+    for (const int from : {1, asked / 2, asked}) {
+        CountingStop stop;
+        stop.from = from;
+        const PreviewOutcome outcome = DecodePreview(request, stop.Question());
+        QVERIFY2(outcome.Outcome == PreviewOutcome::Result::Stopped,
+                 qPrintable(QStringLiteral("not stopped from question %1 of %2").arg(from).arg(asked)));
+        QVERIFY(!outcome.Surface);
     }
 }
 

@@ -1,0 +1,469 @@
+#include "PreviewFixture_support.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QtEndian>
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace PreviewFixture {
+
+QImage Solid(int w, int h, QColor colour, QImage::Format format)
+{
+    QImage image(w, h, format);
+    image.fill(colour);
+    return image;
+}
+
+QImage Checkerboard(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = ((x + y) % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    return image;
+}
+
+// Vertical stripes, black and white, each `width` pixels wide.
+QImage Stripes(int w, int h, int width)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = ((x / width) % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    return image;
+}
+
+QByteArray Encoded(const QImage& image, const char* format, int quality, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        qWarning() << "cannot encode" << format << writer.errorString();
+    return bytes;
+}
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray PngChunk(const char* type, const QByteArray& payload)
+{
+    QByteArray body(type);
+    body.append(payload);
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(payload.size()), chunk.data());
+    chunk.append(body);
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(Crc32(body), crc.data());
+    chunk.append(crc);
+    return chunk;
+}
+
+// A small PNG whose header claims width × height (RGB, 8 bits) over a few rows of data.
+QByteArray PngClaiming(quint32 width, quint32 height)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(width, ihdr.data());
+    qToBigEndian<quint32>(height, ihdr.data() + 4);
+    ihdr[8] = 8;  // bit depth
+    ihdr[9] = 2;  // RGB
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png.append(PngChunk("IHDR", ihdr));
+    // qCompress puts a 4-byte length before the zlib stream.
+    png.append(PngChunk("IDAT", qCompress(QByteArray(64 * 1024, '\0')).mid(4)));
+    png.append(PngChunk("IEND", QByteArray()));
+    return png;
+}
+
+// A zlib stream of the given runs of equal bytes, compressed about 160 to 1: fixed-code
+// deflate, each run one literal followed by matches of 258 bytes at distance 1.
+QByteArray ZlibRuns(const std::vector<ByteRun>& runs)
+{
+    QByteArray out("\x78\x01", 2);
+    quint64 bits = 0;
+    int used = 0;
+    auto put = [&](quint32 value, int length) {  // LSB first
+        bits |= quint64(value) << used;
+        used += length;
+        while (used >= 8) {
+            out.append(char(bits & 0xff));
+            bits >>= 8;
+            used -= 8;
+        }
+    };
+    auto huffman = [&](quint32 code, int length) {  // Huffman codes go most significant bit first
+        quint32 reversed = 0;
+        for (int i = 0; i < length; ++i)
+            reversed |= ((code >> i) & 1u) << (length - 1 - i);
+        put(reversed, length);
+    };
+    auto literal = [&](unsigned char v) {
+        if (v < 144)
+            huffman(0x30u + v, 8);
+        else
+            huffman(0x190u + (v - 144u), 9);
+    };
+    quint64 a = 1, b = 0;
+    put(1, 1);  // last block
+    put(1, 2);  // fixed codes
+    for (const ByteRun& run : runs) {
+        // Adler-32 over the run at once: a grows by value per byte, b by each new a.
+        const quint64 p = 65521, c = quint64(run.count), v = run.value;
+        const quint64 triangle = c % 2 == 0 ? ((c / 2) % p) * ((c + 1) % p) % p : (c % p) * (((c + 1) / 2) % p) % p;
+        b = (b + (c % p) * a + v * triangle) % p;
+        a = (a + v * (c % p)) % p;
+        qint64 left = run.count;
+        if (left > 0) {
+            literal(run.value);
+            --left;
+        }
+        for (; left >= 258; left -= 258) {
+            huffman(0xC5, 8);  // length 258
+            huffman(0, 5);     // distance 1
+        }
+        for (; left > 0; --left)
+            literal(run.value);
+    }
+    huffman(0, 7);  // end of block
+    if (used > 0)
+        put(0, 8 - used);
+    QByteArray tail(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>((b << 16) | a), tail.data());
+    out.append(tail);
+    return out;
+}
+
+// A complete RGB PNG of width × height, all rows present: black, or black in its first
+// `blackColumns` columns and white in the rest.
+QByteArray BlackPng(quint32 width, quint32 height, quint32 blackColumns)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(width, ihdr.data());
+    qToBigEndian<quint32>(height, ihdr.data() + 4);
+    ihdr[8] = 8;  // bit depth
+    ihdr[9] = 2;  // RGB: Qt decodes it scaled, row by row
+    std::vector<ByteRun> runs;
+    const quint32 black = std::min(width, blackColumns);
+    if (black == width) {
+        runs.push_back({0, (qint64(width) * 3 + 1) * height});
+    } else {
+        for (quint32 row = 0; row < height; ++row) {
+            runs.push_back({0, 1 + qint64(black) * 3});  // filter byte, then the black part
+            runs.push_back({255, qint64(width - black) * 3});
+        }
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png.append(PngChunk("IHDR", ihdr));
+    png.append(PngChunk("IDAT", ZlibRuns(runs)));
+    png.append(PngChunk("IEND", QByteArray()));
+    return png;
+}
+
+// The JPEG with an Exif block whose orientation tag is `orientation`, right after SOI.
+QByteArray WithOrientation(const QByteArray& jpeg, quint16 orientation)
+{
+    QByteArray app1;
+    app1.append("Exif\0\0", 6);
+    app1.append("MM\0\x2a\0\0\0\x08", 8);
+    app1.append("\0\x01", 2);                  // one entry
+    app1.append("\x01\x12\0\x03\0\0\0\x01", 8);  // orientation, SHORT, count 1
+    app1.append(char(orientation >> 8));
+    app1.append(char(orientation & 0xff));
+    app1.append("\0\0", 2);
+    app1.append("\0\0\0\0", 4);  // no next IFD
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = app1.size() + 2;
+    segment.append(char(length >> 8));
+    segment.append(char(length & 0xff));
+    segment.append(app1);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// The JPEG with the size of its frame header replaced.
+QByteArray JpegClaiming(QByteArray jpeg, quint16 width, quint16 height)
+{
+    for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            qToBigEndian<quint16>(height, jpeg.data() + i + 5);
+            qToBigEndian<quint16>(width, jpeg.data() + i + 7);
+            return jpeg;
+        }
+    }
+    qWarning() << "no frame header";
+    return jpeg;
+}
+
+QByteArray BmpClaiming(QByteArray bmp, qint32 width, qint32 height)
+{
+    qToLittleEndian<qint32>(width, bmp.data() + 18);
+    qToLittleEndian<qint32>(height, bmp.data() + 22);
+    return bmp;
+}
+
+bool Near(QRgb a, QColor b, int tolerance)
+{
+    return qAbs(qRed(a) - b.red()) <= tolerance && qAbs(qGreen(a) - b.green()) <= tolerance
+        && qAbs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+QString Describe(QRgb c)
+{
+    return QStringLiteral("#%1").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+// Empty when image shows `inside` (within tolerance) in rect and `outside` everywhere else;
+// otherwise the first pixel that differs.
+QString CheckPicture(const QImage& image, const QRect& rect, QColor inside, int tolerance, QColor outside)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const bool in = rect.contains(x, y);
+            if (in ? !Near(pixel, inside, tolerance) : !Near(pixel, outside, 0)) {
+                return QStringLiteral("pixel (%1, %2) %3 is %4, expected %5")
+                    .arg(x)
+                    .arg(y)
+                    .arg(in ? "inside" : "outside")
+                    .arg(Describe(pixel), Describe((in ? inside : outside).rgb()));
+            }
+        }
+    }
+    return QString();
+}
+
+
+namespace {
+
+struct JpegSink {
+    jpeg_error_mgr errors{};
+    std::jmp_buf jump{};
+};
+
+[[noreturn]] void JpegWriteError(j_common_ptr cinfo)
+{
+    std::longjmp(static_cast<JpegSink*>(cinfo->client_data)->jump, 1);
+}
+
+// The compressing half of JpegBytes, apart so that no C++ object lives across its setjmp.
+bool CompressJpeg(JpegSink& sink, jpeg_compress_struct& cinfo, int width, int height, const JpegOptions& options,
+                  const JpegRow& row, unsigned char** out, unsigned long* outSize, unsigned char* line)
+{
+    if (setjmp(sink.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, out, outSize);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = options.Gray ? 1 : 3;
+    cinfo.in_color_space = options.Gray ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, options.Quality, TRUE);
+    if (!options.Gray) {
+        cinfo.comp_info[0].h_samp_factor = options.LumaH;
+        cinfo.comp_info[0].v_samp_factor = options.LumaV;
+        for (int c = 1; c < 3; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    }
+    // Luma first coefficients, then each chroma component's, then the rest as libjpeg's own
+    // progression does it. Static: libjpeg reads the script during compression.
+    static const jpeg_scan_info separate[] = {
+        {1, {0}, 0, 0, 0, 1},     {1, {1}, 0, 0, 0, 1},     {1, {2}, 0, 0, 0, 1},  {1, {0}, 1, 5, 0, 2},
+        {1, {2}, 1, 63, 0, 1},    {1, {1}, 1, 63, 0, 1},    {1, {0}, 6, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
+        {3, {0, 1, 2}, 0, 0, 1, 0}, {1, {2}, 1, 63, 1, 0}, {1, {1}, 1, 63, 1, 0}, {1, {0}, 1, 63, 1, 0},
+    };
+    if (options.SeparateFirstScans && !options.Gray) {
+        cinfo.scan_info = separate;
+        cinfo.num_scans = int(sizeof separate / sizeof separate[0]);
+    } else if (options.Progressive || options.SeparateFirstScans) {
+        jpeg_simple_progression(&cinfo);
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    JSAMPROW rows[1] = {line};
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        row(y, line);
+        if (options.Gray) {
+            // The row came as RGB: keep its luma.
+            for (int x = 0; x < width; ++x)
+                line[x] = (unsigned char)((299 * line[3 * x] + 587 * line[3 * x + 1] + 114 * line[3 * x + 2]) / 1000);
+        }
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+QByteArray JpegBytes(int width, int height, const JpegOptions& options, const JpegRow& row)
+{
+    JpegSink sink;
+    jpeg_compress_struct cinfo{};
+    cinfo.err = jpeg_std_error(&sink.errors);
+    sink.errors.error_exit = JpegWriteError;
+    cinfo.client_data = &sink;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    std::vector<unsigned char> line(std::size_t(width) * 3);
+    QByteArray bytes;
+    if (CompressJpeg(sink, cinfo, width, height, options, row, &out, &outSize, line.data()))
+        bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(outSize));
+    else
+        qWarning() << "cannot write a JPEG of" << width << "x" << height;
+    std::free(out);
+    return bytes;
+}
+
+QByteArray JpegBytes(const QImage& image, const JpegOptions& options)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    return JpegBytes(rgb.width(), rgb.height(), options, [&rgb](int y, unsigned char* line) {
+        std::copy_n(rgb.constScanLine(y), std::size_t(rgb.width()) * 3, line);
+    });
+}
+
+QByteArray SolidJpeg(int width, int height, QColor colour, const JpegOptions& options)
+{
+    const unsigned char r = (unsigned char)colour.red(), g = (unsigned char)colour.green(), b = (unsigned char)colour.blue();
+    return JpegBytes(width, height, options, [width, r, g, b](int, unsigned char* line) {
+        for (int x = 0; x < width; ++x) {
+            line[3 * x] = r;
+            line[3 * x + 1] = g;
+            line[3 * x + 2] = b;
+        }
+    });
+}
+
+QByteArray GrainJpeg(int width, int height, const JpegOptions& options, int grain)
+{
+    return JpegBytes(width, height, options, [width, height, grain](int y, unsigned char* line) {
+        quint32 state = 2463534242u ^ quint32(y * 2654435761u);
+        auto noise = [&state, grain] {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return int(state % quint32(2 * grain + 1)) - grain;
+        };
+        for (int x = 0; x < width; ++x) {
+            line[3 * x] = (unsigned char)std::clamp(40 + 160 * x / width + noise(), 0, 255);
+            line[3 * x + 1] = (unsigned char)std::clamp(60 + 120 * y / height + noise(), 0, 255);
+            line[3 * x + 2] = (unsigned char)std::clamp(200 - 150 * (x + y) / (width + height) + noise(), 0, 255);
+        }
+    });
+}
+
+QByteArray WithStrayByteBefore(QByteArray jpeg, unsigned char marker)
+{
+    for (qsizetype i = 2; i + 1 < jpeg.size(); ++i) {
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && static_cast<unsigned char>(jpeg[i + 1]) == marker) {
+            jpeg.insert(i, char(0x00));
+            return jpeg;
+        }
+    }
+    qWarning() << "no marker" << Qt::hex << marker;
+    return jpeg;
+}
+
+QByteArray BmpBytes(const QImage& image, bool topDown)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width(), h = rgb.height();
+    const int stride = (w * 3 + 3) / 4 * 4;
+    QByteArray bmp(54, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    qToLittleEndian<quint32>(quint32(54 + stride * h), bmp.data() + 2);
+    qToLittleEndian<quint32>(54, bmp.data() + 10);
+    qToLittleEndian<quint32>(40, bmp.data() + 14);
+    qToLittleEndian<qint32>(w, bmp.data() + 18);
+    qToLittleEndian<qint32>(topDown ? -h : h, bmp.data() + 22);
+    qToLittleEndian<quint16>(1, bmp.data() + 26);
+    qToLittleEndian<quint16>(24, bmp.data() + 28);
+    qToLittleEndian<quint32>(quint32(stride * h), bmp.data() + 34);
+    QByteArray row(stride, '\0');
+    for (int i = 0; i < h; ++i) {
+        const int y = topDown ? i : h - 1 - i;
+        const uchar* in = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = char(in[3 * x + 2]);  // stored blue, green, red
+            row[3 * x + 1] = char(in[3 * x + 1]);
+            row[3 * x + 2] = char(in[3 * x]);
+        }
+        bmp.append(row);
+    }
+    return bmp;
+}
+
+QByteArray IconHolding(const QByteArray& png)
+{
+    QByteArray ico(6 + 16, '\0');
+    qToLittleEndian<quint16>(1, ico.data() + 2);  // icon
+    qToLittleEndian<quint16>(1, ico.data() + 4);  // one entry
+    ico[6] = 16;
+    ico[7] = 16;
+    qToLittleEndian<quint16>(1, ico.data() + 10);   // planes
+    qToLittleEndian<quint16>(32, ico.data() + 12);  // bits per pixel
+    qToLittleEndian<quint32>(quint32(png.size()), ico.data() + 14);
+    qToLittleEndian<quint32>(22, ico.data() + 18);
+    return ico + png;
+}
+
+QByteArray PngWithChunk(const QByteArray& png, const char* type, quint32 claimedLength, bool beforePictureData)
+{
+    // A chunk header that claims claimedLength bytes, with a few bytes of data after it.
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(claimedLength, chunk.data());
+    chunk.append(type, 4);
+    chunk.append("Comment\0abc", 11);
+    const qsizetype at = beforePictureData ? png.indexOf("IDAT") - 4 : png.indexOf("IEND") - 4;
+    return png.left(at) + chunk + png.mid(at);
+}
+
+bool ResetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+qint64 ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+}  // namespace PreviewFixture

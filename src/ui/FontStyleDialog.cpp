@@ -15,6 +15,8 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 
+#include <utility>
+
 const QString FontStyleDialog::NoSelect = QStringLiteral("No Select");
 
 namespace {
@@ -59,6 +61,18 @@ FontStyleDialog::FontStyleDialog(const FontStyle& style, QWidget* owner)
     m_useFont = NewCheck(QStringLiteral("フォントを指定する"), 0, this);
     grid->addWidget(m_useFont, 0, 1, 1, 3);
     m_family = NewDisplay(0, QStringLiteral("フォント名"), this);
+    // Wide enough for every name it can show: the record's and each family of the list, in
+    // this fixed frame.
+    QString widest = NoSelect;
+    QStringList names = FontFamilies();
+    names.append(style.FontName);
+    const QFontMetrics metrics = m_family->fontMetrics();
+    for (const QString& name : std::as_const(names)) {
+        if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(widest))
+            widest = name;
+    }
+    m_family->setText(widest);
+    m_family->setMinimumWidth(m_family->minimumSizeHint().width());
     m_family->setText(NoSelect);
     grid->addWidget(m_family, 1, 1, 1, 3);
     m_families = new QListWidget(this);

@@ -171,6 +171,8 @@ private slots:
     void storedRecordIsShownAndKeptByAccept();
     void fontNameFromCheckAndList_data();
     void fontNameFromCheckAndList();
+    void familyChosenFromTheKeyboard_data();
+    void familyChosenFromTheKeyboard();
     void sizeFollowsScrollBar_data();
     void sizeFollowsScrollBar();
     void sizeBarAnswersItsKeys_data();
@@ -385,6 +387,43 @@ void TestFontDialog::fontNameFromCheckAndList()
     });
     QVERIFY(result.has_value());
     QCOMPARE(result->FontName, expectedName);
+}
+
+void TestFontDialog::familyChosenFromTheKeyboard_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("expectedRow");  // from the end when negative
+
+    QTest::newRow("End chooses the last family") << QList<int>{Qt::Key_End} << -1;
+    QTest::newRow("End, then Up, the one before it") << QList<int>{Qt::Key_End, Qt::Key_Up} << -2;
+    QTest::newRow("Home chooses the first family") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0;
+}
+
+// A keyboard user reaches the list by Tab, which chooses nothing, and chooses with the keys.
+void TestFontDialog::familyChosenFromTheKeyboard()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, expectedRow);
+
+    const QStringList families = FontFamilies();
+    const QString expected = families.at(expectedRow < 0 ? families.size() + expectedRow : expectedRow);
+    FontStyle stored;
+    stored.FontName = u"Stored"_qs;
+    const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QListWidget* list = FamilyList(dialog);
+        FocusByTab(Check(dialog, 0));
+        PressKey(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QVERIFY(list->selectedItems().isEmpty());
+        QCOMPARE(DisplayLabel(dialog, 0)->text(), u"Stored"_qs);
+        for (int key : keys)
+            PressKey(Qt::Key(key));
+        QCOMPARE(DisplayLabel(dialog, 0)->text(), expected);
+        ClickButton(Button(dialog, u"BTN(0)"_qs));
+    });
+    QVERIFY(result.has_value());
+    QCOMPARE(result->FontName, expected);
 }
 
 void TestFontDialog::sizeFollowsScrollBar_data()
@@ -1004,6 +1043,17 @@ void TestFontDialog::layoutAtFontSizes()
     problems = LayoutProblems(dialog);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     dialog.close();
+
+    // So does it a stored family wider than any installed one (an album made elsewhere).
+    FontStyle stored;
+    stored.FontName = u"A Family Not Installed Here, With A Name Longer Than Any Installed One"_qs;
+    FontStyleDialog named(stored, nullptr);
+    named.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&named));
+    QCOMPARE(DisplayLabel(named, 0)->text(), stored.FontName);
+    problems = LayoutProblems(named);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    named.close();
 }
 
 namespace {
@@ -1183,6 +1233,7 @@ void TestFontDialog::tabRoundShowsEveryStop()
                        static_cast<QWidget*>(last)})
         layout->addWidget(w);
     top.show();
+    top.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&top));
 
     // A plain text box takes Tab as a character: the round stops there.

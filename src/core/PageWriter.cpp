@@ -6,7 +6,9 @@
 #include "core/FileStatus.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLocale>
+
+#include <algorithm>
 
 using namespace PageFormat;
 
@@ -71,23 +73,37 @@ private:
     int m_commentCursor = 0;
 };
 
+// The lines that begin every page, up to the title. A file that begins with them (or with a
+// part of them) is how the writer knows what an interrupted Create left behind.
+void FixedHead(PageText& page)
+{
+    page.Line(QLatin1String("<html>"));
+    page.Empty();
+    page.Line(QLatin1String("<!-- ------------------------------ --"));
+    page.Line(QLatin1String("  --  Head                          --"));
+    page.Line(QLatin1String("  -- ------------------------------ -->"));
+    page.Empty();
+    page.Line(QLatin1String("<head>"));
+    page.Empty();
+    page.Line(QLatin1String("  <meta http-equiv=") + Quoted(QStringLiteral("Content-Type"))
+              + QLatin1String(" content=") + Quoted(QStringLiteral("text/html; charset=shift_jis"))
+              + QLatin1Char('>'));
+    page.Line(QLatin1String("  <meta content=") + Quoted(QStringLiteral("Kestrune")) + QLatin1Char('>'));
+    page.Empty();
+    page.Line(QLatin1String("  <title>"));
+}
+
+QByteArray PageSignature()
+{
+    QString text;
+    PageText page(text);
+    FixedHead(page);
+    return TextEncoding::ToCodePage932(text);
+}
+
 void Composer::Head(const QString& title)
 {
-    m_page.Line(QLatin1String("<html>"));
-    m_page.Empty();
-    m_page.Line(QLatin1String("<!-- ------------------------------ --"));
-    m_page.Line(QLatin1String("  --  Head                          --"));
-    m_page.Line(QLatin1String("  -- ------------------------------ -->"));
-    m_page.Empty();
-    m_page.Line(QLatin1String("<head>"));
-    m_page.Empty();
-    m_page.Line(QLatin1String("  <meta http-equiv=") + Quoted(QStringLiteral("Content-Type"))
-                        + QLatin1String(" content=")
-                        + Quoted(QStringLiteral("text/html; charset=shift_jis")) + QLatin1Char('>'));
-    m_page.Line(QLatin1String("  <meta content=") + Quoted(QStringLiteral("Kestrune"))
-                        + QLatin1Char('>'));
-    m_page.Empty();
-    m_page.Line(QLatin1String("  <title>"));
+    FixedHead(m_page);
     m_page.Line(QLatin1String("    ") + title);
     m_page.Line(QLatin1String("  </title>"));
     m_page.Empty();
@@ -301,6 +317,29 @@ bool Composer::Compose(WriteResult* error)
 
 }  // namespace
 
+namespace {
+
+// What the user can rely on after a failed Create, in one sentence.
+QString StateSentence(Files::PathState state)
+{
+    switch (state) {
+    case Files::PathState::EarlierFileKept:
+        return QStringLiteral("以前のファイルはそのまま残っています。");
+    case Files::PathState::NothingBefore:
+        return QStringLiteral("ページは作成されていません。");
+    case Files::PathState::FolderGone:
+        return QStringLiteral("作成中にページのフォルダがなくなったため、以前のファイルがどうなったかは分かりません。");
+    case Files::PathState::NewFileInPlace:
+        return QStringLiteral("新しいページは置かれましたが、ディスクに書き込まれたことを確かめられませんでした。"
+                              "停電などのときは以前のページに戻ることがあります。");
+    case Files::PathState::Unknown:
+        break;
+    }
+    return QStringLiteral("以前のファイルが残っているかどうかは確かめられませんでした。");
+}
+
+}  // namespace
+
 QString WriteResult::Message() const
 {
     switch (Error) {
@@ -310,11 +349,15 @@ QString WriteResult::Message() const
         return QStringLiteral("出力ファイルが指定されていません。\n"
                               "「ページ全体の設定」の「ファイル名」で出力ファイルを選んでください。");
     case WriteError::CannotWrite:
-        return QStringLiteral("ページを書き込めませんでした。\n%1\n\n理由: %2\n\n"
-                              "以前のファイルはそのまま残っています。").arg(Path, Reason);
+        return QStringLiteral("ページを書き込めませんでした。\n%1\n\n理由: %2\n\n%3")
+            .arg(Path, Reason, StateSentence(State));
     case WriteError::SystemError:
         return QStringLiteral("%1\n\n画像ファイルを調べられなかったため、ページの作成を中止しました。\n"
-                              "ページ: %2\n以前のファイルはそのまま残っています。").arg(Reason, Path);
+                              "ページ: %2\n%3").arg(Reason, Path, StateSentence(State));
+    case WriteError::GridTooLarge:
+        return QStringLiteral("表が大きすぎるため、ページを作成できません (%1)。\n"
+                              "表のセル (行数 × 列数) は %2 個までです。\nページ: %3\n%4")
+            .arg(Reason, QLocale::c().toString(MaxGridCells), Path, StateSentence(State));
     }
     return QString();
 }
@@ -327,8 +370,20 @@ QString WriteResult::Title() const
 
 QString ComposeAlbumPage(const Album& album, const QString& outputPath, WriteResult* error)
 {
+    // Every value the settings can hold is taken: rows or columns of 0 or less make no cells,
+    // and a grid beyond MaxGridCells is refused before anything is made, so the sizes below
+    // stay far inside their types.
+    const qint64 cells = qint64(std::max<qint16>(album.Settings.Rows, 0))
+                         * qint64(std::max<qint16>(album.Settings.Columns, 0));
+    if (cells > MaxGridCells) {
+        if (error) {
+            error->Error = WriteError::GridTooLarge;
+            error->Reason = QStringLiteral("%1 行 × %2 列").arg(album.Settings.Rows).arg(album.Settings.Columns);
+        }
+        return QString();
+    }
     QString text;
-    text.reserve(8192 + album.Settings.Rows * album.Settings.Columns * 700);
+    text.reserve(8192 + cells * 700);
     Composer composer(album, outputPath, text);
     composer.Compose(error);
     return text;
@@ -346,35 +401,24 @@ WriteResult WriteAlbumPage(const Album& album, QString& outputPath)
 
     // The whole page is made before the file is touched, so a failed file test loses nothing.
     const QString text = ComposeAlbumPage(album, outputPath, &result);
-    if (!result.Ok())
+    if (!result.Ok()) {
+        result.State = Files::UntouchedPathState(outputPath);
         return result;
-
-    const auto cannotWrite = [&](const QString& reason) {
-        result.Error = WriteError::CannotWrite;
-        result.Reason = reason;
-        return result;
-    };
-    if (QFileInfo(outputPath).isDir())
-        return cannotWrite(QStringLiteral("同じ名前のフォルダがあります (Is a directory)"));
-
-    // Unbuffered, so that a failed write is seen here: a buffered QSaveFile can lose the error
-    // of its last flush and commit a cut-off page over the good one.
-    QSaveFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return cannotWrite(file.errorString());
-    const QByteArray bytes = TextEncoding::ToCodePage932(text);
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return cannotWrite(reason);
-        }
-        written += n;
     }
-    if (!file.commit())
-        return cannotWrite(file.errorString());
+    if (QFileInfo(outputPath).isDir()) {
+        result.Error = WriteError::CannotWrite;
+        result.Reason = QStringLiteral("同じ名前のフォルダがあります (Is a directory)");
+        result.State = Files::PathState::EarlierFileKept;
+        return result;
+    }
+
+    const Files::ReplaceResult replaced =
+        Files::ReplaceFile(outputPath, TextEncoding::ToCodePage932(text), PageSignature());
+    if (!replaced.Ok()) {
+        result.Error = WriteError::CannotWrite;
+        result.Reason = replaced.Reason();
+        result.State = replaced.State;
+    }
     return result;
 }
 

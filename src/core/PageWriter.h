@@ -1,25 +1,36 @@
 #pragma once
-// WriteAlbumPage turns an album into its HTML page at OutputFile. The page is written whole
-// and atomically: on any failure the file that stood at the path before is left as it was.
+// WriteAlbumPage turns an album into its HTML page at OutputFile. The page is written whole,
+// atomically and durably: it is on disk when the Create reports success, and on any failure
+// the file that stood at the path before is left as it was.
 
 #include "core/AlbumModel.h"
+#include "core/AtomicFile.h"
 #include "core/PathStyle.h"
 
 #include <QString>
 
 namespace PageWriter {
 
+// The most cells a page's grid may have: as many as the image list can hold entries. Rows or
+// columns of 0 or less make a grid of no cells.
+inline constexpr qint64 MaxGridCells = ImageList::MaxEntries;
+
 enum class WriteError {
     None,
     NoOutputFile,   // OutputFile is empty (a cancelled choice)
-    CannotWrite,    // the page could not be created, written or put in place
-    SystemError     // a file test of a grid image failed for a reason other than a missing file
+    CannotWrite,    // the page could not be created, written, synced or put in place
+    SystemError,    // a file test of a grid image failed for a reason other than a missing file
+    GridTooLarge    // Rows x Columns is more than MaxGridCells
 };
 
 struct WriteResult {
     WriteError Error = WriteError::None;
     QString Path;     // the page's path
-    QString Reason;   // the operating system's reason, or "number:description" for SystemError
+    // The operating system's reason (after what failed), "number:description" for
+    // SystemError, the grid's size for GridTooLarge.
+    QString Reason;
+    // What stands at Path after a failure; the message says so.
+    Files::PathState State = Files::PathState::Unknown;
 
     bool Ok() const { return Error == WriteError::None; }
     // A complete sentence for the user, in Japanese, naming the path and the reason.
@@ -30,7 +41,8 @@ struct WriteResult {
 
 // The whole page as text, lines joined by CR LF, before encoding. outputPath is the page's
 // path (every reference is made against its folder). When a file test fails for a reason other
-// than a missing file, the text stops there and *error is set.
+// than a missing file, the text stops there and *error is set; a grid of more than
+// MaxGridCells cells gives no text and GridTooLarge. Any album gives one of these.
 QString ComposeAlbumPage(const Album& album, const QString& outputPath, WriteResult* error = nullptr);
 
 // Sets outputPath to album.Settings.OutputFile and writes the page there in code page 932.

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
+
 using namespace PageWriterTestSupport;
 using PageWriter::WriteAlbumPage;
 using PageWriter::WriteResult;
@@ -203,6 +206,8 @@ private slots:
     void writesExpectedPage();
     void fileTestsLookInThePageFolderNotTheCurrentOne();
     void pageIsCodePage932WithItsDeclaration();
+    void composeTakesEveryValue_data();
+    void composeTakesEveryValue();
 };
 
 void TestPageWriter::writesExpectedPage_data()
@@ -331,6 +336,74 @@ void TestPageWriter::pageIsCodePage932WithItsDeclaration()
     // The kanji and kana are stored as code page 932 bytes, not as references.
     QVERIFY(bytes.contains("\x83\x79\x81\x5B\x83\x57"));  // ページ
     QVERIFY(!text.contains(QStringLiteral("&#12506;")));
+}
+
+void TestPageWriter::composeTakesEveryValue_data()
+{
+    QTest::addColumn<qint16>("rows");
+    QTest::addColumn<qint16>("columns");
+    QTest::addColumn<qint16>("other");  // every other number of the settings and styles
+    QTest::addColumn<bool>("refused");
+
+    const qint16 most = std::numeric_limits<qint16>::max();
+    const qint16 least = std::numeric_limits<qint16>::min();
+    QTest::newRow("32767 by 32767: refused") << most << most << most << true;
+    QTest::newRow("32767 rows of one column") << most << qint16(1) << least << false;
+    QTest::newRow("one row of 32767 columns") << qint16(1) << most << qint16(-1) << false;
+    QTest::newRow("128 by 256, as many cells as the list holds") << qint16(128) << qint16(256) << qint16(0) << false;
+    QTest::newRow("2 by 16385, two cells too many") << qint16(2) << qint16(16385) << qint16(0) << true;
+    QTest::newRow("182 by 181: refused") << qint16(182) << qint16(181) << most << true;
+    QTest::newRow("least rows and columns: no grid") << least << least << least << false;
+    QTest::newRow("no rows") << qint16(0) << qint16(8) << qint16(7) << false;
+    QTest::newRow("rows of no columns") << qint16(3) << qint16(-5) << most << false;
+    QTest::newRow("huge rows, negative columns") << most << least << qint16(-1) << false;
+}
+
+void TestPageWriter::composeTakesEveryValue()
+{
+    QFETCH(qint16, rows);
+    QFETCH(qint16, columns);
+    QFETCH(qint16, other);
+    QFETCH(bool, refused);
+
+    Album album;
+    album.Settings = AlbumDefaults::StartSettings(QStringLiteral("/nowhere/page.htm"));
+    AlbumSettings& s = album.Settings;
+    s.Rows = rows;
+    s.Columns = columns;
+    s.CellSpacing = s.CellPadding = s.Border = other;
+    s.ImageWidth = s.ImageHeight = other;
+    s.Upper.Align = s.Lower.Align = s.CommentAlign = s.CommentVAlign = other;
+    s.BackgroundColor = 0xFFFFFFFFu;
+    s.BlankEmptyCells = false;
+    for (FontStyle& style : album.Styles) {
+        style.Size = style.UseTextColor = style.Bold = style.UseBackColor = other;
+        style.TextColor = style.BackColor = 0xFFFFFFFFu;
+    }
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(album.Images.Append({QStringLiteral("/nowhere/%1.gif").arg(i), QStringLiteral("c%1").arg(i)}));
+
+    WriteResult result;
+    const QString page = PageWriter::ComposeAlbumPage(album, s.OutputFile, &result);
+    if (refused) {
+        QCOMPARE(result.Error, PageWriter::WriteError::GridTooLarge);
+        QVERIFY(page.isEmpty());
+        QVERIFY2(result.Message().contains(QString::number(rows)) && result.Message().contains(QString::number(columns)),
+                 qPrintable(result.Message()));
+        return;
+    }
+    QVERIFY2(result.Ok(), qPrintable(result.Message()));
+    QVERIFY(page.endsWith(QStringLiteral("</html>\r\n\r\n")));
+    const qint64 gridRows = std::max<qint16>(rows, 0);
+    const qint64 cells = gridRows * std::max<qint16>(columns, 0);
+    // Every grid row has its numbered comment line; the head and foot rows have theirs.
+    QCOMPARE(qint64(page.count(QStringLiteral(" Row -->\r\n"))), gridRows + 2);
+    QVERIFY(gridRows == 0 || page.contains(QStringLiteral("  <!-- %1 Row -->\r\n").arg(gridRows)));
+    QCOMPARE(qint64(page.count(QStringLiteral("\r\n      <td \r\n"))), cells);
+    // The three images in the first cells, empty references in the others.
+    QCOMPARE(qint64(page.count(QStringLiteral("<a href=\"\"\r\n"))), cells - std::min<qint64>(cells, 3));
+    QVERIFY(cells < 3 || page.contains(QStringLiteral("<a href=\"2.gif\"\r\n")));
+    QVERIFY(page.contains(QStringLiteral("border=\"%1\"").arg(other)));
 }
 
 QTEST_GUILESS_MAIN(TestPageWriter)

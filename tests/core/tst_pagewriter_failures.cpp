@@ -81,6 +81,8 @@ private slots:
     void failedWriteKeepsTheOldPage();
     void fileTestFailure_data();
     void fileTestFailure();
+    void gridTooLargeWritesNothing_data();
+    void gridTooLargeWritesNothing();
 };
 
 void TestPageWriterFailures::emptyOutputFileWritesNothing()
@@ -225,6 +227,37 @@ void TestPageWriterFailures::fileTestFailure()
     QVERIFY2(reason.match(result.Reason).hasMatch(), qPrintable(result.Reason));
     QVERIFY(result.Message().contains(result.Reason));
     QCOMPARE(QDir::currentPath(), cwdBefore);
+    QCOMPARE(Snapshot(root.path()), before);
+}
+
+void TestPageWriterFailures::gridTooLargeWritesNothing_data()
+{
+    QTest::addColumn<bool>("withPage");
+    QTest::newRow("a page stands at the path") << true;
+    QTest::newRow("no page before") << false;
+}
+
+void TestPageWriterFailures::gridTooLargeWritesNothing()
+{
+    QFETCH(bool, withPage);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString page = root.path() + QStringLiteral("/page.htm");
+    QString outputPath;
+    if (withPage)
+        QVERIFY(WriteAlbumPage(StartAlbum(page), outputPath).Ok());
+    const QMap<QString, QByteArray> before = Snapshot(root.path());
+
+    Album album = StartAlbum(page);
+    album.Settings.Rows = 32767;
+    album.Settings.Columns = 32767;
+    const WriteResult result = WriteAlbumPage(album, outputPath);
+
+    QCOMPARE(result.Error, WriteError::GridTooLarge);
+    QCOMPARE(result.Path, page);
+    QVERIFY(result.Message().contains(page));
+    QVERIFY2(result.Message().contains(QStringLiteral("32767 行 × 32767 列")), qPrintable(result.Message()));
+    QCOMPARE(result.Message().contains(QStringLiteral("以前のファイルはそのまま残っています")), withPage);
     QCOMPARE(Snapshot(root.path()), before);
 }
 

@@ -1,0 +1,254 @@
+// Replacing a file on Windows. The new file has a name of the pattern of PartialFileName from
+// the start and is held open without sharing until it is closed, which keeps a replacement
+// running at the same time from taking it for a leftover. FlushFileBuffers puts it on disk;
+// MoveFileExW with MOVEFILE_WRITE_THROUGH returns only when the move is on disk too, so the
+// folder needs no sync of its own.
+
+#include "core/AtomicFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+namespace Files {
+
+namespace {
+
+constexpr int MaxLinkDepth = 40;
+constexpr int MaxNameTries = 100;
+
+QString SystemText(DWORD error)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const QString text = length != 0 ? QString::fromWCharArray(buffer, int(length)).trimmed()
+                                     : QStringLiteral("error %1").arg(error);
+    if (buffer)
+        LocalFree(buffer);
+    return text;
+}
+
+std::wstring Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+// A handle that is closed when it goes, for those whose close has nothing to report.
+class Handle {
+public:
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
+    ~Handle() { Reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    HANDLE Get() const { return m_handle; }
+    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE handle = INVALID_HANDLE_VALUE)
+    {
+        if (IsOpen())
+            CloseHandle(m_handle);
+        m_handle = handle;
+    }
+    HANDLE Release()
+    {
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+QString FollowLinks(const QString& path)
+{
+    QString target = path;
+    for (int depth = 0; depth < MaxLinkDepth && QFileInfo(target).isSymbolicLink(); ++depth)
+        target = QFileInfo(target).symLinkTarget();
+    return target;
+}
+
+bool IsMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b)
+{
+    return a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow
+           && CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
+
+// Removes the files of interrupted replacements of fileName in the folder, by the rule told
+// above PartialFileName in AtomicFile.h. A file that another replacement holds open cannot be
+// opened here and is passed over; on Windows the user's right to delete the file stands in
+// for the owner test. Nothing here can fail the replacement.
+void RemoveLeftovers(const QString& folder, const QString& fileName, const QByteArray& signature)
+{
+    WIN32_FIND_DATAW found {};
+    const HANDLE find = FindFirstFileW(Native(folder + QStringLiteral("/.*.quillory-partial")).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (!IsPartialFileNameOf(name, fileName)
+            || (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+            continue;
+        }
+        Handle candidate(CreateFileW(Native(folder + QLatin1Char('/') + name).c_str(), GENERIC_READ | DELETE,
+                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr));
+        LARGE_INTEGER size {};
+        if (!candidate.IsOpen() || !GetFileSizeEx(candidate.Get(), &size))
+            continue;
+        QByteArray head(signature.size(), Qt::Uninitialized);
+        DWORD read = 0;
+        if (!ReadFile(candidate.Get(), head.data(), DWORD(head.size()), &read, nullptr))
+            continue;
+        head.truncate(qsizetype(read));
+        if (IsLeftoverContent(head, qint64(size.QuadPart), signature)) {
+            FILE_DISPOSITION_INFO dispose {};
+            dispose.DeleteFile = TRUE;
+            SetFileInformationByHandle(candidate.Get(), FileDispositionInfo, &dispose, sizeof dispose);
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
+class Replacement {
+public:
+    Replacement(const QString& path, const QByteArray& content, const QByteArray& signature)
+        : m_content(content), m_signature(signature)
+    {
+        const QFileInfo target(FollowLinks(path));
+        m_folderPath = target.absolutePath();
+        m_fileName = target.fileName();
+        m_target = Native(target.absoluteFilePath());
+    }
+
+    ReplaceResult Run();
+
+private:
+    ReplaceResult Fail(ReplaceStep step, DWORD error);
+    ReplaceResult FailUntouched(ReplaceStep step, DWORD error);
+    PathState StateAfterFailure() const;
+
+    const QByteArray& m_content;
+    const QByteArray& m_signature;
+    QString m_folderPath;
+    QString m_fileName;
+    std::wstring m_target;
+
+    bool m_existed = false;
+    WIN32_FILE_ATTRIBUTE_DATA m_existing {};
+    Handle m_file;
+    std::wstring m_partial;  // the new file's path, once it exists
+};
+
+ReplaceResult Replacement::Run()
+{
+    if (m_fileName.isEmpty())
+        return FailUntouched(ReplaceStep::InspectPath, ERROR_DIRECTORY);
+
+    const DWORD folder = GetFileAttributesW(Native(m_folderPath).c_str());
+    if (folder == INVALID_FILE_ATTRIBUTES)
+        return FailUntouched(ReplaceStep::OpenFolder, GetLastError());
+    if ((folder & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return FailUntouched(ReplaceStep::OpenFolder, ERROR_DIRECTORY);
+
+    if (GetFileAttributesExW(m_target.c_str(), GetFileExInfoStandard, &m_existing)) {
+        m_existed = true;
+        if (m_existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            return FailUntouched(ReplaceStep::InspectPath, ERROR_DIRECTORY);
+        if (m_existing.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+            return FailUntouched(ReplaceStep::WriteProtected, ERROR_ACCESS_DENIED);
+    } else if (!IsMissing(GetLastError())) {
+        return FailUntouched(ReplaceStep::InspectPath, GetLastError());
+    }
+
+    RemoveLeftovers(m_folderPath, m_fileName, m_signature);
+
+    for (int attempt = 0; attempt < MaxNameTries && !m_file.IsOpen(); ++attempt) {
+        const std::wstring partial = Native(m_folderPath + QLatin1Char('/')
+                                            + PartialFileName(m_fileName, QRandomGenerator::global()->generate()));
+        m_file.Reset(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+        if (m_file.IsOpen())
+            m_partial = partial;
+        else if (GetLastError() != ERROR_FILE_EXISTS)
+            return Fail(ReplaceStep::CreateFile, GetLastError());
+    }
+    if (!m_file.IsOpen())
+        return Fail(ReplaceStep::CreateFile, ERROR_FILE_EXISTS);
+
+    const char* data = m_content.constData();
+    qsizetype left = m_content.size();
+    while (left > 0) {
+        const DWORD chunk = DWORD((std::min)(left, qsizetype(1) << 30));
+        DWORD written = 0;
+        if (!WriteFile(m_file.Get(), data, chunk, &written, nullptr))
+            return Fail(ReplaceStep::Write, GetLastError());
+        if (written == 0)
+            return Fail(ReplaceStep::Write, ERROR_WRITE_FAULT);
+        data += written;
+        left -= written;
+    }
+    if (!FlushFileBuffers(m_file.Get()))
+        return Fail(ReplaceStep::Sync, GetLastError());
+    if (!CloseHandle(m_file.Release()))
+        return Fail(ReplaceStep::Close, GetLastError());
+    if (!MoveFileExW(m_partial.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Fail(ReplaceStep::Rename, GetLastError());
+    return ReplaceResult();
+}
+
+ReplaceResult Replacement::Fail(ReplaceStep step, DWORD error)
+{
+    ReplaceResult result;
+    result.FailedStep = step;
+    result.Error = int(error);
+    result.SystemReason = SystemText(error);
+    m_file.Reset();
+    if (!m_partial.empty())
+        DeleteFileW(m_partial.c_str());
+    result.State = StateAfterFailure();
+    return result;
+}
+
+ReplaceResult Replacement::FailUntouched(ReplaceStep step, DWORD error)
+{
+    ReplaceResult result;
+    result.FailedStep = step;
+    result.Error = int(error);
+    result.SystemReason = SystemText(error);
+    result.State = UntouchedPathState(m_folderPath + QLatin1Char('/') + m_fileName);
+    return result;
+}
+
+PathState Replacement::StateAfterFailure() const
+{
+    if (GetFileAttributesW(Native(m_folderPath).c_str()) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError()))
+        return PathState::FolderGone;
+    WIN32_FILE_ATTRIBUTE_DATA now {};
+    if (GetFileAttributesExW(m_target.c_str(), GetFileExInfoStandard, &now))
+        return m_existed && SameFile(now, m_existing) ? PathState::EarlierFileKept : PathState::Unknown;
+    if (IsMissing(GetLastError()))
+        return m_existed ? PathState::Unknown : PathState::NothingBefore;
+    return PathState::Unknown;
+}
+
+}  // namespace
+
+ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature)
+{
+    return Replacement(path, content, leftoverSignature).Run();
+}
+
+}  // namespace Files

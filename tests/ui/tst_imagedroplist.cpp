@@ -1,4 +1,5 @@
-// Dropping files from a file manager onto the image list box.
+// Dropping files from a file manager onto the image list box, and dragging a line of the list
+// to another place in it.
 
 #include "ui/widgets/ImageListView.h"
 
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <memory>
+
 class TestImageListView : public QObject {
     Q_OBJECT
 
@@ -21,11 +24,14 @@ private slots:
     void initTestCase();
     void cleanup();
 
-    void listBoxStaysPlain();
-    void dropGroupsImagesByFolder_data();
-    void dropGroupsImagesByFolder();
+    void listTakesLinesAndFiles();
+    void dropKeepsTheDropOrder_data();
+    void dropKeepsTheDropOrder();
     void dropWithoutUrlsIsRefused();
     void droppedFilesAreNotAddedByTheListItself();
+    void draggedLineSaysWhereItGoes_data();
+    void draggedLineSaysWhereItGoes();
+    void lineOfAnotherListIsRefused();
 
 private:
     // Files and folders the drops name, under one temporary folder.
@@ -35,6 +41,9 @@ private:
     // Sends enter, move and drop to the list's viewport, as a real drag would; answers whether
     // the enter was accepted.
     static bool Drop(ImageListView& list, const QMimeData& data);
+    // The same at point of the viewport, for any action; answers the action the drop was
+    // taken with (IgnoreAction when refused).
+    static Qt::DropAction DropAt(ImageListView& list, const QMimeData& data, QPoint point);
 };
 
 void TestImageListView::initTestCase()
@@ -98,19 +107,37 @@ bool TestImageListView::Drop(ImageListView& list, const QMimeData& data)
     return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
 
-void TestImageListView::listBoxStaysPlain()
+Qt::DropAction TestImageListView::DropAt(ImageListView& list, const QMimeData& data, QPoint at)
+{
+    QWidget* target = list.viewport();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return Qt::IgnoreAction;
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+void TestImageListView::listTakesLinesAndFiles()
 {
     ImageListView list;
     QCOMPARE(list.selectionMode(), QAbstractItemView::SingleSelection);
-    QVERIFY(!list.dragEnabled());
-    QCOMPARE(list.dragDropMode(), QAbstractItemView::DropOnly);
+    // Lines are picked up to be moved; files come in from outside.
+    QVERIFY(list.dragEnabled());
+    QCOMPARE(list.dragDropMode(), QAbstractItemView::DragDrop);
     QVERIFY(list.viewport()->acceptDrops());
 }
 
 // items: what is dropped, relative to the temporary folder, or a URL with a scheme.
-// expected: one entry per group of a folder; "a|1.jpg|2.png" stands for the full paths of a/1.jpg
+// expected: the images taken in order; "a|1.jpg|2.png" stands for the full paths of a/1.jpg
 // and a/2.png, in that order; an entry without "|" is a single file.
-void TestImageListView::dropGroupsImagesByFolder_data()
+void TestImageListView::dropKeepsTheDropOrder_data()
 {
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QStringList>("expected");
@@ -125,10 +152,13 @@ void TestImageListView::dropGroupsImagesByFolder_data()
         << QStringList{u"a/1.jpg"_qs, u"a/2.png"_qs, u"a/3.gif"_qs, u"a/4.bmp"_qs, u"a/5.ico"_qs,
                        u"a/6.jpeg"_qs}
         << QStringList{u"a|1.jpg|2.png|3.gif|4.bmp|5.ico|6.jpeg"_qs} << 0;
-    QTest::newRow("several folders, interleaved, grouped by first appearance")
+    QTest::newRow("several folders, interleaved, stay interleaved")
         << QStringList{u"b/x.png"_qs, u"a/1.jpg"_qs, u"c/only.bmp"_qs, u"b/y.gif"_qs,
                        u"a/2.png"_qs}
-        << QStringList{u"b|x.png|y.gif"_qs, u"a|1.jpg|2.png"_qs, u"c/only.bmp"_qs} << 0;
+        << QStringList{u"b/x.png"_qs, u"a/1.jpg"_qs, u"c/only.bmp"_qs, u"b/y.gif"_qs, u"a/2.png"_qs} << 0;
+    QTest::newRow("a folder's files in no order of names")
+        << QStringList{u"a/6.jpeg"_qs, u"b/x.png"_qs, u"a/1.jpg"_qs, u"a/4.bmp"_qs}
+        << QStringList{u"a/6.jpeg"_qs, u"b/x.png"_qs, u"a|1.jpg|4.bmp"_qs} << 0;
     QTest::newRow("extensions in any letter case")
         << QStringList{u"a/UP.JPG"_qs, u"a/Mixed.Png"_qs, u"a/long.JPEG"_qs}
         << QStringList{u"a|UP.JPG|Mixed.Png|long.JPEG"_qs} << 0;
@@ -139,7 +169,7 @@ void TestImageListView::dropGroupsImagesByFolder_data()
         << QStringList{u"a/notes.txt"_qs, u"a/1.jpg"_qs, u"a/sub"_qs, u"a/noext"_qs,
                        u"a/photo.jpg.txt"_qs, u"a/fake.jpg"_qs, u"b/readme.md"_qs, u"a/2.png"_qs}
         << QStringList{u"a|1.jpg|2.png"_qs} << 6;
-    QTest::newRow("a skipped file does not leave a one-image folder grouped")
+    QTest::newRow("a skipped file between two images")
         << QStringList{u"b/readme.md"_qs, u"b/x.png"_qs}
         << QStringList{u"b/x.png"_qs} << 1;
     QTest::newRow("no images at all")
@@ -152,7 +182,7 @@ void TestImageListView::dropGroupsImagesByFolder_data()
         << QStringList{u"a/1.jpg"_qs} << 2;
 }
 
-void TestImageListView::dropGroupsImagesByFolder()
+void TestImageListView::dropKeepsTheDropOrder()
 {
     QFETCH(QStringList, items);
     QFETCH(QStringList, expected);
@@ -199,6 +229,85 @@ void TestImageListView::droppedFilesAreNotAddedByTheListItself()
     data.setUrls(UrlsFor({u"a/1.jpg"_qs, u"a/2.png"_qs}));
     QVERIFY(Drop(list, data));
     QCOMPARE(lines.stringList(), QStringList{u"existing"_qs});
+}
+
+// A list of five lines; line from is dragged and let go over line over, in its upper or lower
+// half, or below every line. to: where the line is to stand; -1 when it stays where it is.
+void TestImageListView::draggedLineSaysWhereItGoes_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("over");  // -1: below the last line
+    QTest::addColumn<bool>("upperHalf");
+    QTest::addColumn<int>("to");
+
+    QTest::newRow("up, above a line") << 3 << 1 << true << 1;
+    QTest::newRow("up, below a line") << 3 << 1 << false << 2;
+    QTest::newRow("down, above a line") << 1 << 3 << true << 2;
+    QTest::newRow("down, below a line") << 1 << 3 << false << 3;
+    QTest::newRow("to the top") << 4 << 0 << true << 0;
+    QTest::newRow("to the end, below every line") << 0 << -1 << false << 4;
+    QTest::newRow("onto itself") << 2 << 2 << true << -1;
+    QTest::newRow("just below itself") << 2 << 2 << false << -1;
+    QTest::newRow("just above the next line") << 2 << 3 << true << -1;
+    QTest::newRow("just below the line before") << 2 << 1 << false << -1;
+}
+
+void TestImageListView::draggedLineSaysWhereItGoes()
+{
+    QFETCH(int, from);
+    QFETCH(int, over);
+    QFETCH(bool, upperHalf);
+    QFETCH(int, to);
+
+    ImageListView list;
+    QStringListModel lines({u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs});
+    list.setModel(&lines);
+    list.resize(200, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy moved(&list, &ImageListView::lineDropped);
+    QSignalSpy files(&list, &ImageListView::imagesDropped);
+
+    QPoint at;
+    if (over < 0) {
+        const QRect last = list.visualRect(lines.index(4));
+        at = QPoint(last.center().x(), last.bottom() + 20);
+        QVERIFY(at.y() < list.viewport()->height());
+    } else {
+        const QRect line = list.visualRect(lines.index(over));
+        at = QPoint(line.center().x(), upperHalf ? line.top() + 1 : line.bottom() - 1);
+    }
+    const std::unique_ptr<QMimeData> data = list.LineDragData(from);
+    QCOMPARE(DropAt(list, *data, at), Qt::MoveAction);
+    if (to < 0) {
+        QCOMPARE(moved.count(), 0);
+    } else {
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(moved.at(0).at(0).toInt(), from);
+        QCOMPARE(moved.at(0).at(1).toInt(), to);
+    }
+    // The view moves nothing itself, and a line is no file to add.
+    QCOMPARE(lines.stringList(), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs}));
+    QCOMPARE(files.count(), 0);
+}
+
+void TestImageListView::lineOfAnotherListIsRefused()
+{
+    ImageListView list;
+    ImageListView other;
+    QStringListModel lines({u"a"_qs, u"b"_qs, u"c"_qs});
+    list.setModel(&lines);
+    other.setModel(&lines);
+    QSignalSpy moved(&list, &ImageListView::lineDropped);
+    const QPoint at = list.visualRect(lines.index(0)).center();
+    QCOMPARE(DropAt(list, *other.LineDragData(2), at), Qt::IgnoreAction);
+
+    // Nor is a line that the list does not have.
+    QCOMPARE(DropAt(list, *list.LineDragData(7), at), Qt::IgnoreAction);
+    QMimeData forged;
+    forged.setData(u"application/x-quillory-image-line"_qs, "nonsense");
+    QCOMPARE(DropAt(list, forged, at), Qt::IgnoreAction);
+    QCOMPARE(moved.count(), 0);
 }
 
 QTEST_MAIN(TestImageListView)

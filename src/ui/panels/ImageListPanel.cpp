@@ -1,6 +1,8 @@
 #include "ui/panels/ImageListPanel.h"
 
 #include "images/ImageListModel.h"
+#include "images/ImageOrder.h"
+#include "images/PhotoDate.h"
 #include "images/PreviewBox.h"
 #include "images/PreviewController.h"
 #include "platform/Pickers.h"
@@ -11,10 +13,41 @@
 #include "ui/widgets/SlantLine.h"
 #include "ui/widgets/TextBox.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QUndoStack>
 #include <QVBoxLayout>
+
+namespace {
+
+// A button that opens its menu: with the mouse, Space, and Return or Enter as well.
+class MenuButton : public KeyButton {
+public:
+    using KeyButton::KeyButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && event->modifiers() == Qt::NoModifier && menu() != nullptr) {
+            event->accept();
+            showMenu();
+            return;
+        }
+        KeyButton::keyPressEvent(event);
+    }
+};
+
+// A history long enough for an afternoon's work; the oldest steps go first.
+constexpr int UndoLimit = 1000;
+
+}  // namespace
 
 ImageListPanel::ImageListPanel(QWidget* parent)
     : QFrame(parent)
@@ -36,14 +69,40 @@ ImageListPanel::ImageListPanel(QWidget* parent)
     m_list->setMinimumHeight(PreviewBox::DesignSide);
     grid->addWidget(m_list, 1, 0);
 
-    auto* buttons = new QVBoxLayout;
+    // Two columns of buttons: what adds and removes images, and what puts them in order.
+    auto* buttons = new QGridLayout;
     m_add = new KeyButton(QStringLiteral("追加"), Indexed("SBTN", 7), this);
     m_remove = new KeyButton(QStringLiteral("削除"), Indexed("SBTN", 8), this);
     m_clear = new KeyButton(QStringLiteral("全消"), Indexed("SBTN", 9), this);
-    for (KeyButton* button : {m_add, m_remove, m_clear})
-        buttons->addWidget(button);
-    buttons->addStretch(1);
+    m_moveUp = new KeyButton(QStringLiteral("上へ"), QStringLiteral("MoveUp"), this);
+    m_moveDown = new KeyButton(QStringLiteral("下へ"), QStringLiteral("MoveDown"), this);
+    m_sort = new MenuButton(QStringLiteral("並べ替え"), QStringLiteral("Sort"), this);
+    m_moveUp->setAccessibleName(QStringLiteral("上へ移動"));
+    m_moveDown->setAccessibleName(QStringLiteral("下へ移動"));
+    buttons->addWidget(m_add, 0, 0);
+    buttons->addWidget(m_remove, 1, 0);
+    buttons->addWidget(m_clear, 2, 0);
+    buttons->addWidget(m_moveUp, 0, 1);
+    buttons->addWidget(m_moveDown, 1, 1);
+    buttons->addWidget(m_sort, 2, 1);
+    buttons->setRowStretch(3, 1);
     grid->addLayout(buttons, 1, 1);
+    // Paths or thumbnails: a switch of the list's look, beside the count under it.
+    m_thumbnails = new QCheckBox(QStringLiteral("縮小表示"), this);
+    m_thumbnails->setObjectName(QStringLiteral("Thumbnails"));
+
+    auto* sortMenu = new QMenu(m_sort);
+    sortMenu->setObjectName(QStringLiteral("SortMenu"));
+    const auto addSort = [this, sortMenu](const QString& name, const QString& text, SortKey key, Qt::SortOrder order) {
+        QAction* action = sortMenu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, key, order] { Sort(key, order); });
+    };
+    addSort(QStringLiteral("SortByNameAscending"), QStringLiteral("ファイル名順（昇順）"), SortKey::FileName, Qt::AscendingOrder);
+    addSort(QStringLiteral("SortByNameDescending"), QStringLiteral("ファイル名順（降順）"), SortKey::FileName, Qt::DescendingOrder);
+    addSort(QStringLiteral("SortByDateAscending"), QStringLiteral("撮影日時順（古い順）"), SortKey::DateTaken, Qt::AscendingOrder);
+    addSort(QStringLiteral("SortByDateDescending"), QStringLiteral("撮影日時順（新しい順）"), SortKey::DateTaken, Qt::DescendingOrder);
+    m_sort->setMenu(sortMenu);
 
     m_view = new PreviewBox(this);
     m_view->setObjectName(QStringLiteral("VIEW"));
@@ -70,6 +129,7 @@ ImageListPanel::ImageListPanel(QWidget* parent)
     fraction->addWidget(line);
     fraction->addWidget(m_cells);
     fraction->addStretch(1);
+    fraction->addWidget(m_thumbnails);
     grid->addLayout(fraction, 2, 0, 1, 3);
 
     QLabel* commentCaption = NewCaption(Indexed("LBL", 23), QStringLiteral("コメント"), this);
@@ -81,27 +141,73 @@ ImageListPanel::ImageListPanel(QWidget* parent)
     grid->setRowStretch(1, 1);
     grid->setRowStretch(4, 1);
 
+    // The history, and the keys of the panel. They answer while the focus is anywhere on the
+    // panel; the comment box keeps Ctrl+Z for its own typing while it takes typing.
+    m_undo = new QUndoStack(this);
+    m_undo->setUndoLimit(UndoLimit);
+    const auto addKey = [this](QWidget* owner, const QString& name, const QString& text,
+                               const QList<QKeySequence>& keys, Qt::ShortcutContext context) {
+        auto* action = new QAction(text, owner);
+        action->setObjectName(name);
+        action->setShortcuts(keys);
+        action->setShortcutContext(context);
+        owner->addAction(action);
+        return action;
+    };
+    m_undoAction = addKey(this, QStringLiteral("Undo"), QStringLiteral("元に戻す"),
+                          {QKeySequence(Qt::CTRL | Qt::Key_Z)}, Qt::WidgetWithChildrenShortcut);
+    m_redoAction = addKey(this, QStringLiteral("Redo"), QStringLiteral("やり直し"),
+                          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+                          Qt::WidgetWithChildrenShortcut);
+    QAction* up = addKey(this, QStringLiteral("MoveUpKey"), QStringLiteral("上へ移動"),
+                         {QKeySequence(Qt::CTRL | Qt::Key_Up)}, Qt::WidgetWithChildrenShortcut);
+    QAction* down = addKey(this, QStringLiteral("MoveDownKey"), QStringLiteral("下へ移動"),
+                           {QKeySequence(Qt::CTRL | Qt::Key_Down)}, Qt::WidgetWithChildrenShortcut);
+    // Delete removes the selected image while the focus is on the list, as "削除" does;
+    // elsewhere the key keeps its own meaning (in the comment box it deletes a character).
+    QAction* remove = addKey(m_list, QStringLiteral("DeleteKey"), QStringLiteral("削除"),
+                             {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut);
+    connect(m_undoAction, &QAction::triggered, this, &ImageListPanel::Undo);
+    connect(m_redoAction, &QAction::triggered, this, &ImageListPanel::Redo);
+    connect(up, &QAction::triggered, this, [this] { MoveSelected(-1); });
+    connect(down, &QAction::triggered, this, [this] { MoveSelected(+1); });
+    connect(remove, &QAction::triggered, this, &ImageListPanel::RemoveSelected);
+    connect(m_undo, &QUndoStack::indexChanged, this, &ImageListPanel::UpdateActions);
+    connect(m_comment, &QPlainTextEdit::textChanged, this, &ImageListPanel::UpdateActions);
+    connect(m_comment, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_editedIndex >= 0)
+            emit changed();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ImageListPanel::changed);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ImageListPanel::changed);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, &ImageListPanel::changed);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &ImageListPanel::changed);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ImageListPanel::changed);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ImageListPanel::changed);
+
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_changingRows)
             LST_Click();
     });
     connect(m_list, &ImageListView::imagesDropped, this, &ImageListPanel::ImagesDropped);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ImageListPanel::changed);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ImageListPanel::changed);
-    connect(m_model, &QAbstractItemModel::rowsMoved, this, &ImageListPanel::changed);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &ImageListPanel::changed);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, &ImageListPanel::changed);
-    connect(m_comment, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_editedIndex >= 0)
-            emit changed();
-    });
+    connect(m_list, &ImageListView::lineDropped, this, &ImageListPanel::MoveLine);
     connect(m_add, &QPushButton::clicked, this, &ImageListPanel::AddFromPicker);
     connect(m_remove, &QPushButton::clicked, this, &ImageListPanel::RemoveSelected);
     connect(m_clear, &QPushButton::clicked, this, &ImageListPanel::ClearAll);
+    connect(m_moveUp, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
+    connect(m_moveDown, &QPushButton::clicked, this, [this] { MoveSelected(+1); });
+    connect(m_thumbnails, &QCheckBox::toggled, m_list, &ImageListView::SetThumbnails);
     SetEditedIndex(-1);
+    UpdateActions();
 }
 
-ImageListPanel::~ImageListPanel() = default;
+ImageListPanel::~ImageListPanel()
+{
+    // The children go after this part of the panel: what they signal while they go must not
+    // reach it.
+    for (QObject* child : std::initializer_list<QObject*>{m_model, m_list, m_list->selectionModel(), m_comment, m_undo})
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void ImageListPanel::Load(const ImageList& images)
 {
@@ -109,6 +215,9 @@ void ImageListPanel::Load(const ImageList& images)
     m_list->selectionModel()->clear();
     m_model->SetImages(images);
     m_changingRows = false;
+    m_undo->clear();
+    // Another album: no comment of the one before stays in sight.
+    m_comment->SetStoredText(QString());
     SetEditedIndex(-1);
     ShowImageCount();
 }
@@ -116,6 +225,14 @@ void ImageListPanel::Load(const ImageList& images)
 ImageList ImageListPanel::Images() const
 {
     return m_model->Images();
+}
+
+ImageList ImageListPanel::ImagesAsTyped() const
+{
+    ImageList images = m_model->Images();
+    if (m_editedIndex >= 0 && m_editedIndex < images.Count())
+        images[m_editedIndex].Comment = m_comment->StoredText();
+    return images;
 }
 
 void ImageListPanel::ShowGridCells(int cells)
@@ -131,8 +248,7 @@ int ImageListPanel::SelectedIndex() const
 
 void ImageListPanel::LST_Click()
 {
-    if (m_editedIndex >= 0 && m_editedIndex < m_model->Count())
-        m_model->SetComment(m_editedIndex, m_comment->StoredText());
+    StoreTypedComment();
     const int selected = SelectedIndex();
     if (selected < 0) {
         // The comment box stays tied to no entry: it keeps its text but takes no typing.
@@ -144,6 +260,18 @@ void ImageListPanel::LST_Click()
     SetEditedIndex(selected);
 }
 
+void ImageListPanel::StoreTypedComment()
+{
+    if (m_editedIndex < 0 || m_editedIndex >= m_model->Count())
+        return;
+    const QString typed = m_comment->StoredText();
+    const QString stored = m_model->At(m_editedIndex).Comment;
+    if (typed == stored)
+        return;
+    m_model->SetComment(m_editedIndex, typed);
+    m_undo->push(new CommentCommand(*this, m_editedIndex, stored, typed));
+}
+
 void ImageListPanel::StoreEditedComment()
 {
     if (SelectedIndex() < 0)
@@ -152,24 +280,10 @@ void ImageListPanel::StoreEditedComment()
         SelectRow(-1);
 }
 
-void ImageListPanel::StoreTypedComment()
-{
-    if (m_editedIndex >= 0 && m_editedIndex < m_model->Count())
-        m_model->SetComment(m_editedIndex, m_comment->StoredText());
-}
-
-ImageList ImageListPanel::ImagesAsTyped() const
-{
-    ImageList images = m_model->Images();
-    if (m_editedIndex >= 0 && m_editedIndex < images.Count())
-        images[m_editedIndex].Comment = m_comment->StoredText();
-    return images;
-}
-
 void ImageListPanel::SelectRow(int row)
 {
     QItemSelectionModel* selection = m_list->selectionModel();
-    if (row < 0) {
+    if (row < 0 || row >= m_model->Count()) {
         selection->clear();
         return;
     }
@@ -184,6 +298,20 @@ void ImageListPanel::SetEditedIndex(int index)
     m_comment->setReadOnly(index < 0);
     // A box that takes no typing is not worth a stop of the Tab key.
     m_comment->setFocusPolicy(index < 0 ? Qt::ClickFocus : Qt::StrongFocus);
+    UpdateActions();
+}
+
+void ImageListPanel::UpdateActions()
+{
+    const int selected = SelectedIndex();
+    m_moveUp->setEnabled(selected > 0);
+    m_moveDown->setEnabled(selected >= 0 && selected < m_model->Count() - 1);
+    m_sort->setEnabled(m_model->Count() > 1);
+    // A comment typed and not stored yet is a step that can be taken back.
+    const bool typed = m_editedIndex >= 0 && m_editedIndex < m_model->Count()
+                       && m_comment->StoredText() != m_model->At(m_editedIndex).Comment;
+    m_undoAction->setEnabled(m_undo->canUndo() || typed);
+    m_redoAction->setEnabled(m_undo->canRedo() && !typed);
 }
 
 void ImageListPanel::AddFromPicker()
@@ -195,29 +323,30 @@ void ImageListPanel::AddFromPicker()
 
 void ImageListPanel::AddPaths(const QStringList& paths)
 {
-    const ImageListModel::AddOutcome outcome = m_model->AddImages(paths);
-    // The last line is selected, so that the newest image is previewed with its comment.
-    SelectRow(m_model->Count() - 1);
+    StoreTypedComment();
+    std::vector<ImageEntry> entries = m_model->EntriesFor(paths);
+    const int refused = int(paths.size() - qsizetype(entries.size()));
+    if (entries.empty())
+        SelectRow(m_model->Count() - 1);
+    else
+        m_undo->push(new InsertImagesCommand(*this, m_model->Count(), std::move(entries), SelectedIndex()));
     ShowImageCount();
-    if (outcome.Refused > 0)
+    if (refused > 0)
         UserPrompts::ShowInformation(
             window(), QStringLiteral("画像の追加"),
             QStringLiteral("画像は %1 件までしか登録できません。\n%2 件の画像は追加しませんでした。")
                 .arg(ImageList::MaxEntries)
-                .arg(outcome.Refused));
+                .arg(refused));
 }
 
 void ImageListPanel::RemoveSelected()
 {
     const int index = SelectedIndex();
     if (index >= 0) {
-        // The removed entry's comment, with any edit, goes with it.
-        SetEditedIndex(-1);
-        m_changingRows = true;
-        m_model->RemoveImage(index);
-        m_list->selectionModel()->clear();
-        m_changingRows = false;
-        LST_Click();
+        // What was typed for the removed image is stored with it first, so that an undo
+        // brings both back.
+        StoreTypedComment();
+        m_undo->push(new RemoveImagesCommand(*this, QStringLiteral("画像の削除"), index, 1, index));
     }
     ShowImageCount();
 }
@@ -228,12 +357,140 @@ void ImageListPanel::ClearAll()
                               QStringLiteral("全ての画像＆コメントを消しますか？"))
         != Answer::Yes)
         return;
+    StoreTypedComment();
+    if (m_model->Count() > 0)
+        m_undo->push(new RemoveImagesCommand(*this, QStringLiteral("全消去"), 0, m_model->Count(), SelectedIndex()));
     SelectRow(-1);
     SetEditedIndex(-1);
+    ShowImageCount();
+}
+
+void ImageListPanel::MoveSelected(int delta)
+{
+    const int from = SelectedIndex();
+    if (from >= 0)
+        MoveLine(from, from + delta);
+}
+
+void ImageListPanel::MoveLine(int from, int to)
+{
+    const int count = m_model->Count();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    StoreTypedComment();
+    m_undo->push(new MoveImageCommand(*this, from, to));
+}
+
+void ImageListPanel::Sort(SortKey key, Qt::SortOrder order)
+{
+    StoreTypedComment();
+    std::vector<int> sorted;
+    if (key == SortKey::FileName) {
+        sorted = ImageOrder::ByFileName(m_model->Images(), order);
+    } else {
+        QStringList paths;
+        paths.reserve(m_model->Count());
+        for (const ImageEntry& entry : m_model->Images().Entries())
+            paths.append(entry.Path);
+        // Only the metadata of each file is read, several files at once.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        sorted = ImageOrder::ByDate(PhotoDate::DatesTaken(paths), order);
+        QApplication::restoreOverrideCursor();
+    }
+    if (ImageOrder::IsIdentity(sorted))
+        return;
+    const QString text = key == SortKey::FileName ? QStringLiteral("ファイル名順に並べ替え")
+                                                  : QStringLiteral("撮影日時順に並べ替え");
+    m_undo->push(new ReorderImagesCommand(*this, text, std::move(sorted)));
+}
+
+void ImageListPanel::Undo()
+{
+    StoreTypedComment();
+    m_undo->undo();
+    UpdateActions();
+}
+
+void ImageListPanel::Redo()
+{
+    StoreTypedComment();
+    m_undo->redo();
+    UpdateActions();
+}
+
+void ImageListPanel::InsertEntries(int row, std::vector<ImageEntry> entries, int select)
+{
+    const int count = int(entries.size());
     m_changingRows = true;
-    m_model->ClearImages();
+    m_model->InsertEntries(row, std::move(entries));
+    if (m_editedIndex >= row)
+        m_editedIndex += count;
+    FinishRowChange(select);
+}
+
+std::vector<ImageEntry> ImageListPanel::TakeEntries(int row, int count, int select)
+{
+    m_changingRows = true;
+    std::vector<ImageEntry> taken = m_model->TakeEntries(row, count);
+    if (m_editedIndex >= row + count)
+        m_editedIndex -= count;
+    else if (m_editedIndex >= row)
+        m_editedIndex = -1;  // the box keeps showing the removed comment, tied to nothing
+    FinishRowChange(select);
+    return taken;
+}
+
+void ImageListPanel::MoveEntry(int from, int to)
+{
+    m_changingRows = true;
+    m_model->MoveImage(from, to);
+    if (m_editedIndex == from)
+        m_editedIndex = to;
+    else if (from < m_editedIndex && m_editedIndex <= to)
+        --m_editedIndex;
+    else if (to <= m_editedIndex && m_editedIndex < from)
+        ++m_editedIndex;
+    FinishRowChange(to);
+}
+
+void ImageListPanel::ReorderEntries(const std::vector<int>& order)
+{
+    m_changingRows = true;
+    const int selected = SelectedIndex();
+    int newEdited = -1;
+    int newSelected = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == m_editedIndex)
+            newEdited = int(i);
+        if (order[i] == selected)
+            newSelected = int(i);
+    }
+    m_model->Reorder(order);
+    m_editedIndex = newEdited;
+    FinishRowChange(newSelected);
+}
+
+void ImageListPanel::SetEntryComment(int row, const QString& comment)
+{
+    m_model->SetComment(row, comment);
+    if (row == m_editedIndex)
+        m_comment->SetStoredText(comment);
+    // The line whose comment changed is selected, so the user sees what the step did.
+    SelectRow(row);
+    UpdateActions();
+}
+
+void ImageListPanel::FinishRowChange(int select)
+{
     m_changingRows = false;
     ShowImageCount();
+    SetEditedIndex(m_editedIndex);
+    // The entry being edited went with its row, and its comment with it: a change of the
+    // selection now stores the box into that same entry, and shows the newly selected one.
+    SelectRow(select);
+    if (SelectedIndex() != m_editedIndex)
+        LST_Click();
+    UpdateActions();
 }
 
 void ImageListPanel::ImagesDropped(const QStringList& paths, int skipped)

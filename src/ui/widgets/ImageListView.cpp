@@ -1,15 +1,94 @@
 #include "ui/widgets/ImageListView.h"
 
+#include "core/PathHelpers.h"
+#include "images/ThumbnailLoader.h"
+
+#include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
-#include <utility>
-#include <vector>
+namespace {
+
+const QString LineFormat = QStringLiteral("application/x-quillory-image-line");
+
+// A line of the thumbnail view: the picture in a square on the left, the file name beside it.
+// A picture not made yet is asked for and its square left empty until it comes.
+class ThumbnailDelegate : public QStyledItemDelegate {
+public:
+    ThumbnailDelegate(ImageListView& view, ThumbnailLoader& loader)
+        : QStyledItemDelegate(&view), m_view(view), m_loader(loader)
+    {
+    }
+
+    static constexpr int Padding = 3;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        const int side = m_loader.Box().height();
+        const int text = option.fontMetrics.averageCharWidth() * 24;
+        return QSize(side + 3 * Padding + text, std::max(side, option.fontMetrics.height()) + 2 * Padding);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+        const QString path = index.data(Qt::DisplayRole).toString();
+        const QSize box = m_loader.Box();
+        const QRect square(opt.rect.left() + Padding, opt.rect.top() + (opt.rect.height() - box.height()) / 2,
+                           box.width(), box.height());
+        if (const std::optional<QImage> thumbnail = m_loader.Cached(path)) {
+            if (thumbnail->isNull()) {
+                // The file could not be read: a crossed square says so.
+                painter->save();
+                painter->setPen(opt.palette.color(QPalette::Mid));
+                painter->drawRect(square.adjusted(0, 0, -1, -1));
+                painter->drawLine(square.topLeft(), square.bottomRight());
+                painter->drawLine(square.topRight(), square.bottomLeft());
+                painter->restore();
+            } else {
+                const QSize size = thumbnail->size();
+                const QPoint at(square.left() + (box.width() - size.width()) / 2,
+                                square.top() + (box.height() - size.height()) / 2);
+                painter->drawImage(at, *thumbnail);
+            }
+        } else {
+            m_loader.Request(path);
+        }
+
+        const QRect textRect(square.right() + 1 + 2 * Padding, opt.rect.top(),
+                             opt.rect.right() - square.right() - 2 * Padding, opt.rect.height());
+        const bool selected = opt.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                                          selected ? QPalette::HighlightedText : QPalette::Text));
+        const QString name = Paths::FileNameOf(path);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          opt.fontMetrics.elidedText(name, Qt::ElideMiddle, textRect.width()));
+        painter->restore();
+    }
+
+private:
+    ImageListView& m_view;
+    ThumbnailLoader& m_loader;
+};
+
+}  // namespace
 
 ImageListView::ImageListView(QWidget* parent)
     : QListView(parent)
@@ -17,14 +96,27 @@ ImageListView::ImageListView(QWidget* parent)
     setObjectName(QStringLiteral("LST"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Every line is one line of text: the view need not measure each of thousands of lines.
+    // Every line is as high as the others: the view need not measure each of thousands of
+    // lines.
     setUniformItemSizes(true);
-    // Files come in from outside; lines are not dragged about inside the list.
-    setDragEnabled(false);
-    setDragDropMode(QAbstractItemView::DropOnly);
+    // Lines are dragged to other places in the list; files come in from outside.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::CopyAction);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    // The place a line would go is drawn by the view itself, between lines.
+    setDropIndicatorShown(false);
+    m_dragToken = QByteArray::number(QCoreApplication::applicationPid()) + ':'
+                  + QByteArray::number(quintptr(this), 16);
+    m_plainDelegate = itemDelegate();
+}
+
+ImageListView::~ImageListView()
+{
+    // The delegate draws from the loader: it goes first.
+    setItemDelegate(m_plainDelegate);
+    delete m_thumbnailDelegate;
 }
 
 bool ImageListView::IsImageFileName(const QString& fileName)
@@ -39,9 +131,6 @@ bool ImageListView::IsImageFileName(const QString& fileName)
 ImageListView::DropResult ImageListView::CollectImages(const QMimeData& mimeData)
 {
     DropResult result;
-    // Folders in the order of first appearance, each with its files in drop order.
-    std::vector<std::pair<QString, QStringList>> groups;
-
     for (const QUrl& url : mimeData.urls()) {
         if (!url.isLocalFile()) {
             ++result.Skipped;
@@ -52,51 +141,155 @@ ImageListView::DropResult ImageListView::CollectImages(const QMimeData& mimeData
             ++result.Skipped;
             continue;
         }
-        const QString folder = info.absolutePath();
-        auto group = groups.begin();
-        while (group != groups.end() && group->first != folder)
-            ++group;
-        if (group == groups.end()) {
-            groups.emplace_back(folder, QStringList());
-            group = groups.end() - 1;
-        }
-        group->second.append(QDir::toNativeSeparators(info.absoluteFilePath()));
+        result.Paths.append(QDir::toNativeSeparators(info.absoluteFilePath()));
     }
-    for (const auto& group : groups)
-        result.Paths.append(group.second);
     return result;
 }
 
-namespace {
-
-// Drags that carry URLs are taken as a copy; anything else is refused.
-bool AcceptUrls(QDropEvent* event)
+std::unique_ptr<QMimeData> ImageListView::LineDragData(int row) const
 {
-    if (event->mimeData() == nullptr || !event->mimeData()->hasUrls()) {
-        event->ignore();
-        return false;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    return true;
+    auto data = std::make_unique<QMimeData>();
+    data->setData(LineFormat, m_dragToken + ' ' + QByteArray::number(row));
+    return data;
 }
 
-}  // namespace
+int ImageListView::DraggedLine(const QMimeData* data) const
+{
+    if (data == nullptr || model() == nullptr || !data->hasFormat(LineFormat))
+        return -1;
+    const QList<QByteArray> parts = data->data(LineFormat).split(' ');
+    if (parts.size() != 2 || parts[0] != m_dragToken)
+        return -1;
+    bool ok = false;
+    const int row = parts[1].toInt(&ok);
+    return ok && row >= 0 && row < model()->rowCount() ? row : -1;
+}
+
+int ImageListView::GapAt(const QPoint& pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return pos.y() < 0 ? 0 : model()->rowCount();
+    const QRect line = visualRect(index);
+    return pos.y() < line.center().y() ? index.row() : index.row() + 1;
+}
+
+void ImageListView::startDrag(Qt::DropActions)
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(LineDragData(rows.first().row()).release());
+    // The panel moves the entry when the line is dropped; nothing is left to do here after.
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+bool ImageListView::TakeDrag(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (DraggedLine(data) >= 0) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return true;
+    }
+    // Files from outside are taken as a copy; anything else is refused.
+    if (data != nullptr && data->hasUrls()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return true;
+    }
+    event->ignore();
+    return false;
+}
 
 void ImageListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    AcceptUrls(event);
+    TakeDrag(event);
 }
 
 void ImageListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    AcceptUrls(event);
+    const int gap = TakeDrag(event) && DraggedLine(event->mimeData()) >= 0
+                        ? GapAt(event->position().toPoint())
+                        : -1;
+    if (gap != m_dropGap) {
+        m_dropGap = gap;
+        viewport()->update();
+    }
+    // Near the top or the bottom the list scrolls on, so a line can be dragged anywhere.
+    const int y = event->position().toPoint().y();
+    if (gap >= 0 && (y < autoScrollMargin() || y > viewport()->height() - autoScrollMargin()))
+        startAutoScroll();
+}
+
+void ImageListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_dropGap = -1;
+    viewport()->update();
+    stopAutoScroll();
+    event->accept();
 }
 
 void ImageListView::dropEvent(QDropEvent* event)
 {
-    if (!AcceptUrls(event))
+    m_dropGap = -1;
+    viewport()->update();
+    stopAutoScroll();
+    if (!TakeDrag(event))
         return;
+    const int from = DraggedLine(event->mimeData());
+    if (from >= 0) {
+        const int gap = GapAt(event->position().toPoint());
+        const int to = gap > from ? gap - 1 : gap;
+        if (to != from)
+            emit lineDropped(from, to);
+        return;
+    }
     const DropResult result = CollectImages(*event->mimeData());
     emit imagesDropped(result.Paths, result.Skipped);
+}
+
+void ImageListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (m_dropGap < 0 || model() == nullptr)
+        return;
+    const int count = model()->rowCount();
+    int y = 0;
+    if (count > 0) {
+        y = m_dropGap < count ? visualRect(model()->index(m_dropGap, 0)).top()
+                              : visualRect(model()->index(count - 1, 0)).bottom() + 1;
+    }
+    QPainter painter(viewport());
+    painter.fillRect(QRect(0, std::max(0, y - 1), viewport()->width(), 2), palette().color(QPalette::Highlight));
+}
+
+int ImageListView::ThumbnailSide() const
+{
+    // Large enough to tell photos apart, and never smaller than two lines of text.
+    return std::max(48, 2 * fontMetrics().height());
+}
+
+void ImageListView::SetThumbnails(bool on)
+{
+    if (on == m_thumbnails)
+        return;
+    m_thumbnails = on;
+    if (on) {
+        if (!m_loader) {
+            const int side = ThumbnailSide();
+            m_loader = std::make_unique<ThumbnailLoader>(QSize(side, side));
+            // Whatever arrives is drawn with the next paint; many arrivals make one paint.
+            connect(m_loader.get(), &ThumbnailLoader::thumbnailReady, viewport(),
+                    [this] { viewport()->update(); });
+            m_thumbnailDelegate = new ThumbnailDelegate(*this, *m_loader);
+        }
+        setItemDelegate(m_thumbnailDelegate);
+    } else {
+        setItemDelegate(m_plainDelegate);
+    }
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        scrollTo(current);
 }

@@ -1,25 +1,35 @@
 #pragma once
-// The image list of the images panel: one line per image, the full path of each, one line
-// selected at a time. It also takes image files dragged from a file manager and hands on their
-// full paths, so that the same code adds picked and dropped images.
+// The image list of the images panel: one line per image, one line selected at a time. It
+// shows either the full path of each image, or a small picture of each with its file name
+// (SetThumbnails); the pictures are made off the interface thread, so scrolling never waits for
+// a file.
+//
+// A line can be dragged to another place in the list: the view only says where it was dropped
+// (lineDropped), the panel moves the entry. It also takes image files dragged from a file
+// manager and hands on their full paths in the order they were dropped, so that the same code
+// adds picked and dropped images.
 
 #include <QListView>
 #include <QStringList>
 
+#include <memory>
+
 class QMimeData;
+class QStyledItemDelegate;
+class ThumbnailLoader;
 
 class ImageListView : public QListView {
     Q_OBJECT
 
 public:
     explicit ImageListView(QWidget* parent = nullptr);
+    ~ImageListView() override;
 
     // Extensions taken from a drop, compared without regard to letter case.
     static bool IsImageFileName(const QString& fileName);
 
     struct DropResult {
-        // The full path of every image taken, grouped by folder: the folders in the order in
-        // which each first appears among the dropped files, each with its files in drop order.
+        // The full path of every image taken, in the order they were dropped.
         QStringList Paths;
         // Dropped items not taken: folders, files that are not images, URLs that name no
         // local file.
@@ -27,13 +37,44 @@ public:
     };
     static DropResult CollectImages(const QMimeData& mimeData);
 
+    // What a drag of line row carries: the line, and which list it comes from, so that a line
+    // dragged from another window of the program is not taken for one of this list.
+    std::unique_ptr<QMimeData> LineDragData(int row) const;
+
+    // Thumbnails with file names (on) or full paths (off, at start).
+    void SetThumbnails(bool on);
+    bool Thumbnails() const { return m_thumbnails; }
+    // The loader of the thumbnails; made when they are first shown.
+    ThumbnailLoader* Loader() const { return m_loader.get(); }
+    // The side of a thumbnail.
+    int ThumbnailSide() const;
+
 signals:
     // Sent for every drop that carried URLs, also when no image was among them (then paths is
     // empty and skipped tells how many items were refused).
     void imagesDropped(const QStringList& paths, int skipped);
+    // Line from was dropped so that it would stand at row to (to differs from from).
+    void lineDropped(int from, int to);
 
 protected:
+    void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The line of this list that data carries; -1 when it carries none.
+    int DraggedLine(const QMimeData* data) const;
+    // The gap between lines (0 above the first, rowCount() below the last) nearest to pos.
+    int GapAt(const QPoint& pos) const;
+    bool TakeDrag(QDropEvent* event);
+
+    QByteArray m_dragToken;
+    int m_dropGap = -1;  // where a dragged line would go, drawn as a line; -1 for none
+    bool m_thumbnails = false;
+    std::unique_ptr<ThumbnailLoader> m_loader;
+    QAbstractItemDelegate* m_plainDelegate = nullptr;
+    QStyledItemDelegate* m_thumbnailDelegate = nullptr;
 };

@@ -1,12 +1,6 @@
-#include "ui/Startup.h"
-
-#include <QApplication>
+#include "ui/CommandLine.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillory"));
-    QApplication::setDesktopFileName(QStringLiteral("org.quillory.Quillory"));
-    Startup::Main();
-    return app.exec();
+    return CommandLine::Run(argc, argv);
 }

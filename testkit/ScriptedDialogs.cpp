@@ -35,6 +35,11 @@ void ScriptedDialogs::QueueAnswer(Answer answer)
     answers_.enqueue(answer);
 }
 
+void ScriptedDialogs::QueueSaveChoice(SaveChoice choice)
+{
+    saveChoices_.enqueue(choice);
+}
+
 QList<ScriptedDialogs::Prompt> ScriptedDialogs::TakePrompts()
 {
     QList<Prompt> taken;
@@ -68,6 +73,12 @@ Answer ScriptedDialogs::AskYesNo(QWidget*, const QString& title, const QString& 
 {
     prompts_.append({Prompt::Question, title, text});
     return answers_.isEmpty() ? Answer::No : answers_.dequeue();
+}
+
+SaveChoice ScriptedDialogs::AskSaveChanges(QWidget*, const QString& title, const QString& text)
+{
+    prompts_.append({Prompt::SaveQuestion, title, text});
+    return saveChoices_.isEmpty() ? SaveChoice::Cancel : saveChoices_.dequeue();
 }
 
 void ScriptedDialogs::ShowMessage(QWidget*, MessageKind kind, const QString& title,

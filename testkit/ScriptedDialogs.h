@@ -28,13 +28,15 @@ public:
     void QueueColorCancel();
     // Answers for the next yes/no questions, in order.
     void QueueAnswer(Answer answer);
+    // Answers for the next "save the changes?" questions (Cancel when none is queued).
+    void QueueSaveChoice(SaveChoice choice);
 
     struct FileCall {
         bool save = false;  // a save dialog, not an open dialog
         FileDialogRequest request;
     };
     struct Prompt {
-        enum Kind { Question, Error, Information } kind;
+        enum Kind { Question, Error, Information, SaveQuestion } kind;
         QString title;
         QString text;
     };
@@ -47,13 +49,14 @@ public:
     // Queued answers not yet taken.
     int PendingAnswers() const
     {
-        return int(fileAnswers_.size() + colorAnswers_.size() + answers_.size());
+        return int(fileAnswers_.size() + colorAnswers_.size() + answers_.size() + saveChoices_.size());
     }
 
     FileDialogAnswer GetOpenFileName(const FileDialogRequest& request) override;
     FileDialogAnswer GetSaveFileName(const FileDialogRequest& request) override;
     ColorAnswer ChooseColor(const ColorRequest& request) override;
     Answer AskYesNo(QWidget* owner, const QString& title, const QString& text) override;
+    SaveChoice AskSaveChanges(QWidget* owner, const QString& title, const QString& text) override;
     void ShowMessage(QWidget* owner, MessageKind kind, const QString& title,
                      const QString& text) override;
 
@@ -63,6 +66,7 @@ private:
     QQueue<FileDialogAnswer> fileAnswers_;
     QQueue<ColorAnswer> colorAnswers_;
     QQueue<Answer> answers_;
+    QQueue<SaveChoice> saveChoices_;
     QList<FileCall> fileCalls_;
     QList<ColorRequest> colorRequests_;
     QList<Prompt> prompts_;

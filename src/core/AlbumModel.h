@@ -24,11 +24,15 @@ struct HeadingSettings {
     QString Text;
     IllustrationPlacement Placement = IllustrationPlacement::None;
     QString Illustration;
+
+    friend bool operator==(const HeadingSettings&, const HeadingSettings&) = default;
 };
 
 struct LinkSettings {
     QString Target;  // page the link leads to; empty: no link
     QString Image;   // image shown as the link; empty: the link's fixed text
+
+    friend bool operator==(const LinkSettings&, const LinkSettings&) = default;
 };
 
 struct AlbumSettings {
@@ -53,6 +57,8 @@ struct AlbumSettings {
     LinkSettings Home;
     LinkSettings Next;
     LinkSettings Previous;
+
+    friend bool operator==(const AlbumSettings&, const AlbumSettings&) = default;
 };
 
 // The look of one heading's text. Flags are stored as 1 and 0 and read as on when not 0;
@@ -103,6 +109,8 @@ public:
 
     const std::vector<ImageEntry>& Entries() const { return m_entries; }
 
+    friend bool operator==(const ImageList&, const ImageList&) = default;
+
 private:
     std::vector<ImageEntry> m_entries;
 };
@@ -112,4 +120,6 @@ struct Album {
     AlbumSettings Settings;
     HeadingStyles Styles;
     ImageList Images;
+
+    friend bool operator==(const Album&, const Album&) = default;
 };

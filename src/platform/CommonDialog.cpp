@@ -50,7 +50,7 @@ void CommonDialog::ShowOpen()
 void CommonDialog::ShowSave()
 {
     apiReturn_ = 0;
-    const FileDialogRequest request{hwndOwner_, ConvertFilter(filter_), flags_, fileName_};
+    const FileDialogRequest request{hwndOwner_, ConvertFilter(filter_), flags_, fileName_, defaultSuffix_};
     const FileDialogAnswer answer = DialogService::Current().GetSaveFileName(request);
     TakeFiles(answer.chosen, answer.files);
 }

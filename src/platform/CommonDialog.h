@@ -19,6 +19,7 @@ public:
     static constexpr qint32 OFN_PATHMUSTEXIST = 0x800;      // only names in existing folders
     static constexpr qint32 OFN_ALLOWMULTISELECT = 0x200;   // several files at once
     static constexpr qint32 OFN_HIDEREADONLY = 0x4;         // no read-only check box
+    static constexpr qint32 OFN_OVERWRITEPROMPT = 0x2;      // save: ask before replacing a file
 
     // Shows the colour dialog; sets APIReturn, and Color after a choice.
     void ShowColor();
@@ -40,6 +41,8 @@ public:
     void SetFileName(const QString& vNewValue);
     // After a colour choice: the chosen colour.
     ColorValue Color() const;
+    // Save: the extension added to a name typed without one.
+    void SetDefaultSuffix(const QString& suffix) { defaultSuffix_ = suffix; }
     // The dialog's option bits, handed to it unchanged.
     void SetFlags(qint32 vNewValue);
     // 1 after a choice, 0 after a cancel or a failure.
@@ -59,6 +62,7 @@ private:
     QStringList selectedFiles_;
     QString fileName_;
     QString filter_;
+    QString defaultSuffix_;
     qint32 flags_ = 0;
     QWidget* hwndOwner_ = nullptr;
     qint32 apiReturn_ = 0;

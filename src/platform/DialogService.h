@@ -22,6 +22,7 @@ struct FileDialogRequest {
     QString filter;
     qint32 flags = 0;   // OFN_* bits, unchanged
     QString fileName;   // the text the file-name field starts with
+    QString defaultSuffix;  // save: added to a name typed without an extension
 };
 
 // What a file dialog gives back.
@@ -47,6 +48,8 @@ struct ColorAnswer {
 inline constexpr qint32 CC_RGBINIT = 0x1;
 
 enum class Answer { Yes, No };
+// The answer to "save the changes first?".
+enum class SaveChoice { Save, Discard, Cancel };
 enum class MessageKind { Error, Information };
 
 class DialogService {
@@ -62,6 +65,8 @@ public:
     virtual ColorAnswer ChooseColor(const ColorRequest& request) = 0;
     // A box with Yes and No and no icon.
     virtual Answer AskYesNo(QWidget* owner, const QString& title, const QString& text) = 0;
+    // A box with 保存, 保存しない and キャンセル, and a question icon.
+    virtual SaveChoice AskSaveChanges(QWidget* owner, const QString& title, const QString& text) = 0;
     // A box with an OK button and the icon of its kind.
     virtual void ShowMessage(QWidget* owner, MessageKind kind, const QString& title,
                              const QString& text) = 0;

@@ -32,6 +32,11 @@ constexpr qint32 OneImageFlags = PageFlags | CommonDialog::OFN_FILEMUSTEXIST;
 constexpr qint32 SeveralImagesFlags = OneImageFlags | CommonDialog::OFN_ALLOWMULTISELECT;
 static_assert(PageFlags == 0x80804 && OneImageFlags == 0x81804 && SeveralImagesFlags == 0x81A04);
 
+QString AlbumFilter()
+{
+    return FilterOf({u"Quillory アルバム", u"*.quillory", u"すべてのファイル", u"*"});
+}
+
 bool EndsAsPage(const QString& name)
 {
     const QString lower = name.toLower();
@@ -68,6 +73,38 @@ std::optional<QString> PickFile(QWidget* owner, FileKind kind)
     QString path = dialog.SelectedFiles().first();
     if (kind == FileKind::Page && !EndsAsPage(path))
         path += QLatin1String(".htm");
+    return path;
+}
+
+std::optional<QString> PickAlbumToOpen(QWidget* owner, const QString& folder)
+{
+    CommonDialog dialog;
+    dialog.SetFlags(CommonDialog::OFN_EXPLORER | CommonDialog::OFN_FILEMUSTEXIST
+                    | CommonDialog::OFN_PATHMUSTEXIST | CommonDialog::OFN_HIDEREADONLY);
+    dialog.SetFilter(AlbumFilter());
+    dialog.SetHwndOwner(owner);
+    dialog.SetFileName(folder);
+    dialog.ShowOpen();
+    if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.SelectedFiles().first();
+}
+
+std::optional<QString> PickAlbumToSave(QWidget* owner, const QString& startPath)
+{
+    CommonDialog dialog;
+    dialog.SetFlags(CommonDialog::OFN_EXPLORER | CommonDialog::OFN_PATHMUSTEXIST
+                    | CommonDialog::OFN_HIDEREADONLY | CommonDialog::OFN_OVERWRITEPROMPT);
+    dialog.SetFilter(AlbumFilter());
+    dialog.SetHwndOwner(owner);
+    dialog.SetFileName(startPath);
+    dialog.SetDefaultSuffix(QStringLiteral("quillory"));
+    dialog.ShowSave();
+    if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
+        return std::nullopt;
+    QString path = dialog.SelectedFiles().first();
+    if (!path.endsWith(QLatin1String(".quillory"), Qt::CaseInsensitive))
+        path += QLatin1String(".quillory");
     return path;
 }
 

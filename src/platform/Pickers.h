@@ -24,6 +24,12 @@ enum class FileKind {
 // ".htm" nor ".html" (in any letter case).
 std::optional<QString> PickFile(QWidget* owner, FileKind kind);
 
+// Lets the user choose an album file to open, starting in folder.
+std::optional<QString> PickAlbumToOpen(QWidget* owner, const QString& folder);
+// Lets the user name an album file to save, starting from startPath (a folder, or a file); asks
+// before an existing file is replaced. The album extension is added to a name without it.
+std::optional<QString> PickAlbumToSave(QWidget* owner, const QString& startPath);
+
 // Lets the user choose one or more existing image files: the full path of each, in the order
 // the dialog gives them.
 std::optional<QStringList> PickImages(QWidget* owner);

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -88,8 +89,10 @@ FileDialogAnswer QtDialogService::GetSaveFileName(const FileDialogRequest& reque
     FileDialog dialog(request.owner, request.flags & CommonDialog::OFN_PATHMUSTEXIST);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // The page is replaced atomically by the Create; choosing its name asks nothing.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // The page is replaced atomically by the Create, so choosing its name asks nothing; other
+    // files ask before an existing one is replaced when the request says so.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & CommonDialog::OFN_OVERWRITEPROMPT));
+    dialog.setDefaultSuffix(request.defaultSuffix);
     ApplyFilter(dialog, request);
     return Run(dialog);
 }
@@ -116,6 +119,22 @@ Answer QtDialogService::AskYesNo(QWidget* owner, const QString& title, const QSt
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+SaveChoice QtDialogService::AskSaveChanges(QWidget* owner, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, owner);
+    QPushButton* save = box.addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("保存しない(&N)"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveChoice::Save;
+    if (box.clickedButton() == discard)
+        return SaveChoice::Discard;
+    return SaveChoice::Cancel;
 }
 
 void QtDialogService::ShowMessage(QWidget* owner, MessageKind kind, const QString& title,

@@ -10,6 +10,7 @@ public:
     FileDialogAnswer GetSaveFileName(const FileDialogRequest& request) override;
     ColorAnswer ChooseColor(const ColorRequest& request) override;
     Answer AskYesNo(QWidget* owner, const QString& title, const QString& text) override;
+    SaveChoice AskSaveChanges(QWidget* owner, const QString& title, const QString& text) override;
     void ShowMessage(QWidget* owner, MessageKind kind, const QString& title,
                      const QString& text) override;
 };

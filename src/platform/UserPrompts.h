@@ -14,6 +14,12 @@ inline Answer AskYesNo(QWidget* owner, const QString& title, const QString& text
     return DialogService::Current().AskYesNo(owner, title, text);
 }
 
+// "Save the changes first?": 保存, 保存しない, キャンセル.
+inline SaveChoice AskSaveChanges(QWidget* owner, const QString& title, const QString& text)
+{
+    return DialogService::Current().AskSaveChanges(owner, title, text);
+}
+
 // Error box (error icon, OK button).
 inline void ShowError(QWidget* owner, const QString& title, const QString& text)
 {

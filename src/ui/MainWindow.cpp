@@ -1,8 +1,10 @@
 #include "ui/MainWindow.h"
 
 #include "core/AlbumDefaults.h"
+#include "core/AlbumFile.h"
 #include "core/PageWriter.h"
 #include "core/PathHelpers.h"
+#include "platform/Pickers.h"
 #include "platform/ShellLaunch.h"
 #include "platform/UserPrompts.h"
 #include "ui/panels/HeadingPanel.h"
@@ -10,13 +12,20 @@
 #include "ui/panels/ImageSizePanel.h"
 #include "ui/panels/LinkPanel.h"
 #include "ui/panels/PagePanel.h"
+#include "ui/widgets/ChangeWatch.h"
 #include "ui/widgets/Combos.h"
 #include "ui/widgets/KeyButton.h"
 #include "ui/widgets/Labels.h"
 
+#include <QCloseEvent>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,6 +68,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The design places the panel selector and the panels 8 pixels from the window's edges.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
+    layout->setMenuBar(BuildMenu());
     m_panelChoice = new TextOnlyCombo(QStringLiteral("FCMB"), this);
     m_panelChoice->setAccessibleName(QStringLiteral("設定の選択"));
     m_panelChoice->addItems({QStringLiteral("ページ全体の設定"), QStringLiteral("見出し上段の設定"),
@@ -95,6 +105,9 @@ MainWindow::MainWindow(QWidget* parent)
     m_outputPath = Paths::WithTrailingBackslash(Paths::ApplicationDirectory())
                    + AlbumDefaults::OutputFileName;
     LoadAlbum(AlbumDefaults::StartAlbum(m_outputPath));
+    m_savedAlbum = AlbumAsTyped();
+    WatchForChanges(*m_page, *this, [this] { UpdateModified(); });
+    UpdateCaption();
 
     setMinimumSize(minimumSizeHint());
     resize(sizeHint().expandedTo(minimumSizeHint()).expandedTo(DesignClientSize));
@@ -139,12 +152,26 @@ void MainWindow::BuildPanels()
     setTabOrder(m_create, m_view);
     setTabOrder(m_view, m_closeButton);
 
+    m_loading = true;
     LoadOtherPanels(m_pending);
+    m_loading = false;
     m_pending = Album();
+
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_upper, m_lower, m_imageSize, m_links})
+        WatchForChanges(*panel, *this, [this] { UpdateModified(); });
+    connect(m_upper, &HeadingPanel::styleChanged, this, &MainWindow::UpdateModified);
+    connect(m_lower, &HeadingPanel::styleChanged, this, &MainWindow::UpdateModified);
+    connect(m_images, &ImageListPanel::changed, this, &MainWindow::UpdateModified);
 }
 
 void MainWindow::LoadAlbum(const Album& album)
 {
+    // One comparison with the saved album when everything is in, not one per control.
+    m_loading = true;
+    auto loaded = qScopeGuard([this] {
+        m_loading = false;
+        UpdateModified();
+    });
     m_page->Load(album.Settings);
     if (!m_upper) {
         m_pending = album;  // for the panels still to be built
@@ -205,4 +232,186 @@ void MainWindow::Create()
 void MainWindow::View()
 {
     Shell::OpenWithShell(Shell::ShellOpenAlbumPage, m_outputPath);
+}
+
+QMenuBar* MainWindow::BuildMenu()
+{
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    const auto add = [this, file](const QString& name, const QString& caption, QKeySequence keys,
+                                  auto slot) {
+        QAction* action = file->addAction(caption);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(QStringLiteral("NewAlbum"), QStringLiteral("新規(&N)"), QKeySequence::New, [this] { NewAlbum(); });
+    add(QStringLiteral("OpenAlbum"), QStringLiteral("開く(&O)..."), QKeySequence::Open, [this] { Open(); });
+    m_recentMenu = file->addMenu(QStringLiteral("最近使ったアルバム(&R)"));
+    m_recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
+    file->addSeparator();
+    add(QStringLiteral("SaveAlbum"), QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { Save(); });
+    add(QStringLiteral("SaveAlbumAs"), QStringLiteral("名前を付けて保存(&A)..."), QKeySequence::SaveAs,
+        [this] { SaveAs(); });
+    file->addSeparator();
+    add(QStringLiteral("CloseWindow"), QStringLiteral("閉じる(&C)"), QKeySequence::Close, [this] { close(); });
+    FillRecentMenu();
+    return bar;
+}
+
+void MainWindow::FillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList recent = m_recent.List();
+    for (int i = 0; i < recent.size(); ++i) {
+        const QString path = recent.at(i);
+        QAction* action = m_recentMenu->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
+        action->setObjectName(QStringLiteral("RecentAlbum(%1)").arg(i));
+        connect(action, &QAction::triggered, this, [this, path] {
+            if (ConfirmUnsavedChanges())
+                OpenAlbumFile(path);
+        });
+    }
+    m_recentMenu->setEnabled(!recent.isEmpty());
+}
+
+Album MainWindow::AlbumAsTyped() const
+{
+    Album album = CurrentAlbum();
+    if (m_images)
+        album.Images = m_images->ImagesAsTyped();
+    return album;
+}
+
+bool MainWindow::HasUnsavedChanges() const
+{
+    return !(AlbumAsTyped() == m_savedAlbum);
+}
+
+void MainWindow::UpdateModified()
+{
+    if (m_loading)
+        return;
+    // A new album's caption is the program's name alone, with no mark; closing it with changes
+    // asks all the same.
+    setWindowModified(!m_albumPath.isEmpty() && HasUnsavedChanges());
+}
+
+void MainWindow::UpdateCaption()
+{
+    // A new album keeps the program's name alone; an album file is named, with the mark of
+    // unsaved changes where the window system shows it.
+    setWindowModified(false);
+    if (m_albumPath.isEmpty())
+        setWindowTitle(QStringLiteral("Quillory"));
+    else
+        setWindowTitle(AlbumFile::DisplayName(m_albumPath) + QStringLiteral("[*] — Quillory"));
+    UpdateModified();
+}
+
+bool MainWindow::ConfirmUnsavedChanges()
+{
+    if (!HasUnsavedChanges())
+        return true;
+    const QString name = m_albumPath.isEmpty() ? QStringLiteral("新しいアルバム")
+                                               : QStringLiteral("「%1」").arg(AlbumFile::DisplayName(m_albumPath));
+    switch (UserPrompts::AskSaveChanges(this, QStringLiteral("Quillory"),
+                                        QStringLiteral("%1への変更を保存しますか？").arg(name))) {
+    case SaveChoice::Save:
+        return Save();
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void MainWindow::TakeAlbum(const Album& album, const QString& albumPath)
+{
+    LoadAlbum(album);
+    m_albumPath = albumPath;
+    // View opens the page of the album shown until the next Create.
+    m_outputPath = album.Settings.OutputFile;
+    m_savedAlbum = AlbumAsTyped();
+    UpdateCaption();
+}
+
+bool MainWindow::NewAlbum()
+{
+    if (!ConfirmUnsavedChanges())
+        return false;
+    const QString page = Paths::WithTrailingBackslash(Paths::ApplicationDirectory()) + AlbumDefaults::OutputFileName;
+    TakeAlbum(AlbumDefaults::StartAlbum(page), QString());
+    return true;
+}
+
+bool MainWindow::Open()
+{
+    if (!ConfirmUnsavedChanges())
+        return false;
+    const auto path = PickAlbumToOpen(this, m_recent.LastFolder());
+    return path && OpenAlbumFile(*path);
+}
+
+bool MainWindow::OpenAlbumFile(const QString& path)
+{
+    const AlbumFile::ReadResult read = AlbumFile::Read(path);
+    if (!read.Ok) {
+        UserPrompts::ShowError(this, QStringLiteral("アルバムを開く"), read.Problem);
+        return false;
+    }
+    TakeAlbum(read.Value, QFileInfo(path).absoluteFilePath());
+    m_recent.Add(path);
+    return true;
+}
+
+bool MainWindow::Save()
+{
+    if (m_albumPath.isEmpty())
+        return SaveAs();
+    bool saved = false;
+    SaveTo(m_albumPath, &saved);
+    return saved;
+}
+
+bool MainWindow::SaveAs()
+{
+    const QString start = m_albumPath.isEmpty() ? m_recent.LastFolder() : m_albumPath;
+    const auto path = PickAlbumToSave(this, start);
+    if (!path)
+        return false;
+    bool saved = false;
+    SaveTo(*path, &saved);
+    return saved;
+}
+
+void MainWindow::SaveTo(const QString& path, bool* saved)
+{
+    Images().StoreTypedComment();
+    const Album album = CurrentAlbum();
+    const AlbumFile::FileResult result = AlbumFile::Save(album, path);
+    if (!result.Ok) {
+        UserPrompts::ShowError(this, QStringLiteral("アルバムの保存"), result.Message);
+        *saved = false;
+        return;
+    }
+    m_albumPath = QFileInfo(path).absoluteFilePath();
+    m_savedAlbum = album;
+    m_recent.Add(m_albumPath);
+    UpdateCaption();
+    *saved = true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (ConfirmUnsavedChanges())
+        event->accept();
+    else
+        event->ignore();
 }

@@ -1,9 +1,13 @@
 #pragma once
 // The one window of the program. A combo box at the top (FCMB) chooses which of six settings
 // panels is shown; "作成" writes the page, "ビュー" opens it, "閉じる" ends the program. The
-// panels hold the album; the window takes a snapshot of them for each Create.
+// panels hold the album; the window takes a snapshot of them for each Create. The file menu
+// keeps albums in album files: new, open, save, save as, the albums used last, close; the
+// caption names the album and marks unsaved changes, and closing or replacing an album with
+// unsaved changes asks whether to save them first.
 
 #include "core/AlbumModel.h"
+#include "ui/RecentAlbums.h"
 
 #include <QString>
 #include <QWidget>
@@ -14,6 +18,8 @@ class ImageSizePanel;
 class KeyButton;
 class LinkPanel;
 class PagePanel;
+class QMenu;
+class QMenuBar;
 class QStackedWidget;
 class TextOnlyCombo;
 
@@ -43,12 +49,39 @@ public:
     // "ビュー": hands the page to the desktop.
     void View();
 
+    // The album file the window shows; empty for a new album.
+    const QString& AlbumPath() const { return m_albumPath; }
+    // Start values, no album file; asks first about unsaved changes. False when cancelled.
+    bool NewAlbum();
+    // Asks for an album file and opens it; asks first about unsaved changes.
+    bool Open();
+    // Opens the album file at path: on any problem the window stays exactly as it was and the
+    // user is told what is wrong. Asks nothing about unsaved changes.
+    bool OpenAlbumFile(const QString& path);
+    // Saves to the album's file, or asks for one when it has none. False when not saved.
+    bool Save();
+    bool SaveAs();
+    // True when the album differs from what was last opened or saved (from the start values
+    // for a new album).
+    bool HasUnsavedChanges() const;
+
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowChosenPanel();
     void LoadOtherPanels(const Album& album);
+    QMenuBar* BuildMenu();
+    void FillRecentMenu();
+    // The album with the comment being typed, as a save stores it.
+    Album AlbumAsTyped() const;
+    void SaveTo(const QString& path, bool* saved);
+    // Asks whether to save unsaved changes; false when the user cancels (or the save failed).
+    bool ConfirmUnsavedChanges();
+    void TakeAlbum(const Album& album, const QString& albumPath);
+    void UpdateModified();
+    void UpdateCaption();
 
     TextOnlyCombo* m_panelChoice = nullptr;   // FCMB
     QStackedWidget* m_panels = nullptr;
@@ -62,6 +95,11 @@ private:
     KeyButton* m_view = nullptr;              // BTN(1)
     KeyButton* m_closeButton = nullptr;       // BTN(9)
     QString m_outputPath;
+    QString m_albumPath;
+    Album m_savedAlbum;      // as last opened or saved: the measure of unsaved changes
+    RecentAlbums m_recent;
+    QMenu* m_recentMenu = nullptr;
     Album m_pending;         // the album for the panels still to be built
     bool m_painted = false;
+    bool m_loading = false;  // an album is being put into the panels
 };

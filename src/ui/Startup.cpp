@@ -23,7 +23,7 @@ void InstallQtJapanese()
 
 }  // namespace
 
-void Main()
+void Main(const QString& albumPath)
 {
     InstallQtJapanese();
 
@@ -33,6 +33,8 @@ void Main()
     auto* window = new MainWindow;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { delete window; });
     window->show();
+    if (!albumPath.isEmpty())
+        window->OpenAlbumFile(albumPath);  // a problem is told; the window keeps its start values
 }
 
 }  // namespace Startup

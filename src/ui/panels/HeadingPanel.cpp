@@ -139,8 +139,10 @@ void HeadingPanel::Store(HeadingSettings& s) const
 
 void HeadingPanel::EditStyle()
 {
-    if (const auto edited = FontStyleDialog::Edit(m_style, window()))
+    if (const auto edited = FontStyleDialog::Edit(m_style, window())) {
         m_style = *edited;
+        emit styleChanged();
+    }
     // Made again however the dialog closed: after "閉じる" from the unchanged record.
     ShowSummary();
 }

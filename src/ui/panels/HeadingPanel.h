@@ -28,6 +28,9 @@ public:
     void Store(HeadingSettings& settings) const;
     const FontStyle& Style() const { return m_style; }
 
+signals:
+    void styleChanged();
+
 private:
     void EditStyle();
     void PickIllustration();

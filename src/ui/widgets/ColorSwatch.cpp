@@ -17,6 +17,7 @@ ColorSwatch::ColorSwatch(const QString& objectName, const QString& accessibleNam
 
 void ColorSwatch::SetColor(ColorValue color)
 {
+    const bool changed = (color & 0x00FFFFFFu) != m_color;
     m_color = color & 0x00FFFFFFu;
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ToQColor(m_color));
@@ -26,6 +27,8 @@ void ColorSwatch::SetColor(ColorValue color)
     html.remove(QLatin1Char('"'));
     setAccessibleDescription(html);
     setToolTip(html);
+    if (changed)
+        emit colorChanged();
 }
 
 QSize ColorSwatch::sizeHint() const

@@ -16,6 +16,9 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    void colorChanged();
+
 private:
     ColorValue m_color = 0;
 };

@@ -17,9 +17,12 @@ PathLabel::PathLabel(const QString& objectName, const QString& accessibleName, Q
 
 void PathLabel::SetPath(const QString& path)
 {
+    const bool changed = path != text();
     setText(path);
     setToolTip(path);
     setAccessibleDescription(path);
+    if (changed)
+        emit pathChanged();
 }
 
 QSize PathLabel::minimumSizeHint() const

@@ -15,6 +15,11 @@ public:
     void SetPath(const QString& path);
 
     QSize minimumSizeHint() const override;
+
+signals:
+    void pathChanged();
+
+public:
     QSize sizeHint() const override;
 
 protected:

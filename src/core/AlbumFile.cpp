@@ -1,0 +1,507 @@
+#include "core/AlbumFile.h"
+
+#include "core/AlbumDefaults.h"
+#include "core/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <type_traits>
+
+namespace AlbumFile {
+
+namespace {
+
+const QString FormatName = QStringLiteral("quillory-album");
+
+// Alignment codes by name: across (left, centre, right) and down (top, middle, bottom).
+const char* const AcrossNames[] = {"center", "left", "right"};
+const char* const DownNames[] = {"middle", "top", "bottom"};
+const char* const PlacementNames[] = {"none", "above", "below"};
+
+QString ColorText(ColorValue color)
+{
+    return QStringLiteral("#%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+// text as a JSON string, quotation marks included. Characters other than the ones JSON must
+// escape stay as they are (UTF-8 in the file); a lone surrogate, which UTF-8 cannot carry, is
+// written as its escape, so that it reads back as itself.
+void AppendJsonString(QString& out, const QString& text)
+{
+    out += u'"';
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (u >= 0x20 && !c.isSurrogate()) {
+            out += c;
+        } else if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else {
+            switch (u) {
+            case u'\n': out += QLatin1String("\\n"); break;
+            case u'\r': out += QLatin1String("\\r"); break;
+            case u'\t': out += QLatin1String("\\t"); break;
+            case u'\b': out += QLatin1String("\\b"); break;
+            case u'\f': out += QLatin1String("\\f"); break;
+            default:
+                out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+                break;
+            }
+        }
+    }
+    out += u'"';
+}
+
+class Writer {
+public:
+    explicit Writer(const QString& albumPath)
+        : m_prefix(QDir::cleanPath(QFileInfo(albumPath).absolutePath()) + u'/')
+    {
+    }
+
+    // In or under the album's folder: relative, with "/"; elsewhere (or empty): as it is.
+    QString StoredPath(const QString& path) const
+    {
+        if (path.isEmpty())
+            return path;
+        QString absolute = QDir::fromNativeSeparators(path);
+        // Most paths are clean already; only those with "." or ".." steps or doubled
+        // separators need cleaning before the comparison.
+        if (absolute.contains(QLatin1String("/.")) || absolute.contains(QLatin1String("//")))
+            absolute = QDir::cleanPath(absolute);
+        if (!QDir::isAbsolutePath(absolute) || !absolute.startsWith(m_prefix) || absolute.size() == m_prefix.size())
+            return path;
+        return absolute.mid(m_prefix.size());
+    }
+
+    QJsonObject Link(const LinkSettings& link) const
+    {
+        return {{"target", StoredPath(link.Target)}, {"image", StoredPath(link.Image)}};
+    }
+
+    QJsonObject Heading(const HeadingSettings& h, const FontStyle& f) const
+    {
+        const QJsonObject font{{"name", f.FontName},
+                               {"size", f.Size},
+                               {"bold", f.Bold != 0},
+                               {"textColor", ColorText(f.TextColor)},
+                               {"useTextColor", f.UseTextColor != 0},
+                               {"backColor", ColorText(f.BackColor)},
+                               {"useBackColor", f.UseBackColor != 0}};
+        return {{"writeText", h.WriteText},
+                {"align", QString::fromLatin1(AcrossNames[std::clamp<int>(h.Align, 0, 2)])},
+                {"text", h.Text},
+                {"illustration", QString::fromLatin1(PlacementNames[int(h.Placement)])},
+                {"illustrationImage", StoredPath(h.Illustration)},
+                {"font", font}};
+    }
+
+private:
+    QString m_prefix;  // the album's folder with a "/" at its end
+};
+
+// ---- reading ---------------------------------------------------------------------------------
+
+// Reads one object's members, remembering the first problem; every getter names the member by
+// its path in the file ("page.rows") when it is missing, of the wrong type or out of range.
+class Reader {
+public:
+    Reader(const QString& albumPath, QString& problem)
+        : m_prefix(QDir::cleanPath(QFileInfo(albumPath).absolutePath()) + u'/'), m_problem(problem)
+    {
+    }
+
+    bool Failed() const { return !m_problem.isEmpty(); }
+
+    QJsonObject Object(const QJsonObject& parent, const QString& key, const QString& where)
+    {
+        const QJsonValue v = parent.value(key);
+        if (!v.isObject())
+            Fail(Member(where, key), v.isUndefined() ? u"がありません"_qs : u"はオブジェクトではありません"_qs);
+        return v.toObject();
+    }
+
+    qint16 Number(const QJsonObject& o, const QString& key, const QString& where, int min, int max)
+    {
+        const QJsonValue v = o.value(key);
+        if (!v.isDouble()) {
+            Fail(Member(where, key), v.isUndefined() ? u"がありません"_qs : u"は数ではありません"_qs);
+            return qint16(min);
+        }
+        const double d = v.toDouble();
+        if (d != double(qint64(d)) || d < min || d > max) {
+            Fail(Member(where, key), QStringLiteral("の値 %1 は %2〜%3 の整数ではありません")
+                                  .arg(QString::number(d, 'g', 17)).arg(min).arg(max));
+            return qint16(min);
+        }
+        return qint16(d);
+    }
+
+    bool Flag(const QJsonObject& o, const QString& key, const QString& where)
+    {
+        const QJsonValue v = o.value(key);
+        if (!v.isBool())
+            Fail(Member(where, key), v.isUndefined() ? u"がありません"_qs : u"は true か false ではありません"_qs);
+        return v.toBool();
+    }
+
+    template <typename Where>
+    QString Text(const QJsonObject& o, const QString& key, const Where& where)
+    {
+        const QJsonValue v = o.value(key);
+        if (!v.isString()) {
+            Fail(Member(where, key), v.isUndefined() ? u"がありません"_qs : u"は文字列ではありません"_qs);
+            return {};
+        }
+        QString text = v.toString();
+        if (text.size() > MaxTextLength) {
+            Fail(Member(where, key), QStringLiteral("が長すぎます (%1 文字、最大 %2 文字)").arg(text.size()).arg(MaxTextLength));
+            return {};
+        }
+        return text;
+    }
+
+    // A path as stored: relative ones are made absolute against the album's folder.
+    template <typename Where>
+    QString Path(const QJsonObject& o, const QString& key, const Where& where)
+    {
+        const QJsonValue v = o.value(key);
+        if (!v.isString()) {
+            Fail(Member(where, key), v.isUndefined() ? u"がありません"_qs : u"は文字列ではありません"_qs);
+            return {};
+        }
+        const QString stored = v.toString();
+        if (stored.size() > MaxPathLength) {
+            Fail(Member(where, key), QStringLiteral("のパスが長すぎます (%1 文字)").arg(stored.size()));
+            return {};
+        }
+        if (stored.contains(QChar(u'\0'))) {
+            Fail(Member(where, key), u"のパスに NUL 文字があります"_qs);
+            return {};
+        }
+        if (stored.isEmpty() || QDir::isAbsolutePath(stored))
+            return stored;
+        QString path = m_prefix + stored;
+        if (stored.startsWith(u'.') || stored.contains(QLatin1String("/.")) || stored.contains(QLatin1String("//"))
+            || stored.contains(u'\\'))
+            path = QDir::cleanPath(QDir::fromNativeSeparators(path));
+        return QDir::toNativeSeparators(path);
+    }
+
+    ColorValue Color(const QJsonObject& o, const QString& key, const QString& where)
+    {
+        const QString text = Text(o, key, where);
+        if (Failed())
+            return 0;
+        bool ok = false;
+        const uint value = text.mid(1).toUInt(&ok, 16);
+        if (text.size() != 7 || !text.startsWith(QLatin1Char('#')) || !ok || value > 0xFFFFFFu) {
+            Fail(Member(where, key), QStringLiteral("の色 \"%1\" は #rrggbb の形ではありません").arg(text.left(20)));
+            return 0;
+        }
+        return ColorValue(value);
+    }
+
+    template <size_t N>
+    int Named(const QJsonObject& o, const QString& key, const QString& where, const char* const (&names)[N])
+    {
+        const QString text = Text(o, key, where);
+        if (Failed())
+            return 0;
+        for (size_t i = 0; i < N; ++i)
+            if (text == QLatin1String(names[i]))
+                return int(i);
+        QStringList allowed;
+        for (const char* name : names)
+            allowed.append(QString::fromLatin1(name));
+        Fail(Member(where, key), QStringLiteral("の値 \"%1\" は %2 のどれでもありません")
+                              .arg(text.left(40), allowed.join(QStringLiteral(", "))));
+        return 0;
+    }
+
+    LinkSettings Link(const QJsonObject& links, const QString& key)
+    {
+        const QString where = QStringLiteral("links.") + key + u'.';
+        const QJsonObject o = Object(links, key, QStringLiteral("links."));
+        if (Failed())
+            return {};
+        return {Path(o, QStringLiteral("target"), where), Path(o, QStringLiteral("image"), where)};
+    }
+
+    void Heading(const QJsonObject& headings, const QString& key, HeadingSettings& h, FontStyle& f)
+    {
+        const QString where = QStringLiteral("headings.") + key + u'.';
+        const QJsonObject o = Object(headings, key, QStringLiteral("headings."));
+        if (Failed())
+            return;
+        h.WriteText = Flag(o, QStringLiteral("writeText"), where);
+        h.Align = AlignCode(Named(o, QStringLiteral("align"), where, AcrossNames));
+        h.Text = Text(o, QStringLiteral("text"), where);
+        h.Placement = IllustrationPlacement(Named(o, QStringLiteral("illustration"), where, PlacementNames));
+        h.Illustration = Path(o, QStringLiteral("illustrationImage"), where);
+        const QJsonObject font = Object(o, QStringLiteral("font"), where);
+        if (Failed())
+            return;
+        const QString fw = where + QStringLiteral("font.");
+        f.FontName = Text(font, QStringLiteral("name"), fw);
+        f.Size = Number(font, QStringLiteral("size"), fw, 0, 7);
+        f.Bold = Flag(font, QStringLiteral("bold"), fw) ? 1 : 0;
+        f.TextColor = Color(font, QStringLiteral("textColor"), fw);
+        f.UseTextColor = Flag(font, QStringLiteral("useTextColor"), fw) ? 1 : 0;
+        f.BackColor = Color(font, QStringLiteral("backColor"), fw);
+        f.UseBackColor = Flag(font, QStringLiteral("useBackColor"), fw) ? 1 : 0;
+    }
+
+    // The member's name: where is its object's path ("page.") or a function that makes it.
+    template <typename Where>
+    static QString Member(const Where& where, const QString& key)
+    {
+        if constexpr (std::is_invocable_v<Where>)
+            return where() + key;
+        else
+            return QString(where) + key;
+    }
+
+    // where is the member's path ("page.") or a function that makes it.
+    template <typename Where>
+    void Fail(const Where& where, const QString& what)
+    {
+        if (!m_problem.isEmpty())
+            return;
+        if constexpr (std::is_invocable_v<Where>)
+            m_problem = where() + what + u'。';
+        else
+            m_problem = QString(where) + what + u'。';
+    }
+
+private:
+    QString m_prefix;  // the album's folder with a "/" at its end
+    QString& m_problem;
+};
+
+}  // namespace
+
+QByteArray Signature()
+{
+    return QByteArrayLiteral("{\n    \"format\": \"quillory-album\",");
+}
+
+QByteArray Compose(const Album& album, const QString& albumPath)
+{
+    const Writer w(albumPath);
+    const AlbumSettings& s = album.Settings;
+
+    const QJsonObject page{{"title", s.PageTitle},
+                           {"rows", s.Rows},
+                           {"columns", s.Columns},
+                           {"cellSpacing", s.CellSpacing},
+                           {"cellPadding", s.CellPadding},
+                           {"border", s.Border},
+                           {"backgroundColor", ColorText(s.BackgroundColor)},
+                           {"useBackgroundImage", s.UseBackgroundImage},
+                           {"backgroundImage", w.StoredPath(s.BackgroundImage)},
+                           {"outputFile", w.StoredPath(s.OutputFile)}};
+    const QJsonObject headings{{"upper", w.Heading(s.Upper, album.Styles[0])},
+                               {"lower", w.Heading(s.Lower, album.Styles[1])}};
+    const QJsonObject images{{"width", s.ImageWidth},
+                             {"height", s.ImageHeight},
+                             {"blankEmptyCells", s.BlankEmptyCells},
+                             {"blankMissingFiles", s.BlankMissingFiles},
+                             {"commentAlign", QString::fromLatin1(AcrossNames[std::clamp<int>(s.CommentAlign, 0, 2)])},
+                             {"commentVerticalAlign", QString::fromLatin1(DownNames[std::clamp<int>(s.CommentVAlign, 0, 2)])}};
+    const QJsonObject links{{"home", w.Link(s.Home)}, {"next", w.Link(s.Next)}, {"previous", w.Link(s.Previous)}};
+
+    // Members are written in the order of their names ("format" first), then the list of
+    // images, which is written here directly: it can hold tens of thousands of entries.
+    const QJsonObject root{{"format", FormatName}, {"version", FormatVersion}, {"page", page},
+                           {"headings", headings}, {"images", images},         {"links", links}};
+    QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    text.chop(2);  // "}\n"
+    QString list;
+    list.reserve(qsizetype(album.Images.Count()) * 96);
+    list += QLatin1String(",\n    \"list\": [");
+    bool first = true;
+    for (const ImageEntry& entry : album.Images.Entries()) {
+        list += first ? QLatin1String("\n        {\n            \"comment\": ")
+                      : QLatin1String(",\n        {\n            \"comment\": ");
+        first = false;
+        AppendJsonString(list, entry.Comment);
+        list += QLatin1String(",\n            \"path\": ");
+        AppendJsonString(list, w.StoredPath(entry.Path));
+        list += QLatin1String("\n        }");
+    }
+    list += first ? QLatin1String("]\n}\n") : QLatin1String("\n    ]\n}\n");
+    text += list.toUtf8();
+    return text;
+}
+
+ReadResult Parse(const QByteArray& content, const QString& albumPath)
+{
+    ReadResult result;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError) {
+        result.Problem = QStringLiteral("JSON として読めません (%1 バイト目: %2)。")
+                             .arg(error.offset + 1)
+                             .arg(error.errorString());
+        return result;
+    }
+    const QJsonObject root = document.object();
+    if (!document.isObject() || root.value(QStringLiteral("format")).toString() != FormatName) {
+        result.Problem = u"Quillory のアルバムファイルではありません。"_qs;
+        return result;
+    }
+    const QJsonValue version = root.value(QStringLiteral("version"));
+    if (!version.isDouble() || version.toDouble() < 1 || version.toDouble() != double(qint64(version.toDouble()))) {
+        result.Problem = u"形式の版 (version) が正しくありません。"_qs;
+        return result;
+    }
+    if (version.toDouble() > FormatVersion) {
+        result.Problem = QStringLiteral("新しい形式 (版 %1) のファイルです。このプログラムが読めるのは版 %2 までです。")
+                             .arg(qint64(version.toDouble()))
+                             .arg(FormatVersion);
+        return result;
+    }
+
+    using namespace AlbumDefaults;
+    QString problem;
+    Reader r(albumPath, problem);
+    Album album;
+    AlbumSettings& s = album.Settings;
+
+    const QString pw = QStringLiteral("page.");
+    const QJsonObject page = r.Object(root, QStringLiteral("page"), QString());
+    if (!r.Failed()) {
+        s.PageTitle = r.Text(page, QStringLiteral("title"), pw);
+        s.Rows = r.Number(page, QStringLiteral("rows"), pw, RowsMin, RowsMax);
+        s.Columns = r.Number(page, QStringLiteral("columns"), pw, ColumnsMin, ColumnsMax);
+        s.CellSpacing = r.Number(page, QStringLiteral("cellSpacing"), pw, TableMin, TableMax);
+        s.CellPadding = r.Number(page, QStringLiteral("cellPadding"), pw, TableMin, TableMax);
+        s.Border = r.Number(page, QStringLiteral("border"), pw, TableMin, TableMax);
+        s.BackgroundColor = r.Color(page, QStringLiteral("backgroundColor"), pw);
+        s.UseBackgroundImage = r.Flag(page, QStringLiteral("useBackgroundImage"), pw);
+        s.BackgroundImage = r.Path(page, QStringLiteral("backgroundImage"), pw);
+        s.OutputFile = r.Path(page, QStringLiteral("outputFile"), pw);
+    }
+    const QJsonObject headings = r.Failed() ? QJsonObject() : r.Object(root, QStringLiteral("headings"), QString());
+    if (!r.Failed())
+        r.Heading(headings, QStringLiteral("upper"), s.Upper, album.Styles[0]);
+    if (!r.Failed())
+        r.Heading(headings, QStringLiteral("lower"), s.Lower, album.Styles[1]);
+
+    const QString iw = QStringLiteral("images.");
+    const QJsonObject images = r.Failed() ? QJsonObject() : r.Object(root, QStringLiteral("images"), QString());
+    if (!r.Failed()) {
+        s.ImageWidth = r.Number(images, QStringLiteral("width"), iw, ImageWidthMin, ImageWidthMax);
+        s.ImageHeight = r.Number(images, QStringLiteral("height"), iw, ImageHeightMin, ImageHeightMax);
+        s.BlankEmptyCells = r.Flag(images, QStringLiteral("blankEmptyCells"), iw);
+        s.BlankMissingFiles = r.Flag(images, QStringLiteral("blankMissingFiles"), iw);
+        s.CommentAlign = AlignCode(r.Named(images, QStringLiteral("commentAlign"), iw, AcrossNames));
+        s.CommentVAlign = AlignCode(r.Named(images, QStringLiteral("commentVerticalAlign"), iw, DownNames));
+    }
+    const QJsonObject links = r.Failed() ? QJsonObject() : r.Object(root, QStringLiteral("links"), QString());
+    if (!r.Failed()) {
+        s.Home = r.Link(links, QStringLiteral("home"));
+        s.Next = r.Link(links, QStringLiteral("next"));
+        s.Previous = r.Link(links, QStringLiteral("previous"));
+    }
+
+    if (!r.Failed()) {
+        const QJsonValue listValue = root.value(QStringLiteral("list"));
+        if (!listValue.isArray()) {
+            r.Fail(QStringLiteral("list"), listValue.isUndefined() ? u"がありません"_qs : u"は配列ではありません"_qs);
+        } else {
+            const QJsonArray list = listValue.toArray();
+            if (list.size() > ImageList::MaxEntries) {
+                r.Fail(QStringLiteral("list"), QStringLiteral("の画像が多すぎます (%1 件、最大 %2 件)")
+                                                   .arg(list.size())
+                                                   .arg(ImageList::MaxEntries));
+            } else {
+                album.Images.Reserve(int(list.size()));
+                const QString path = QStringLiteral("path");
+                const QString comment = QStringLiteral("comment");
+                for (qsizetype i = 0; i < list.size() && !r.Failed(); ++i) {
+                    // The name of an entry is made only for a message: most lists are long.
+                    const auto where = [i] { return QStringLiteral("list[%1].").arg(i); };
+                    const QJsonValue value = list.at(i);
+                    if (!value.isObject()) {
+                        r.Fail(QStringLiteral("list[%1]").arg(i), u"はオブジェクトではありません"_qs);
+                        break;
+                    }
+                    const QJsonObject entry = value.toObject();
+                    ImageEntry image{r.Path(entry, path, where), r.Text(entry, comment, where)};
+                    album.Images.Append(std::move(image));
+                }
+            }
+        }
+    }
+
+    if (r.Failed()) {
+        result.Problem = problem;
+        return result;
+    }
+    result.Ok = true;
+    result.Value = std::move(album);
+    return result;
+}
+
+ReadResult Read(const QString& path)
+{
+    ReadResult result;
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Problem = QStringLiteral("アルバムファイルを開けません。\n%1\n%2").arg(shown, file.errorString());
+        return result;
+    }
+    if (file.size() > MaxFileBytes) {
+        result.Problem = QStringLiteral("アルバムファイルが大きすぎます (%1 バイト)。\n%2").arg(file.size()).arg(shown);
+        return result;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.Problem = QStringLiteral("アルバムファイルを読めません。\n%1\n%2").arg(shown, file.errorString());
+        return result;
+    }
+    result = Parse(content, path);
+    if (!result.Ok)
+        result.Problem = QStringLiteral("アルバムファイルを読めません。\n%1\n%2").arg(shown, result.Problem);
+    return result;
+}
+
+FileResult Save(const Album& album, const QString& path)
+{
+    FileResult result;
+    const Files::ReplaceResult replaced = Files::ReplaceFile(path, Compose(album, path), Signature());
+    if (!replaced.Ok()) {
+        const QString kept = replaced.State == Files::PathState::EarlierFileKept
+                                 ? u"\n元のファイルはそのまま残っています。"_qs
+                                 : QString();
+        result.Message = QStringLiteral("アルバムを保存できませんでした。\n%1\n%2%3")
+                             .arg(QDir::toNativeSeparators(path), replaced.Reason(), kept);
+        return result;
+    }
+    result.Ok = true;
+    return result;
+}
+
+QString DisplayName(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+}  // namespace AlbumFile

@@ -1,0 +1,107 @@
+#include "ui/CommandLine.h"
+
+#include "core/AlbumFile.h"
+#include "core/PageWriter.h"
+#include "ui/Startup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+namespace CommandLine {
+
+namespace {
+
+void PrintError(const QString& text)
+{
+    std::fprintf(stderr, "quillory: %s\n", text.toLocal8Bit().constData());
+}
+
+// Whether the arguments ask for no window at all: writing (and its output), help, the version.
+bool WantsNoWindow(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--write" || arg.startsWith("--write=") || arg == "-w" || arg == "--help" || arg == "-h"
+            || arg == "--version" || arg == "-v" || arg == "--help-all" || arg == "--output"
+            || arg.startsWith("--output=") || arg == "-o")
+            return true;
+    }
+    return false;
+}
+
+int WritePage(const QString& albumPath, const QString& output)
+{
+    const AlbumFile::ReadResult read = AlbumFile::Read(albumPath);
+    if (!read.Ok) {
+        PrintError(read.Problem);
+        return AlbumUnreadable;
+    }
+    Album album = read.Value;
+    if (!output.isEmpty())
+        album.Settings.OutputFile = QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath());
+    QString outputPath;
+    const PageWriter::WriteResult result = PageWriter::WriteAlbumPage(album, outputPath);
+    if (!result.Ok()) {
+        PrintError(result.Title() + QStringLiteral(": ") + result.Message());
+        return PageNotWritten;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Run(int argc, char* argv[])
+{
+    // Writing needs no display: the window's application is made only when a window is.
+    std::unique_ptr<QCoreApplication> app;
+    if (WantsNoWindow(argc, argv))
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillory"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+    if (auto* gui = qobject_cast<QGuiApplication*>(app.get()))
+        gui->setDesktopFileName(QStringLiteral("org.quillory.Quillory"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Builds HTML album pages from pictures and their comments."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption write({QStringLiteral("w"), QStringLiteral("write")},
+                                   QStringLiteral("Write the page of the album file ALBUM without a window."),
+                                   QStringLiteral("ALBUM"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("With --write: write the page to PAGE instead of the album's output file."),
+                                    QStringLiteral("PAGE"));
+    parser.addOption(write);
+    parser.addOption(output);
+    parser.addPositionalArgument(QStringLiteral("album"), QStringLiteral("An album file to open in the window."),
+                                 QStringLiteral("[ALBUM]"));
+    parser.process(*app);  // --help and --version print and exit here
+
+    if (parser.isSet(write)) {
+        if (!parser.positionalArguments().isEmpty()) {
+            PrintError(QStringLiteral("--write takes one album; no other album may follow"));
+            return 64;
+        }
+        return WritePage(parser.value(write), parser.value(output));
+    }
+    if (parser.isSet(output)) {
+        PrintError(QStringLiteral("--output needs --write"));
+        return 64;
+    }
+    if (parser.positionalArguments().size() > 1) {
+        PrintError(QStringLiteral("one album at a time"));
+        return 64;
+    }
+    Startup::Main(parser.positionalArguments().value(0));
+    return app->exec();
+}
+
+}  // namespace CommandLine

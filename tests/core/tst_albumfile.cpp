@@ -1,0 +1,287 @@
+// Album files: what is saved comes back as it was, paths under the album's folder travel with
+// it, and a bad file is refused whole with a message that says what is wrong.
+
+#include "Fixture.h"
+#include "core/AlbumDefaults.h"
+#include "core/AlbumFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(Album)
+
+namespace {
+
+// An album with every setting away from its start value.
+Album FullAlbum(const QString& folder)
+{
+    Album album = AlbumDefaults::StartAlbum(folder + QStringLiteral("/site/index.htm"));
+    AlbumSettings& s = album.Settings;
+    s.PageTitle = QStringLiteral("夏の旅 \"2026\" <b>");
+    s.Rows = 16;
+    s.Columns = 8;
+    s.CellSpacing = 3;
+    s.CellPadding = 16;
+    s.Border = 1;
+    s.BackgroundColor = 0x00123456u;
+    s.UseBackgroundImage = true;
+    s.BackgroundImage = folder + QStringLiteral("/paper.gif");
+    s.Upper = {false, 2, QStringLiteral("上の\r\n見出し"), IllustrationPlacement::Above, folder + QStringLiteral("/top.png")};
+    s.Lower = {true, 1, QString(), IllustrationPlacement::Below, QStringLiteral("/elsewhere/foot.png")};
+    s.ImageWidth = 640;
+    s.ImageHeight = 1;
+    s.BlankEmptyCells = false;
+    s.BlankMissingFiles = true;
+    s.CommentAlign = 2;
+    s.CommentVAlign = 1;
+    s.Home = {QStringLiteral("/www/index.html"), folder + QStringLiteral("/icons/home.gif")};
+    s.Next = {folder + QStringLiteral("/site/p2.htm"), QString()};
+    s.Previous = {QString(), QStringLiteral("/www/prev.gif")};
+    album.Styles[0] = {QStringLiteral("IPAGothic"), 7, 0x0000FFu, 1, 1, 0xFFFFFFu, 0};
+    album.Styles[1] = {QString(), 0, 0x00FF00u, 0, 0, 0x123456u, 1};
+    album.Images.Append({folder + QStringLiteral("/photos/a.jpg"), QStringLiteral("海辺\r\n二行目")});
+    album.Images.Append({QStringLiteral("/other/place/b.png"), QString()});
+    album.Images.Append({folder + QStringLiteral("/photos/a.jpg"), QStringLiteral("同じ写真をもう一度 &amp; 😀")});
+    return album;
+}
+
+QJsonObject Json(const Album& album, const QString& path)
+{
+    return QJsonDocument::fromJson(AlbumFile::Compose(album, path)).object();
+}
+
+QByteArray WithChange(const QJsonObject& root, const QStringList& keys, const QJsonValue& value)
+{
+    // Sets root[keys[0]][keys[1]]... = value; a null value removes the member.
+    std::function<QJsonObject(QJsonObject, int)> set = [&](QJsonObject o, int depth) {
+        const QString& key = keys.at(depth);
+        if (depth == keys.size() - 1) {
+            if (value.isNull())
+                o.remove(key);
+            else
+                o[key] = value;
+        } else {
+            o[key] = set(o.value(key).toObject(), depth + 1);
+        }
+        return o;
+    };
+    return QJsonDocument(set(root, 0)).toJson();
+}
+
+}  // namespace
+
+class TestAlbumFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTripKeepsEverything();
+    void startAlbumRoundTrips();
+    void awkwardTextsComeBack_data();
+    void awkwardTextsComeBack();
+    void pathsUnderTheFolderAreRelative();
+    void albumFolderMovedWhole();
+    void refusedFiles_data();
+    void refusedFiles();
+    void missingImagesAreNoReasonToRefuse();
+    void saveIsAtomicAndSaysWhy();
+};
+
+void TestAlbumFile::roundTripKeepsEverything()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旅.quillory"));
+    const Album album = FullAlbum(dir.path());
+    const AlbumFile::FileResult saved = AlbumFile::Save(album, path);
+    QVERIFY2(saved.Ok, qPrintable(saved.Message));
+    const AlbumFile::ReadResult read = AlbumFile::Read(path);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QVERIFY(read.Value.Settings == album.Settings);
+    QVERIFY(read.Value.Styles == album.Styles);
+    QVERIFY(read.Value.Images == album.Images);
+    // UTF-8, readable, and it starts as every album file does.
+    const QByteArray content = Fixture::ReadFile(path);
+    QVERIFY(content.startsWith(AlbumFile::Signature()));
+    QVERIFY(content.contains("\"海辺\\r\\n二行目\""));
+    QVERIFY(content.contains("\n        \"rows\": 16,"));
+}
+
+void TestAlbumFile::startAlbumRoundTrips()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.quillory"));
+    const Album album = AlbumDefaults::StartAlbum(QStringLiteral("/app/Sample.htm"));
+    const AlbumFile::ReadResult read = AlbumFile::Parse(AlbumFile::Compose(album, path), path);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QVERIFY(read.Value == album);
+}
+
+void TestAlbumFile::awkwardTextsComeBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quotation marks and backslashes") << QStringLiteral("say \"\\\" \\n");
+    QTest::newRow("line breaks and tabs") << QStringLiteral("a\r\nb\tc\nd");
+    QTest::newRow("control characters") << QString::fromUtf16(u"\u0001\u0008\u000c\u001f\u007f");
+    QTest::newRow("emoji and Japanese") << QStringLiteral("😀 写真 ¥100 〜");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x") + QString(QChar(0xDC00));
+    QTest::newRow("slash and markup") << QStringLiteral("</script><b>&amp;</b>");
+    QTest::newRow("empty") << QString();
+}
+
+void TestAlbumFile::awkwardTextsComeBack()
+{
+    QFETCH(QString, text);
+    const QString path = QStringLiteral("/albums/a.quillory");
+    Album album = AlbumDefaults::StartAlbum(QStringLiteral("/albums/index.htm"));
+    album.Images.Append({QStringLiteral("/albums/p/") + text + QStringLiteral(".jpg"), text});
+    album.Settings.PageTitle = text;
+    const QByteArray content = AlbumFile::Compose(album, path);
+    const AlbumFile::ReadResult read = AlbumFile::Parse(content, path);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QCOMPARE(read.Value.Images[0].Comment, text);
+    QCOMPARE(read.Value.Settings.PageTitle, text);
+    QCOMPARE(read.Value.Images[0].Path, album.Images[0].Path);
+}
+
+void TestAlbumFile::pathsUnderTheFolderAreRelative()
+{
+    const QString folder = QStringLiteral("/albums/summer");
+    const QJsonObject root = Json(FullAlbum(folder), folder + QStringLiteral("/summer.quillory"));
+    const QJsonArray list = root.value("list").toArray();
+    QCOMPARE(list.at(0).toObject().value("path").toString(), QStringLiteral("photos/a.jpg"));
+    QCOMPARE(list.at(1).toObject().value("path").toString(), QStringLiteral("/other/place/b.png"));
+    const QJsonObject page = root.value("page").toObject();
+    QCOMPARE(page.value("outputFile").toString(), QStringLiteral("site/index.htm"));
+    QCOMPARE(page.value("backgroundImage").toString(), QStringLiteral("paper.gif"));
+    QCOMPARE(root.value("links").toObject().value("home").toObject().value("target").toString(),
+             QStringLiteral("/www/index.html"));
+    // A sister folder is not under the album's folder, however alike its name.
+    Album sister;
+    sister.Images.Append({QStringLiteral("/albums/summer-old/c.jpg"), QString()});
+    const QJsonObject other = Json(sister, folder + QStringLiteral("/summer.quillory"));
+    QCOMPARE(other.value("list").toArray().at(0).toObject().value("path").toString(),
+             QStringLiteral("/albums/summer-old/c.jpg"));
+}
+
+void TestAlbumFile::albumFolderMovedWhole()
+{
+    QTemporaryDir first, second;
+    const QString path = first.filePath(QStringLiteral("album.quillory"));
+    QVERIFY(AlbumFile::Save(FullAlbum(first.path()), path).Ok);
+    // The folder's content copied elsewhere: the paths now lead into the new folder.
+    const QString moved = second.filePath(QStringLiteral("album.quillory"));
+    QVERIFY(QFile::copy(path, moved));
+    const AlbumFile::ReadResult read = AlbumFile::Read(moved);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QCOMPARE(read.Value.Images[0].Path, QDir::toNativeSeparators(second.filePath(QStringLiteral("photos/a.jpg"))));
+    QCOMPARE(read.Value.Images[1].Path, QStringLiteral("/other/place/b.png"));
+    QCOMPARE(read.Value.Settings.OutputFile, QDir::toNativeSeparators(second.filePath(QStringLiteral("site/index.htm"))));
+}
+
+void TestAlbumFile::refusedFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("problem");  // a part of the message
+
+    const QString where = QStringLiteral("/a/album.quillory");
+    const QJsonObject good = Json(FullAlbum(QStringLiteral("/a")), where);
+    const QByteArray text = QJsonDocument(good).toJson();
+
+    QTest::newRow("not JSON") << QByteArray("hello, world") << "JSON として読めません";
+    QTest::newRow("empty file") << QByteArray() << "JSON として読めません";
+    QTest::newRow("cut short") << text.left(text.size() / 2) << "JSON として読めません";
+    QTest::newRow("JSON, but no album") << QByteArray("{\"name\": 1}") << "アルバムファイルではありません";
+    QTest::newRow("an array") << QByteArray("[1, 2]") << "アルバムファイルではありません";
+    QTest::newRow("newer format version") << WithChange(good, {"version"}, 2) << "版 2";
+    QTest::newRow("version not a number") << WithChange(good, {"version"}, "1") << "version";
+    QTest::newRow("rows 0") << WithChange(good, {"page", "rows"}, 0) << "page.rows";
+    QTest::newRow("rows 999") << WithChange(good, {"page", "rows"}, 999) << "page.rows";
+    QTest::newRow("rows 2.5") << WithChange(good, {"page", "rows"}, 2.5) << "page.rows";
+    QTest::newRow("rows as text") << WithChange(good, {"page", "rows"}, "6") << "page.rows";
+    QTest::newRow("rows missing") << WithChange(good, {"page", "rows"}, QJsonValue()) << "page.rows";
+    QTest::newRow("image width 100,000") << WithChange(good, {"images", "width"}, 100000) << "images.width";
+    QTest::newRow("border 17") << WithChange(good, {"page", "border"}, 17) << "page.border";
+    QTest::newRow("colour above 0xFFFFFF") << WithChange(good, {"page", "backgroundColor"}, "#1000000") << "page.backgroundColor";
+    QTest::newRow("colour not hexadecimal") << WithChange(good, {"page", "backgroundColor"}, "#zzzzzz") << "page.backgroundColor";
+    QTest::newRow("colour as number") << WithChange(good, {"page", "backgroundColor"}, 255) << "page.backgroundColor";
+    QTest::newRow("flag as number") << WithChange(good, {"images", "blankEmptyCells"}, 1) << "images.blankEmptyCells";
+    QTest::newRow("unknown alignment") << WithChange(good, {"images", "commentAlign"}, "justify") << "images.commentAlign";
+    QTest::newRow("font size 8") << WithChange(good, {"headings", "upper", "font", "size"}, 8) << "headings.upper.font.size";
+    QTest::newRow("heading not an object") << WithChange(good, {"headings", "lower"}, 3) << "headings.lower";
+    QTest::newRow("text of two million characters")
+        << WithChange(good, {"page", "title"}, QString(2'000'000, QLatin1Char('x'))) << "page.title";
+    QTest::newRow("path with a NUL character")
+        << WithChange(good, {"page", "outputFile"}, QStringLiteral("a\u0000b.htm")) << "page.outputFile";
+
+    QJsonObject tooMany = good;
+    QJsonArray list;
+    for (int i = 0; i <= ImageList::MaxEntries; ++i)
+        list.append(QJsonObject{{"path", "a.jpg"}, {"comment", ""}});
+    tooMany["list"] = list;
+    QTest::newRow("32,769 images") << QJsonDocument(tooMany).toJson() << "32769";
+    QJsonObject badEntry = good;
+    QJsonArray entries = good.value("list").toArray();
+    entries.append(QJsonObject{{"path", 7}, {"comment", ""}});
+    badEntry["list"] = entries;
+    QTest::newRow("image path as number") << QJsonDocument(badEntry).toJson() << "list[3].path";
+    QJsonObject notList = good;
+    notList["list"] = QJsonObject();
+    QTest::newRow("list not an array") << QJsonDocument(notList).toJson() << "list";
+}
+
+void TestAlbumFile::refusedFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.quillory"));
+    QVERIFY(Fixture::WriteFile(path, content));
+    const AlbumFile::ReadResult read = AlbumFile::Read(path);
+    QVERIFY(!read.Ok);
+    QVERIFY2(read.Problem.contains(problem), qPrintable(read.Problem));
+    // The message names the file.
+    QVERIFY2(read.Problem.contains(QDir::toNativeSeparators(path)), qPrintable(read.Problem));
+    QVERIFY(read.Value == Album());
+}
+
+void TestAlbumFile::missingImagesAreNoReasonToRefuse()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.quillory"));
+    QVERIFY(AlbumFile::Save(FullAlbum(dir.path()), path).Ok);  // none of its pictures exists
+    const AlbumFile::ReadResult read = AlbumFile::Read(path);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QCOMPARE(read.Value.Images.Count(), 3);
+}
+
+void TestAlbumFile::saveIsAtomicAndSaysWhy()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.quillory"));
+    QVERIFY(AlbumFile::Save(FullAlbum(dir.path()), path).Ok);
+    const QByteArray before = Fixture::ReadFile(path);
+
+    // A folder that is a plain file cannot hold an album.
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QVERIFY(Fixture::WriteFile(plain, "x"));
+    const AlbumFile::FileResult failed = AlbumFile::Save(FullAlbum(dir.path()), plain + QStringLiteral("/b.quillory"));
+    QVERIFY(!failed.Ok);
+    QVERIFY2(failed.Message.contains(QStringLiteral("b.quillory")), qPrintable(failed.Message));
+
+    // A save over a folder of that name fails and keeps what was there.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.quillory")));
+    QVERIFY(!AlbumFile::Save(FullAlbum(dir.path()), dir.filePath(QStringLiteral("taken.quillory"))).Ok);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("taken.quillory"))).isDir());
+    QCOMPARE(Fixture::ReadFile(path), before);
+    // Nothing is left beside the albums.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+QTEST_MAIN(TestAlbumFile)
+#include "tst_albumfile.moc"

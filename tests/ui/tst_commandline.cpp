@@ -1,0 +1,160 @@
+// The program's command line: --write makes the page of an album file with no window and no
+// display, and says why when it cannot; --help and --version answer without one too.
+
+#include "Fixture.h"
+#include "core/AlbumDefaults.h"
+#include "core/AlbumFile.h"
+#include "core/PageWriter.h"
+#include "ui/CommandLine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program with no display of any kind.
+Outcome Run(const QStringList& arguments, const QString& folder)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder);
+    program.start(QStringLiteral(QUILLORY_BINARY), arguments);
+    Outcome outcome;
+    if (!program.waitForFinished(30000))
+        return outcome;
+    outcome.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    outcome.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    outcome.err = QString::fromLocal8Bit(program.readAllStandardError());
+    return outcome;
+}
+
+Album SmallAlbum(const QString& folder)
+{
+    Album album = AlbumDefaults::StartAlbum(folder + QStringLiteral("/page.htm"));
+    album.Settings.PageTitle = QStringLiteral("コマンドから");
+    album.Images.Append({folder + QStringLiteral("/a.gif"), QStringLiteral("最初")});
+    return album;
+}
+
+}  // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writeMakesThePageTheWindowWould();
+    void writeToAnotherPage();
+    void failuresSayWhyAndKeepTheEarlierPage_data();
+    void failuresSayWhyAndKeepTheEarlierPage();
+    void helpAndVersionNeedNoDisplay();
+};
+
+void TestCommandLine::writeMakesThePageTheWindowWould()
+{
+    QTemporaryDir dir;
+    const Album album = SmallAlbum(dir.path());
+    const QString albumPath = dir.filePath(QStringLiteral("a.quillory"));
+    QVERIFY(AlbumFile::Save(album, albumPath).Ok);
+
+    const Outcome outcome = Run({QStringLiteral("--write"), albumPath}, dir.path());
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+
+    // The same writer as the window's Create: the same bytes.
+    Album same = album;
+    same.Settings.OutputFile = dir.filePath(QStringLiteral("same.htm"));
+    QString written;
+    QVERIFY(PageWriter::WriteAlbumPage(same, written).Ok());
+    QCOMPARE(Fixture::ReadFile(dir.filePath(QStringLiteral("page.htm"))), Fixture::ReadFile(written));
+}
+
+void TestCommandLine::writeToAnotherPage()
+{
+    QTemporaryDir dir;
+    const QString albumPath = dir.filePath(QStringLiteral("a.quillory"));
+    QVERIFY(AlbumFile::Save(SmallAlbum(dir.path()), albumPath).Ok);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out")));
+
+    // A relative --output is taken from the folder the command runs in.
+    const Outcome outcome = Run({QStringLiteral("-w"), albumPath, QStringLiteral("--output"), QStringLiteral("out/other.htm")}, dir.path());
+    QCOMPARE(outcome.status, 0);
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("out/other.htm"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("page.htm"))));
+    // Its picture is referred to from the page's own folder.
+    QVERIFY(Fixture::ReadFile(dir.filePath(QStringLiteral("out/other.htm"))).contains("../a.gif"));
+}
+
+void TestCommandLine::failuresSayWhyAndKeepTheEarlierPage_data()
+{
+    QTest::addColumn<QString>("album");    // what the album file holds: "good", "bad", "none"
+    QTest::addColumn<QString>("output");   // --output, relative to the folder; empty: none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");     // a part of what standard error says
+
+    QTest::newRow("no such album file") << "none" << "" << CommandLine::AlbumUnreadable << "a.quillory";
+    QTest::newRow("album file of another kind") << "bad" << "" << CommandLine::AlbumUnreadable << "JSON";
+    QTest::newRow("page in a folder that is a file") << "good" << "plain/page.htm" << CommandLine::PageNotWritten << "plain";
+    QTest::newRow("page over a folder") << "good" << "taken" << CommandLine::PageNotWritten << "taken";
+}
+
+void TestCommandLine::failuresSayWhyAndKeepTheEarlierPage()
+{
+    QFETCH(QString, album);
+    QFETCH(QString, output);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+
+    QTemporaryDir dir;
+    const QString albumPath = dir.filePath(QStringLiteral("a.quillory"));
+    if (album == QLatin1String("good"))
+        QVERIFY(AlbumFile::Save(SmallAlbum(dir.path()), albumPath).Ok);
+    else if (album == QLatin1String("bad"))
+        QVERIFY(Fixture::WriteFile(albumPath, "<html></html>"));
+    QVERIFY(Fixture::WriteFile(dir.filePath(QStringLiteral("plain")), "a plain file"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken")));
+    const QByteArray earlier("<html>the earlier page</html>");
+    QVERIFY(Fixture::WriteFile(dir.filePath(QStringLiteral("page.htm")), earlier));
+
+    QStringList arguments{QStringLiteral("--write"), albumPath};
+    if (!output.isEmpty())
+        arguments << QStringLiteral("--output") << output;
+    const Outcome outcome = Run(arguments, dir.path());
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.err.contains(said), qPrintable(outcome.err));
+    QVERIFY(outcome.out.isEmpty());
+    QCOMPARE(Fixture::ReadFile(dir.filePath(QStringLiteral("page.htm"))), earlier);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("taken"))).isDir());
+}
+
+void TestCommandLine::helpAndVersionNeedNoDisplay()
+{
+    QTemporaryDir dir;
+    const Outcome version = Run({QStringLiteral("--version")}, dir.path());
+    QCOMPARE(version.status, 0);
+    QVERIFY2(version.out.startsWith(QStringLiteral("Quillory ")), qPrintable(version.out));
+    const Outcome help = Run({QStringLiteral("--help")}, dir.path());
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.contains(QStringLiteral("--write")));
+    QVERIFY(help.out.contains(QStringLiteral("--output")));
+    // Misuse is told, with a status of its own.
+    const Outcome misuse = Run({QStringLiteral("--output"), QStringLiteral("x.htm")}, dir.path());
+    QVERIFY(misuse.status != 0);
+    QVERIFY(misuse.err.contains(QStringLiteral("--write")));
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

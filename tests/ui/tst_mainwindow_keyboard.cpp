@@ -188,18 +188,21 @@ void TestMainWindowKeyboard::barsAnswerTheirKeys()
 void TestMainWindowKeyboard::returnAndSpacePressTheFocusedButton_data()
 {
     QTest::addColumn<int>("key");
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("Enter") << int(Qt::Key_Enter);
-    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::NoModifier);
+    QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
 }
 
 void TestMainWindowKeyboard::returnAndSpacePressTheFocusedButton()
 {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
     // "作成" from the keyboard writes the page.
     auto* create = Control<QPushButton>(*m_window, QStringLiteral("BTN(0)"));
     create->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(create, Qt::Key(key));
+    QTest::keyClick(create, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     const QString page = m_folder->path() + QStringLiteral("/Sample.htm");
     QTRY_VERIFY(QFileInfo::exists(page));
 
@@ -208,7 +211,7 @@ void TestMainWindowKeyboard::returnAndSpacePressTheFocusedButton()
     auto* colour = PickerButton(*m_window, 0);
     colour->setFocus(Qt::TabFocusReason);
     m_dialogs->QueueColor(0x00112233u);
-    QTest::keyClick(colour, Qt::Key(key));
+    QTest::keyClick(colour, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_COMPARE(m_dialogs->ColorRequests().size(), 1);
     QTRY_COMPARE(SwatchColor(*m_window, 5), ColorValue(0x00112233u));
 }

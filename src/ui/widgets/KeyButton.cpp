@@ -19,8 +19,9 @@ KeyButton::KeyButton(const QString& caption, const QString& objectName, QWidget*
 
 void KeyButton::keyPressEvent(QKeyEvent* event)
 {
+    // The keypad's Enter comes with the keypad modifier.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && event->modifiers() == Qt::NoModifier) {
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
         animateClick();
         return;

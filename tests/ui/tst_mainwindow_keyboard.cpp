@@ -260,6 +260,19 @@ void TestMainWindowKeyboard::settingsCarryAccessibleNames()
                 check(label);
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("no accessible name: ") + unnamed.join(QStringLiteral(", "))));
+
+    // A display is named by its caption and tells its value as its description, which follows
+    // the bar that sets it.
+    ShowPanel(*m_window, 0);
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(DisplayLabel(*m_window, 0));
+    QCOMPARE(rows->text(QAccessible::Name), QStringLiteral("行数"));
+    QCOMPARE(rows->text(QAccessible::Description), QStringLiteral("6"));
+    auto* bar = Control<QScrollBar>(*m_window, QStringLiteral("VSCR(0)"));
+    bar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar, Qt::Key_Up);
+    QCOMPARE(rows->text(QAccessible::Description), QStringLiteral("7"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(DisplayLabel(*m_window, 4))->text(QAccessible::Description),
+             QStringLiteral("なし"));
 }
 
 QTEST_MAIN(TestMainWindowKeyboard)

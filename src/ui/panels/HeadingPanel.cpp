@@ -149,7 +149,7 @@ void HeadingPanel::EditStyle()
 
 void HeadingPanel::ShowSummary()
 {
-    m_summary->setText(DescribeFontStyle(m_style));
+    SetShownValue(*m_summary, DescribeFontStyle(m_style));
 }
 
 void HeadingPanel::PickIllustration()

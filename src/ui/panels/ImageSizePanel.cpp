@@ -85,6 +85,6 @@ void ImageSizePanel::Store(AlbumSettings& s) const
 
 void ImageSizePanel::ShowValues()
 {
-    m_widthShown->setText(QString::number(m_width->value()));
-    m_heightShown->setText(QString::number(m_height->value()));
+    SetShownValue(*m_widthShown, QString::number(m_width->value()));
+    SetShownValue(*m_heightShown, QString::number(m_height->value()));
 }

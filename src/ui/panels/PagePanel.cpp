@@ -164,11 +164,11 @@ int PagePanel::GridCells() const
 
 void PagePanel::ShowValues()
 {
-    m_rowsShown->setText(QString::number(m_rows->value()));
-    m_columnsShown->setText(QString::number(m_columns->value()));
-    m_spacingShown->setText(QString::number(m_spacing->value()));
-    m_paddingShown->setText(QString::number(m_padding->value()));
-    m_borderShown->setText(m_border->value() == 0 ? None : QString::number(m_border->value()));
+    SetShownValue(*m_rowsShown, QString::number(m_rows->value()));
+    SetShownValue(*m_columnsShown, QString::number(m_columns->value()));
+    SetShownValue(*m_spacingShown, QString::number(m_spacing->value()));
+    SetShownValue(*m_paddingShown, QString::number(m_padding->value()));
+    SetShownValue(*m_borderShown, m_border->value() == 0 ? None : QString::number(m_border->value()));
 }
 
 void PagePanel::BackgroundOptionChosen()

@@ -26,3 +26,9 @@ QLabel* NewNumberDisplay(const QString& objectName, const QString& accessibleNam
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
+
+void SetShownValue(QLabel& label, const QString& text)
+{
+    label.setText(text);
+    label.setAccessibleDescription(text);
+}

@@ -11,5 +11,9 @@ QLabel* NewCaption(const QString& objectName, const QString& text, QWidget* pare
 QLabel* NewNumberDisplay(const QString& objectName, const QString& accessibleName,
                          const QString& widest, QWidget* parent);
 
+// Shows text in a display label whose accessible name is its caption: a screen reader reads the
+// caption as the name and the text as the description.
+void SetShownValue(QLabel& label, const QString& text);
+
 // "DSP(7)", "SBTN(3)": the name of element index of a control array of the album's vocabulary.
 QString Indexed(const char* tag, int index);

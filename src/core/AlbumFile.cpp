@@ -12,6 +12,7 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace AlbumFile {
@@ -143,7 +144,8 @@ public:
             return qint16(min);
         }
         const double d = v.toDouble();
-        if (d != double(qint64(d)) || d < min || d > max) {
+        // The range first: a huge number has no integer to compare it with.
+        if (!(d >= min && d <= max) || d != std::floor(d)) {
             Fail(Member(where, key), QStringLiteral("の値 %1 は %2〜%3 の整数ではありません")
                                   .arg(QString::number(d, 'g', 17)).arg(min).arg(max));
             return qint16(min);
@@ -366,13 +368,14 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
         return result;
     }
     const QJsonValue version = root.value(QStringLiteral("version"));
-    if (!version.isDouble() || version.toDouble() < 1 || version.toDouble() != double(qint64(version.toDouble()))) {
+    const double versionNumber = version.toDouble();
+    if (!version.isDouble() || !(versionNumber >= 1 && versionNumber < 1e9) || versionNumber != std::floor(versionNumber)) {
         result.Problem = u"形式の版 (version) が正しくありません。"_qs;
         return result;
     }
-    if (version.toDouble() > FormatVersion) {
+    if (versionNumber > FormatVersion) {
         result.Problem = QStringLiteral("新しい形式 (版 %1) のファイルです。このプログラムが読めるのは版 %2 までです。")
-                             .arg(qint64(version.toDouble()))
+                             .arg(qint64(versionNumber))
                              .arg(FormatVersion);
         return result;
     }

@@ -203,6 +203,9 @@ void TestAlbumFile::refusedFiles_data()
     QTest::newRow("rows 0") << WithChange(good, {"page", "rows"}, 0) << "page.rows";
     QTest::newRow("rows 999") << WithChange(good, {"page", "rows"}, 999) << "page.rows";
     QTest::newRow("rows 2.5") << WithChange(good, {"page", "rows"}, 2.5) << "page.rows";
+    QTest::newRow("rows far beyond any integer") << WithChange(good, {"page", "cellPadding"}, 3.3e103) << "page.cellPadding";
+    QTest::newRow("rows far below any integer") << WithChange(good, {"page", "rows"}, -1e300) << "page.rows";
+    QTest::newRow("version far beyond any integer") << WithChange(good, {"version"}, 1e300) << "version";
     QTest::newRow("rows as text") << WithChange(good, {"page", "rows"}, "6") << "page.rows";
     QTest::newRow("rows missing") << WithChange(good, {"page", "rows"}, QJsonValue()) << "page.rows";
     QTest::newRow("image width 100,000") << WithChange(good, {"images", "width"}, 100000) << "images.width";

@@ -295,7 +295,7 @@ void Decode(Decoder& d, QSize atLeast, qint64 budget, JpegPreviewResult& out)
     }
     out.State = JpegPreviewResult::Status::Decoded;
     out.ScansRead = d.scansRead;
-    jpeg_destroy_decompress(&cinfo);
+    // Destroyed by the caller, once the picture is on its way.
 }
 
 }  // namespace
@@ -311,7 +311,16 @@ JpegFrame ReadJpegFrame(QIODevice& device, const PreviewStop& stop)
 JpegPreviewResult DecodeJpegPreview(QIODevice& device, QSize atLeast, qint64 budget, const PreviewStop& stop)
 {
     JpegPreviewResult result;
-    const std::unique_ptr<Decoder> d = MakeDecoder(device, &stop);
+    std::unique_ptr<Decoder> d = MakeDecoder(device, &stop);
     Decode(*d, atLeast, budget, result);
+    if (result.State == JpegPreviewResult::Status::Decoded) {
+        // The source's device and stop question are not used by the destruction.
+        d->device = nullptr;
+        d->stop = nullptr;
+        result.Memory = std::shared_ptr<Decoder>(d.release(), [](Decoder* done) {
+            jpeg_destroy_decompress(&done->cinfo);
+            delete done;
+        });
+    }
     return result;
 }

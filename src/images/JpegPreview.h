@@ -16,6 +16,8 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <memory>
+
 class QIODevice;
 
 // The most that the coefficients of a picture in several scans may take: a 48-megapixel photo at
@@ -50,6 +52,10 @@ struct JpegPreviewResult {
     Status State = Status::Failed;
     QImage Picture;  // RGB32 or Grayscale8, as stored (orientation tags not applied)
     int ScansRead = 0;
+    // The decoder with its memory (the coefficient buffer above all), released when the last
+    // copy of this goes: handing the picture on first keeps the release (tens of milliseconds
+    // for a large buffer) out of the time to the picture.
+    std::shared_ptr<void> Memory;
 };
 
 // Decodes the JPEG on device at the smallest of the decoder's reduced sizes (1/8, 1/4, 1/2, 1)

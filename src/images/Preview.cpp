@@ -211,7 +211,7 @@ PreviewOutcome DecodePng(const PreviewRequest& request, const PreviewStop& stop)
 // A JPEG in several scans, decoded with libjpeg directly: the size it is drawn at as stored,
 // then turned by its orientation tag. False when it cannot be shown; stopped tells why.
 bool ReadMultiScanJpeg(const QString& path, QSize decodeSize, QImageIOHandler::Transformations transformation,
-                       const PreviewStop& stop, QImage& out, bool& stopped)
+                       const PreviewStop& stop, QImage& out, bool& stopped, std::shared_ptr<void>& leftover)
 {
     const bool turned = transformation & QImageIOHandler::TransformationRotate90;
     const QSize stored = turned ? decodeSize.transposed() : decodeSize;
@@ -222,6 +222,7 @@ bool ReadMultiScanJpeg(const QString& path, QSize decodeSize, QImageIOHandler::T
     stopped = result.State == JpegPreviewResult::Status::Stopped || file.Stopped();
     if (stopped || result.State != JpegPreviewResult::Status::Decoded)
         return false;
+    leftover = std::move(result.Memory);
     QImage picture = std::move(result.Picture);
     if (stored.isValid() && picture.size() != stored)
         picture = picture.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -300,7 +301,8 @@ PreviewOutcome DecodePicture(const PreviewRequest& request, const PreviewStop& s
     if (frame.MultiScan) {
         // Qt's reader would decode every scan, with a whole-picture buffer it does not limit.
         bool stopped = false;
-        const bool read = ReadMultiScanJpeg(path, decodeSize, transformation, stop, picture, stopped);
+        const bool read =
+            ReadMultiScanJpeg(path, decodeSize, transformation, stop, picture, stopped, outcome.Leftover);
         if (stopped)
             return StoppedOutcome(false);
         if (!read)

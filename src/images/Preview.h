@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class PreviewBox;
@@ -114,6 +115,10 @@ struct PreviewOutcome {
     // What LoadPIC holds afterwards, when the load changed it. A PNG whose signature passed
     // sizes the surface from its header even when it then fails to draw.
     std::optional<PreviewPicture> Surface;
+    // Memory the decode used and no longer needs, released when the last copy of the outcome
+    // that holds it goes. Whoever hands the outcome on drops it right after (a worker, once the
+    // outcome is posted), so that the release costs no time before the picture is drawn.
+    std::shared_ptr<void> Leftover;
 };
 
 // Reads the picture for request and decodes it at the size it will be drawn. Touches no widget

@@ -3,6 +3,7 @@
 #include "images/PreviewBox.h"
 
 #include <limits>
+#include <utility>
 
 PreviewController::PreviewController(PreviewBox& view, QObject* parent)
     : QObject(parent), m_view(view), m_viewAlive(&view), m_decoder(&DecodePreview)
@@ -58,8 +59,12 @@ void PreviewController::Start(Job job)
         outcome.Outcome = PreviewOutcome::Result::Stopped;
         if (!stop())
             outcome = decoder(job.Request, stop);
+        // Released here, after the outcome is on its way, and before this worker takes the next
+        // request: never two decoders' memory at once.
+        std::shared_ptr<void> leftover = std::exchange(outcome.Leftover, nullptr);
         QMetaObject::invokeMethod(
             this, [this, generation, key, outcome] { Finished(generation, key, outcome); }, Qt::QueuedConnection);
+        leftover.reset();
     });
 }
 

@@ -12,6 +12,7 @@ packages=(
   qt6-gtk-platformtheme
   libexiv2-dev
   xvfb xauth xdg-utils
+  desktop-file-utils appstream shared-mime-info libxml2-utils
 )
 
 missing=()

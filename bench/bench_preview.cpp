@@ -1,23 +1,35 @@
-// The preview, timed and weighed: for each kind of large picture, the time from the call of
-// ShowPreview to the picture on screen in VIEW, against a plain full decode followed by a
-// scaled draw, and the peak memory of each.
+// The preview, timed and weighed on a shown preview box driven by the preview controller, as
+// the image list drives it, against today's synchronous way: the selection handler decoding
+// the picture itself with Qt's reader (every scan of a progressive JPEG, scaled while decoding
+// where the reader can), then drawing it.
 //
-//   bench_preview [--runs N] [--dir FOLDER]
+//   bench_preview [--runs N] [--dir FOLDER] [--rapid-interval MS]
 //
-// The pictures are generated into FOLDER (a temporary folder by default, removed at the end).
-// Each measurement runs in a child process of this program, so that each peak memory figure
-// (VmHWM, the resident high-water mark) belongs to one way of showing one picture; the child
-// that shows nothing gives the program's own baseline.
+// For each picture, generated into FOLDER (a temporary folder by default, removed at the end):
+//   - the worst gap of the event loop, seen by a 5 ms heartbeat timer, from the request to the
+//     picture painted in the box: the time the window cannot react;
+//   - the time from the request (a click) to the picture painted;
+//   - the peak memory of showing it once, in a child of its own, above the baseline of a child
+//     that shows nothing, and that of a full decode of the picture at its natural size.
+// Then ten requests over ten 24-megapixel photos, one every --rapid-interval ms (33 by default,
+// a key's repeat rate): the time from the last request to its picture painted, against the time
+// of one decode, and the same ten handled the synchronous way.
+//
+// Every figure comes from a child process of this program, so that memory peaks belong to one
+// way of showing one picture and the pictures are read from the page cache in the same state.
 
 #include "Fixture.h"
 #include "GifFixture.h"
+#include "PreviewFixture_support.h"
+#include "images/JpegPreview.h"
 #include "images/Preview.h"
 #include "images/PreviewBox.h"
+#include "images/PreviewController.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -25,6 +37,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,15 +52,17 @@ struct Case {
 };
 
 const Case Cases[] = {
-    {"jpeg24", "camera24.jpg", "JPEG 6000 x 4000 baseline, grain"},
-    {"jpeg48", "camera48.jpg", "JPEG 8000 x 6000 baseline, grain"},
-    {"jpegprog", "progressive.jpg", "JPEG 6000 x 4000 progressive"},
-    {"png4k", "large4k.png", "PNG 4000 x 4000"},
+    {"jpeg24", "camera24.jpg", "JPEG 6000 x 4000 baseline"},
+    {"jpeg48", "camera48.jpg", "JPEG 8000 x 6000 baseline"},
+    {"prog24", "progressive24.jpg", "JPEG 6000 x 4000 progressive"},
+    {"prog48", "progressive48.jpg", "JPEG 8000 x 6000 progressive *"},
+    {"prog444", "progressive444.jpg", "JPEG 6000 x 4000 prog. 4:4:4 *"},
     {"png8k", "large8k.png", "PNG 8000 x 8000"},
     {"gif2k", "large2k.gif", "GIF 2000 x 2000"},
     {"bmp", "large.bmp", "BMP 4000 x 3000"},
     {"ico", "icon.ico", "ICO 256 x 256"},
 };
+constexpr int RapidCount = 10;
 
 // Cheap deterministic noise.
 struct Noise {
@@ -95,11 +110,10 @@ QImage IndexedLike(int w, int h)
     return image;
 }
 
-bool Save(const QImage& image, const QString& path, const char* format, int quality, bool progressive = false)
+bool Save(const QImage& image, const QString& path, const char* format, int quality)
 {
     QImageWriter writer(path, format);
     writer.setQuality(quality);
-    writer.setProgressiveScanWrite(progressive);
     if (!writer.write(image)) {
         std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
         return false;
@@ -107,37 +121,58 @@ bool Save(const QImage& image, const QString& path, const char* format, int qual
     return true;
 }
 
+bool SaveBytes(const QByteArray& bytes, const QString& path)
+{
+    return !bytes.isEmpty() && Fixture::WriteFile(path, bytes);
+}
+
 bool Generate(const QDir& dir)
 {
     auto path = [&dir](const char* file) { return dir.filePath(QString::fromLatin1(file)); };
     std::fprintf(stderr, "generating pictures in %s ...\n", qPrintable(dir.path()));
-    bool ok = true;
-    {
-        const QImage photo = CameraLike(6000, 4000, 10);
-        ok = ok && Save(photo, path("camera24.jpg"), "jpeg", 90);
-        ok = ok && Save(photo, path("progressive.jpg"), "jpeg", 90, true);
-    }
-    ok = ok && Save(CameraLike(8000, 6000, 10), path("camera48.jpg"), "jpeg", 90);
-    ok = ok && Save(CameraLike(4000, 4000, 3), path("large4k.png"), "png", 50);
+    using PreviewFixture::GrainJpeg;
+    using PreviewFixture::JpegOptions;
+    JpegOptions baseline;
+    JpegOptions progressive;
+    progressive.Progressive = true;
+    JpegOptions full444 = progressive;
+    full444.LumaH = full444.LumaV = 1;
+    bool ok = SaveBytes(GrainJpeg(6000, 4000, baseline), path("camera24.jpg"))
+        && SaveBytes(GrainJpeg(8000, 6000, baseline), path("camera48.jpg"))
+        && SaveBytes(GrainJpeg(6000, 4000, progressive), path("progressive24.jpg"))
+        && SaveBytes(GrainJpeg(8000, 6000, progressive), path("progressive48.jpg"))
+        && SaveBytes(GrainJpeg(6000, 4000, full444), path("progressive444.jpg"));
     ok = ok && Save(CameraLike(8000, 8000, 3), path("large8k.png"), "png", 50);
     ok = ok && Save(CameraLike(4000, 3000, 10), path("large.bmp"), "bmp", -1);
     ok = ok && Save(CameraLike(256, 256, 10), path("icon.ico"), "ico", -1);
-    QFile gif(path("large2k.gif"));
-    ok = ok && gif.open(QIODevice::WriteOnly) && gif.write(GifFixture::GifBytes(IndexedLike(2000, 2000))) > 0;
+    ok = ok && SaveBytes(GifFixture::GifBytes(IndexedLike(2000, 2000)), path("large2k.gif"));
+    // Ten photos for the rapid requests: the same bytes under ten names, so that each is a
+    // file of its own to the cache.
+    const QByteArray photo = Fixture::ReadFile(path("camera24.jpg"));
+    for (int i = 0; i < RapidCount; ++i)
+        ok = ok && SaveBytes(photo, dir.filePath(QStringLiteral("rapid%1.jpg").arg(i)));
     return ok;
 }
 
-// The plain way: the whole picture decoded at its natural size, then drawn into the computed
-// rectangle with a smooth stretch.
-void PlainPreview(PreviewBox& view, const QString& path)
+// Today's way, on the calling thread: Qt's reader decodes the picture, scaled while decoding
+// to the size it is drawn where the reader can (JPEG every scan, PNG row by row), and the
+// picture is drawn into the computed rectangle.
+void SynchronousPreview(PreviewBox& view, const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize natural = turned ? size.transposed() : size;
+    if (natural.isValid()) {
+        const PreviewRect drawn = PreviewPlacement(natural.width(), natural.height(), view.InnerWidth(), view.InnerHeight());
+        const QSize scaled(std::clamp(drawn.w, 1, natural.width()), std::clamp(drawn.h, 1, natural.height()));
+        reader.setScaledSize(turned ? scaled.transposed() : scaled);
+    }
     const QImage picture = reader.read();
     view.Clear();
-    if (!picture.isNull()) {
-        const PreviewRect r =
-            PreviewPlacement(picture.width(), picture.height(), view.InnerWidth(), view.InnerHeight());
+    if (!picture.isNull() && natural.isValid()) {
+        const PreviewRect r = PreviewPlacement(natural.width(), natural.height(), view.InnerWidth(), view.InnerHeight());
         QPainter painter(&view.Canvas());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(r.x, r.y, r.w, r.h), picture);
@@ -145,77 +180,261 @@ void PlainPreview(PreviewBox& view, const QString& path)
     view.Refresh();
 }
 
-// The centre of VIEW shows a picture: neither the box's background nor the blank work surface.
-bool Shown(const PreviewBox& view, const PreviewSurface& surface)
+// A full decode at the natural size, for the memory it takes.
+void FullDecode(PreviewBox& view, const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage picture = reader.read();
+    view.Clear();
+    if (!picture.isNull()) {
+        const PreviewRect r = PreviewPlacement(picture.width(), picture.height(), view.InnerWidth(), view.InnerHeight());
+        QPainter painter(&view.Canvas());
+        painter.drawImage(QRect(r.x, r.y, r.w, r.h), picture);
+    }
+    view.Refresh();
+}
+
+// The centre of the box shows a picture: neither the box's background nor a blank surface.
+bool Shown(const PreviewBox& view)
 {
     const QImage& image = view.Image();
     const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
-    return centre != view.BackgroundColor().rgb() && centre != surface.BlankColor.rgb();
+    return centre != view.BackgroundColor().rgb() && centre != PreviewSurface().BlankColor.rgb();
 }
 
-// Child: mode "time" alternates both ways runs times; "preview", "plain" and "none" show the
-// picture once that way (or not at all) and report the peak memory.
-int Child(const QString& mode, const QString& path, int runs)
+double Ms(qint64 ns)
 {
-    QWidget window;
-    window.resize(400, 200);
-    auto* view = new PreviewBox(&window);
-    view->move(240, 16);
-    window.show();
-    QApplication::processEvents();
-    PreviewSurface surface;
-    QTextStream out(stdout);
+    return double(ns) / 1e6;
+}
 
-    auto timed = [&](bool preview) {
-        QElapsedTimer timer;
-        timer.start();
-        if (preview)
-            ShowPreview(surface, *view, ImageEntry{path, QString()});
-        else
-            PlainPreview(*view, path);
-        view->repaint();
-        return timer.nsecsElapsed() / 1e6;
-    };
-
-    if (mode == QLatin1String("time")) {
-        std::vector<double> fast, plain, ratio;
-        bool fastShown = true, plainShown = true;
-        for (int i = 0; i < runs; ++i) {
-            double f = 0, p = 0;
-            // Alternate which goes first, so that neither always finds the file warmer.
-            if (i % 2 == 0) {
-                f = timed(true);
-                fastShown = fastShown && Shown(*view, surface);
-                p = timed(false);
-                plainShown = plainShown && Shown(*view, surface);
-            } else {
-                p = timed(false);
-                plainShown = plainShown && Shown(*view, surface);
-                f = timed(true);
-                fastShown = fastShown && Shown(*view, surface);
-            }
-            fast.push_back(f);
-            plain.push_back(p);
-            ratio.push_back(p / f);
-        }
-        out << "preview_ms=" << Fixture::Median(fast) << " plain_ms=" << Fixture::Median(plain) << " ratio=" << Fixture::Median(ratio)
-            << " preview_shown=" << int(fastShown) << " plain_shown=" << int(plainShown) << "\n";
-        return 0;
+// A window with the preview box, shown, and a 5 ms heartbeat whose ticks are recorded.
+class Stage {
+public:
+    Stage()
+    {
+        m_window.resize(400, 200);
+        m_view = new PreviewBox(&m_window);
+        m_view->move(240, 16);
+        m_window.show();
+        m_controller = new PreviewController(*m_view, &m_window);
+        m_heartbeat.setTimerType(Qt::PreciseTimer);
+        m_heartbeat.setInterval(5);
+        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] { m_ticks.push_back(m_clock.nsecsElapsed()); });
+        m_clock.start();
+        m_heartbeat.start();
+        Run(50);
     }
-    if (mode == QLatin1String("preview"))
-        timed(true);
-    else if (mode == QLatin1String("plain"))
-        timed(false);
-    out << "hwm_kib=" << Fixture::PeakResidentKiB() << " shown=" << int(mode != QLatin1String("none") && Shown(*view, surface))
-        << "\n";
+
+    PreviewBox& View() { return *m_view; }
+    PreviewController& Controller() { return *m_controller; }
+    qint64 Now() const { return m_clock.nsecsElapsed(); }
+
+    // Runs the event loop for ms milliseconds.
+    static void Run(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Runs the event loop until done() or the timeout; false on the timeout. The loop sleeps
+    // between events: done() is asked after each heartbeat and each result.
+    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 30'000)
+    {
+        QEventLoop loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        auto check = [&] {
+            if (done())
+                loop.quit();
+        };
+        const QMetaObject::Connection beat = QObject::connect(&m_heartbeat, &QTimer::timeout, &loop, check);
+        const QMetaObject::Connection idle = QObject::connect(m_controller, &PreviewController::idle, &loop, check);
+        guard.start(timeoutMs);
+        if (!done())
+            loop.exec();
+        QObject::disconnect(beat);
+        QObject::disconnect(idle);
+        return done();
+    }
+
+    void ClearTicks() { m_ticks.clear(); }
+
+    // The longest time between two heartbeats that overlaps [from, to].
+    double WorstGapMs(qint64 from, qint64 to) const
+    {
+        qint64 worst = 0;
+        for (std::size_t i = 1; i < m_ticks.size(); ++i) {
+            if (m_ticks[i] > from && m_ticks[i - 1] < to)
+                worst = std::max(worst, m_ticks[i] - m_ticks[i - 1]);
+        }
+        return Ms(worst);
+    }
+
+private:
+    QWidget m_window;
+    PreviewBox* m_view = nullptr;
+    PreviewController* m_controller = nullptr;
+    QTimer m_heartbeat;
+    QElapsedTimer m_clock;
+    std::vector<qint64> m_ticks;
+};
+
+struct Measure {
+    double drawnMs = 0;
+    double gapMs = 0;
+    bool shown = false;
+};
+
+// One request, as a click delivers it: from inside the event loop. Synchronous: the handler
+// decodes and draws; asynchronous: it asks the controller, and the picture is painted when
+// the controller says it is shown.
+Measure Request(Stage& stage, const QString& path, bool asynchronous)
+{
+    stage.View().Clear();
+    stage.View().repaint();
+    Stage::Run(20);
+    stage.ClearTicks();
+    Stage::Run(20);
+    qint64 start = 0, drawn = -1;
+    const QMetaObject::Connection connection =
+        QObject::connect(&stage.Controller(), &PreviewController::previewShown, [&] {
+            stage.View().repaint();
+            drawn = stage.Now();
+        });
+    QTimer::singleShot(0, [&] {
+        start = stage.Now();
+        if (asynchronous) {
+            stage.Controller().Show(ImageEntry{path, QString()});
+        } else {
+            SynchronousPreview(stage.View(), path);
+            stage.View().repaint();
+            drawn = stage.Now();
+        }
+    });
+    stage.RunUntil([&] { return drawn >= 0 && !stage.Controller().Busy(); });
+    QObject::disconnect(connection);
+    Stage::Run(10);  // the heartbeat after the picture closes the last gap
+    Measure m;
+    m.drawnMs = Ms(drawn - start);
+    m.gapMs = stage.WorstGapMs(start, drawn);
+    m.shown = Shown(stage.View());
+    return m;
+}
+
+int ChildTime(const QString& path, int runs)
+{
+    Stage stage;
+    stage.Controller().SetCacheCapacity(0);  // every request decodes
+    std::vector<double> asyncDrawn, asyncGap, syncDrawn, syncGap;
+    bool asyncShown = true, syncShown = true;
+    for (int i = 0; i < runs; ++i) {
+        // Alternate which goes first, so that neither always finds the file warmer.
+        for (int k = 0; k < 2; ++k) {
+            const bool asynchronous = (i + k) % 2 == 0;
+            const Measure m = Request(stage, path, asynchronous);
+            (asynchronous ? asyncDrawn : syncDrawn).push_back(m.drawnMs);
+            (asynchronous ? asyncGap : syncGap).push_back(m.gapMs);
+            (asynchronous ? asyncShown : syncShown) &= m.shown;
+        }
+    }
+    // The machine's own noise: the worst gap over as many windows as long, with nothing asked.
+    const int window = int(Fixture::Median(asyncDrawn)) + 10;
+    double idleGap = 0;
+    for (int i = 0; i < runs; ++i) {
+        Stage::Run(20);
+        stage.ClearTicks();
+        const qint64 from = stage.Now();
+        Stage::Run(window);
+        idleGap = std::max(idleGap, stage.WorstGapMs(from, stage.Now()));
+    }
+    QTextStream(stdout) << "async_ms=" << Fixture::Median(asyncDrawn) << " sync_ms=" << Fixture::Median(syncDrawn)
+                        << " idle_gap=" << idleGap
+                        << " async_gap=" << *std::max_element(asyncGap.begin(), asyncGap.end())
+                        << " sync_gap=" << Fixture::Median(syncGap) << " async_shown=" << int(asyncShown)
+                        << " sync_shown=" << int(syncShown) << "\n";
+    return 0;
+}
+
+int ChildRapid(const QStringList& paths, int interval, int runs)
+{
+    Stage stage;
+    stage.Controller().SetCacheCapacity(0);
+    // One decode, for the bound: the median of a few single requests.
+    std::vector<double> single;
+    for (int i = 0; i < std::max(3, runs / 2); ++i)
+        single.push_back(Request(stage, paths.last(), true).drawnMs);
+
+    std::vector<double> lastToDrawn, worstGaps;
+    for (int run = 0; run < runs; ++run) {
+        stage.View().Clear();
+        Stage::Run(20);
+        stage.ClearTicks();
+        qint64 first = -1, last = -1, drawn = -1;
+        const QMetaObject::Connection connection =
+            QObject::connect(&stage.Controller(), &PreviewController::previewShown, [&] {
+                stage.View().repaint();
+                if (last >= 0)
+                    drawn = stage.Now();
+            });
+        for (int i = 0; i < paths.size(); ++i) {
+            QTimer::singleShot(i * interval, [&, i] {
+                const qint64 now = stage.Now();
+                if (i == 0)
+                    first = now;
+                stage.Controller().Show(ImageEntry{paths[i], QString()});
+                if (i == paths.size() - 1)
+                    last = now;
+            });
+        }
+        stage.RunUntil([&] { return drawn >= 0 && !stage.Controller().Busy(); });
+        QObject::disconnect(connection);
+        Stage::Run(10);
+        lastToDrawn.push_back(Ms(drawn - last));
+        worstGaps.push_back(stage.WorstGapMs(first, drawn));
+    }
+
+    // The synchronous way: each request waits for the one before; the last of the presses,
+    // made while the handler was busy, is handled after all the others.
+    QElapsedTimer sync;
+    sync.start();
+    for (const QString& path : paths) {
+        SynchronousPreview(stage.View(), path);
+        stage.View().repaint();
+    }
+    const double syncTotal = Ms(sync.nsecsElapsed());
+    const double syncLast = syncTotal - double(interval) * (paths.size() - 1);
+
+    QTextStream(stdout) << "single_ms=" << Fixture::Median(single) << " last_ms=" << Fixture::Median(lastToDrawn)
+                        << " last_worst_ms=" << *std::max_element(lastToDrawn.begin(), lastToDrawn.end())
+                        << " gap_ms=" << *std::max_element(worstGaps.begin(), worstGaps.end())
+                        << " sync_total_ms=" << syncTotal << " sync_last_ms=" << std::max(syncLast, 0.0)
+                        << " shown=" << int(Shown(stage.View())) << "\n";
+    return 0;
+}
+
+int ChildMemory(const QString& how, const QString& path)
+{
+    Stage stage;
+    if (how == QLatin1String("async")) {
+        bool shown = false;
+        QObject::connect(&stage.Controller(), &PreviewController::previewShown, [&] { shown = true; });
+        stage.Controller().Show(ImageEntry{path, QString()});
+        stage.RunUntil([&] { return shown && !stage.Controller().Busy(); });
+    } else if (how == QLatin1String("full")) {
+        FullDecode(stage.View(), path);
+    }
+    stage.View().repaint();
+    QTextStream(stdout) << "hwm_kib=" << Fixture::PeakResidentKiB() << " shown=" << int(Shown(stage.View())) << "\n";
     return 0;
 }
 
 QMap<QString, QString> RunChild(const QStringList& arguments)
 {
     QProcess child;
-    // The children's warnings (the plain decode's refusals under the allocation limit) would
-    // only clutter the table.
+    // The children's warnings (the readers' complaints) would only clutter the table.
     child.setStandardErrorFile(QProcess::nullDevice());
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + arguments);
     QMap<QString, QString> result;
@@ -232,12 +451,17 @@ QMap<QString, QString> RunChild(const QStringList& arguments)
     return result;
 }
 
+double Number(const QMap<QString, QString>& values, const char* key)
+{
+    return values.value(QLatin1String(key)).toDouble();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     auto option = [&args](const char* name, const QString& fallback) {
@@ -245,9 +469,16 @@ int main(int argc, char** argv)
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
     };
     const int runs = std::max(1, option("--runs", QStringLiteral("7")).toInt());
+    const int interval = std::max(1, option("--rapid-interval", QStringLiteral("33")).toInt());
 
-    if (args.contains(QLatin1String("--child")))
-        return Child(option("--mode", QString()), option("--file", QString()), runs);
+    if (args.contains(QLatin1String("--child"))) {
+        const QString mode = option("--mode", QString());
+        if (mode == QLatin1String("time"))
+            return ChildTime(option("--file", QString()), runs);
+        if (mode == QLatin1String("rapid"))
+            return ChildRapid(option("--files", QString()).split('|'), interval, runs);
+        return ChildMemory(option("--how", QString()), option("--file", QString()));
+    }
 
     QTemporaryDir temporary;
     const QString folder = option("--dir", temporary.path());
@@ -255,43 +486,53 @@ int main(int argc, char** argv)
     if (!dir.mkpath(QStringLiteral(".")) || !Generate(dir))
         return 1;
 
-    const QMap<QString, QString> baseline =
-        RunChild({QStringLiteral("--mode"), QStringLiteral("none"), QStringLiteral("--file"), QString()});
-    const double base = baseline.value(QStringLiteral("hwm_kib")).toDouble() / 1024;
-    std::printf("Median of %d runs, each from the call to the picture painted in VIEW; plain = full decode\n"
-                "then a smooth stretch into the same rectangle. Peak memory: VmHWM of a child that shows\n"
-                "the picture once, and above the baseline of a child that shows nothing (%.1f MiB).\n\n",
+    const double base = Number(RunChild({"--mode", "memory", "--how", "none"}), "hwm_kib") / 1024;
+    std::printf("Each request made from inside the event loop, as a click is; a 5 ms heartbeat timer runs\n"
+                "throughout. async: the preview controller (decode on its worker, picture painted when it\n"
+                "is shown); sync: today's way, Qt's reader decoding in the handler, then the paint.\n"
+                "Times: median of %d runs. Gap: the longest time between two heartbeats while the request\n"
+                "was in flight (async: the worst of the runs; sync: the median); idle: the worst over as many\n"
+                "windows as long with nothing asked, the machine's own noise. Peak memory: VmHWM of a\n"
+                "child that shows the picture once, above a child that shows nothing (%.1f MiB).\n"
+                "* beyond Qt's 128 MiB allocation limit: today's preview refused these and showed nothing;\n"
+                "  sync here is Qt's full decode of every scan, which that limit does not cover.\n\n",
                 runs, base);
-    std::printf("%-34s %10s %10s %7s %6s %6s  %9s %9s %7s\n", "picture", "preview", "plain", "ratio", "shown",
-                "plain", "peak MiB", "plain", "extra");
-    std::printf("%-34s %10s %10s %7s %6s %6s  %9s %9s %7s\n", "", "ms", "ms", "", "", "shown", "preview",
-                "MiB", "ratio");
+    std::printf("%-33s %6s %6s %7s  %8s %8s %6s  %6s  %8s %8s\n", "picture", "gap ms", "gap ms", "gap ms",
+                "drawn ms", "drawn ms", "sync/", "shown", "peak MiB", "peak MiB");
+    std::printf("%-33s %6s %6s %7s  %8s %8s %6s  %6s  %8s %8s\n", "", "idle", "async", "sync", "async", "sync",
+                "async", "", "preview", "full");
     for (const Case& c : Cases) {
         const QString file = dir.filePath(QString::fromLatin1(c.file));
-        const auto t = RunChild({QStringLiteral("--mode"), QStringLiteral("time"), QStringLiteral("--file"), file,
-                                 QStringLiteral("--runs"), QString::number(runs)});
-        const auto mp = RunChild({QStringLiteral("--mode"), QStringLiteral("preview"), QStringLiteral("--file"), file});
-        const auto mq = RunChild({QStringLiteral("--mode"), QStringLiteral("plain"), QStringLiteral("--file"), file});
-        const double peakPreview = mp.value(QStringLiteral("hwm_kib")).toDouble() / 1024;
-        const double peakPlain = mq.value(QStringLiteral("hwm_kib")).toDouble() / 1024;
-        const double extraPreview = peakPreview - base;
-        const double extraPlain = peakPlain - base;
-        const bool previewShown = t.value(QStringLiteral("preview_shown")) == QLatin1String("1");
-        const bool plainShown = t.value(QStringLiteral("plain_shown")) == QLatin1String("1");
-        // A plain decode that shows nothing has no time worth comparing.
-        const QString ratio = previewShown && plainShown
-            ? QString::number(t.value(QStringLiteral("ratio")).toDouble(), 'f', 2)
-            : QStringLiteral("-");
-        std::printf("%-34s %10.2f %10.2f %7s %6s %6s  %9.1f %9.1f %7s\n", c.description,
-                    t.value(QStringLiteral("preview_ms")).toDouble(), t.value(QStringLiteral("plain_ms")).toDouble(),
-                    qPrintable(ratio), previewShown ? "yes" : "NO", plainShown ? "yes" : "NO", peakPreview,
-                    peakPlain,
-                    extraPlain > 2 ? qPrintable(QString::number(extraPreview / extraPlain, 'f', 3))
-                                     : "-");
+        const auto t = RunChild({"--mode", "time", "--file", file, "--runs", QString::number(runs)});
+        const auto mp = RunChild({"--mode", "memory", "--how", "async", "--file", file});
+        const auto mf = RunChild({"--mode", "memory", "--how", "full", "--file", file});
+        const bool asyncShown = t.value(QStringLiteral("async_shown")) == QLatin1String("1");
+        const bool syncShown = t.value(QStringLiteral("sync_shown")) == QLatin1String("1");
+        const bool fullShown = mf.value(QStringLiteral("shown")) == QLatin1String("1");
+        const double async = Number(t, "async_ms"), sync = Number(t, "sync_ms");
+        std::printf("%-33s %6.1f %6.1f %7.1f  %8.1f %8.1f %6s  %6s  %8.1f %8s\n", c.description,
+                    Number(t, "idle_gap"), Number(t, "async_gap"), Number(t, "sync_gap"), async, sync,
+                    asyncShown && syncShown && async > 0 ? qPrintable(QString::number(sync / async, 'f', 2)) : "-",
+                    asyncShown ? (syncShown ? "both" : "async") : (syncShown ? "sync" : "NONE"),
+                    Number(mp, "hwm_kib") / 1024 - base,
+                    fullShown ? qPrintable(QString::number(Number(mf, "hwm_kib") / 1024 - base, 'f', 1)) : "none");
         std::fflush(stdout);
     }
-    std::printf("\nratio: plain time / preview time, the median of the pairs; '-' where the plain decode\n"
-                "showed nothing. extra ratio: (preview peak - baseline) / (plain peak - baseline); '-' where\n"
-                "the plain decode added next to nothing (it gave up under the reader's allocation limit).\n");
+
+    QStringList rapid;
+    for (int i = 0; i < RapidCount; ++i)
+        rapid.append(dir.filePath(QStringLiteral("rapid%1.jpg").arg(i)));
+    const auto r = RunChild({"--mode", "rapid", "--files", rapid.join('|'), "--runs", QString::number(runs),
+                             "--rapid-interval", QString::number(interval)});
+    std::printf("\n%d requests over 24-megapixel photos, one every %d ms (median of %d runs):\n", RapidCount, interval,
+                runs);
+    std::printf("  async: last request to its picture painted %.1f ms (worst %.1f), one decode %.1f ms: %.2f decodes;\n"
+                "         worst heartbeat gap %.1f ms; last picture shown: %s\n",
+                Number(r, "last_ms"), Number(r, "last_worst_ms"), Number(r, "single_ms"),
+                Number(r, "single_ms") > 0 ? Number(r, "last_ms") / Number(r, "single_ms") : 0.0, Number(r, "gap_ms"),
+                r.value(QStringLiteral("shown")) == QLatin1String("1") ? "yes" : "NO");
+    std::printf("  sync:  the ten take %.1f ms one after the other; the last request waits for the nine\n"
+                "         before it and is painted %.1f ms after it was made\n",
+                Number(r, "sync_total_ms"), Number(r, "sync_last_ms"));
     return 0;
 }

@@ -11,6 +11,7 @@ packages=(
   fonts-ipafont-gothic
   qt6-gtk-platformtheme
   libexiv2-dev
+  libjpeg62-turbo-dev
   xvfb xauth xdg-utils
   desktop-file-utils appstream shared-mime-info libxml2-utils
 )

@@ -3,7 +3,8 @@
 //   list), a sort by file name, and the undo of each; every figure includes the list view's
 //   handling of the change;
 // - a sort by date taken of 1,000 real-sized JPEGs (generated here, each with its own Exif
-//   DateTimeOriginal): the metadata reads and the sort;
+//   DateTimeOriginal): the metadata reads alone, and the whole sort from the menu's action to
+//   the sorted list (the reads run on workers, the window answers meanwhile);
 // - scrolling the thumbnail view from the top of 2,000 photos to the bottom: the longest gap
 //   between two beats of a 5 ms timer, i.e. how long the window was at most unable to answer.
 //
@@ -225,6 +226,9 @@ void BenchSortByDate(const QDir& folder)
 
         timer.start();
         w.panel->Sort(ImageListPanel::SortKey::DateTaken, run % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        // The dates are read on workers; the sort is made when they are in.
+        while (w.panel->SortingByDate())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
         sorts.push_back(Ms(timer));
     }

@@ -30,6 +30,12 @@ std::optional<QImage> ThumbnailLoader::Cached(const QString& path)
     return std::nullopt;
 }
 
+int ThumbnailLoader::Waiting() const
+{
+    const std::lock_guard lock(m_mutex);
+    return int(m_waiting.size());
+}
+
 void ThumbnailLoader::Request(const QString& path)
 {
     if (m_asked.contains(path) || m_cache.contains(path))

@@ -45,8 +45,11 @@ public:
 
     int CachedCount() const { return m_cache.size(); }
     int Capacity() const { return m_cache.maxCost(); }
-    // Requests asked for and not yet answered (waiting or being decoded).
+    // Requests asked for and not yet answered (waiting, being decoded, or decoded and on
+    // their way to the interface thread).
     int Outstanding() const { return int(m_asked.size()); }
+    // Requests waiting for a worker: never more than MaxWaiting.
+    int Waiting() const;
 
     // Decodes the picture at path into a thumbnail that fits in box, keeping its proportions
     // and its orientation tag; a picture smaller than box keeps its size. A null image for a
@@ -64,7 +67,7 @@ private:
     QCache<QString, QImage> m_cache;
     QSet<QString> m_asked;  // interface thread only
 
-    std::mutex m_mutex;  // guards what follows
+    mutable std::mutex m_mutex;  // guards what follows
     std::deque<QString> m_waiting;  // newest at the back
     int m_workers = 0;
     bool m_stopping = false;

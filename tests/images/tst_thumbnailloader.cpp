@@ -184,11 +184,12 @@ void TestThumbnailLoader::onlyAFewRequestsWait()
         const QString link = m_folder.filePath(QStringLiteral("l%1.png").arg(i));
         QVERIFY(QFile::link(picture, link));
         loader.Request(link);
+        QVERIFY(loader.Waiting() <= ThumbnailLoader::MaxWaiting);
     }
-    // Those waiting and the two being decoded.
-    QVERIFY2(loader.Outstanding() <= ThumbnailLoader::MaxWaiting + 2, qPrintable(QString::number(loader.Outstanding())));
     QTRY_COMPARE_WITH_TIMEOUT(loader.Outstanding(), 0, 30000);
-    QVERIFY(ready.count() <= ThumbnailLoader::MaxWaiting + 2);
+    // Most requests were dropped: only those still waiting at the end, and the few decoded
+    // while the requests came in, were made.
+    QVERIFY2(ready.count() < 200, qPrintable(QString::number(ready.count())));
     // The newest request was among those served.
     QVERIFY(loader.Cached(m_folder.filePath(QStringLiteral("l999.png"))).has_value());
     // A dropped request is served when it is asked again.

@@ -70,6 +70,8 @@ private slots:
     void commentBoxKeepsItsOwnUndoWhileTyping();
     void sortByNameAsksNothingAndSelectionFollows();
     void sortByDateUsesModificationTimeWithoutTag();
+    void sortByDateTakesTheListAsItIsWhenTheDatesAreIn();
+    void sortAskedForLastIsTheOneMade();
     void sortOfASortedListIsNoStep();
     void deleteKeyRemovesTheSelectedImage();
     void loadingAnAlbumStartsTheHistoryAnew();
@@ -86,6 +88,9 @@ private:
     void type(const QString& text);
     Shown shown() const;
     void keyOnList(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // Picture files in the temporary folder, modified on the given days of March 2022.
+    QStringList datedFiles(const QList<int>& days, const QString& prefix);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
@@ -358,32 +363,94 @@ void TestImageListOrder::sortByNameAsksNothingAndSelectionFollows()
     QCOMPARE(m_dialogs->PendingAnswers(), 0);
 }
 
+QStringList TestImageListOrder::datedFiles(const QList<int>& days, const QString& prefix)
+{
+    const QDir folder(m_folder->path());
+    QStringList files;
+    for (int i = 0; i < days.size(); ++i) {
+        const QString path = folder.filePath(QStringLiteral("%1%2.png").arg(prefix).arg(i));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QFile file(path);
+        if (!image.save(path) || !file.open(QIODevice::ReadWrite)
+            || !file.setFileTime(QDateTime(QDate(2022, 3, days[i]), QTime(9, 0)), QFileDevice::FileModificationTime))
+            return {};
+        files.append(QDir::toNativeSeparators(path));
+    }
+    return files;
+}
+
 void TestImageListOrder::sortByDateUsesModificationTimeWithoutTag()
 {
     // Files without Exif dates go by their modification time.
-    const QDir folder(m_folder->path());
-    QStringList files;
-    const QList<int> days{12, 3, 25, 7};
-    for (int i = 0; i < days.size(); ++i) {
-        const QString path = folder.filePath(QStringLiteral("n%1.png").arg(i));
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QVERIFY(image.save(path));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(QDateTime(QDate(2022, 3, days[i]), QTime(9, 0)), QFileDevice::FileModificationTime));
-        files.append(QDir::toNativeSeparators(path));
-    }
-    files.append(folder.filePath(QStringLiteral("missing.png")));
+    QStringList files = datedFiles({12, 3, 25, 7}, QStringLiteral("n"));
+    QCOMPARE(files.size(), 4);
+    files.append(QDir(m_folder->path()).filePath(QStringLiteral("missing.png")));
     add(files);
 
     action(QStringLiteral("SortByDateAscending"))->trigger();
+    // The dates are read off the interface thread; the window answers meanwhile.
+    QTRY_VERIFY(!panel().SortingByDate());
     QCOMPARE(shown().paths, (QStringList{files[1], files[3], files[0], files[2], files[4]}));
     action(QStringLiteral("SortByDateDescending"))->trigger();
+    QTRY_VERIFY(!panel().SortingByDate());
     // A file that is not there has no date: last either way.
     QCOMPARE(shown().paths, (QStringList{files[2], files[0], files[3], files[1], files[4]}));
     // The missing file was the selected line, and stays selected.
     QCOMPARE(shown().selected, 4);
+    QVERIFY(button(QStringLiteral("Sort"))->isEnabled());
+    // Each sort is one step.
+    keyOnList(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shown().paths, (QStringList{files[1], files[3], files[0], files[2], files[4]}));
+}
+
+void TestImageListOrder::sortByDateTakesTheListAsItIsWhenTheDatesAreIn()
+{
+    const QStringList first = datedFiles({20, 10}, QStringLiteral("f"));
+    const QStringList later = datedFiles({15}, QStringLiteral("l"));
+    QCOMPARE(first.size() + later.size(), 3);
+    add(first);
+    action(QStringLiteral("SortByDateAscending"))->trigger();
+    QVERIFY(panel().SortingByDate());
+    QVERIFY(!button(QStringLiteral("Sort"))->isEnabled());
+    // An image added while the dates are read is sorted in with the others.
+    panel().AddPaths(later);
+    QTRY_VERIFY(!panel().SortingByDate());
+    QCOMPARE(shown().paths, (QStringList{first[1], later[0], first[0]}));
+    QCOMPARE(shown().selected, 1);  // the image added last stays selected
+}
+
+void TestImageListOrder::sortAskedForLastIsTheOneMade()
+{
+    // By name s0 s1 s2; by date s2 s0 s1; by date, newest first, s1 s0 s2.
+    const QStringList files = datedFiles({20, 30, 10}, QStringLiteral("s"));
+    QCOMPARE(files.size(), 3);
+    add({files[1], files[2], files[0]});
+    const int steps = panel().UndoStack().count();
+
+    // A sort by name asked for while the dates are read is made at once; the sort by date
+    // gives way and its dates, when they come, change nothing.
+    action(QStringLiteral("SortByDateDescending"))->trigger();
+    action(QStringLiteral("SortByNameAscending"))->trigger();
+    QVERIFY(!panel().SortingByDate());
+    QCOMPARE(shown().paths, files);
+    // The next sort by date reads after the one given up: once it is made, the dates of that
+    // one have come and gone.
+    action(QStringLiteral("SortByDateAscending"))->trigger();
+    QTRY_VERIFY(!panel().SortingByDate());
+    QCOMPARE(shown().paths, (QStringList{files[2], files[0], files[1]}));
+    QCOMPARE(panel().UndoStack().count(), steps + 2);
+    keyOnList(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shown().paths, files);
+
+    // Two sorts by date, one right after the other: only the second is made, as one step.
+    action(QStringLiteral("SortByDateAscending"))->trigger();
+    action(QStringLiteral("SortByDateDescending"))->trigger();
+    QTRY_VERIFY(!panel().SortingByDate());
+    QCOMPARE(shown().paths, (QStringList{files[1], files[0], files[2]}));
+    QCOMPARE(panel().UndoStack().count(), steps + 2);
+    keyOnList(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shown().paths, files);
 }
 
 void TestImageListOrder::sortOfASortedListIsNoStep()

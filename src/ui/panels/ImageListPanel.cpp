@@ -14,7 +14,6 @@
 #include "ui/widgets/TextBox.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -143,6 +142,9 @@ ImageListPanel::ImageListPanel(QWidget* parent)
 
     // The history, and the keys of the panel. They answer while the focus is anywhere on the
     // panel; the comment box keeps Ctrl+Z for its own typing while it takes typing.
+    // One sort by date reads at a time (with several readers of its own), in the order asked.
+    m_dateReader.setMaxThreadCount(1);
+
     m_undo = new QUndoStack(this);
     m_undo->setUndoLimit(UndoLimit);
     const auto addKey = [this](QWidget* owner, const QString& name, const QString& text,
@@ -211,10 +213,12 @@ ImageListPanel::~ImageListPanel()
 
 void ImageListPanel::Load(const ImageList& images)
 {
+    StopDateSort();
     m_changingRows = true;
     m_list->selectionModel()->clear();
     m_model->SetImages(images);
     m_changingRows = false;
+    ++m_revision;
     m_undo->clear();
     // Another album: no comment of the one before stays in sight.
     m_comment->SetStoredText(QString());
@@ -237,7 +241,7 @@ ImageList ImageListPanel::ImagesAsTyped() const
 
 void ImageListPanel::ShowGridCells(int cells)
 {
-    m_cells->setText(QString::number(qint16(cells)));
+    SetShownValue(*m_cells, QString::number(qint16(cells)));
 }
 
 int ImageListPanel::SelectedIndex() const
@@ -306,7 +310,7 @@ void ImageListPanel::UpdateActions()
     const int selected = SelectedIndex();
     m_moveUp->setEnabled(selected > 0);
     m_moveDown->setEnabled(selected >= 0 && selected < m_model->Count() - 1);
-    m_sort->setEnabled(m_model->Count() > 1);
+    m_sort->setEnabled(m_model->Count() > 1 && !m_dateSortRunning);
     // A comment typed and not stored yet is a step that can be taken back.
     const bool typed = m_editedIndex >= 0 && m_editedIndex < m_model->Count()
                        && m_comment->StoredText() != m_model->At(m_editedIndex).Comment;
@@ -384,24 +388,67 @@ void ImageListPanel::MoveLine(int from, int to)
 void ImageListPanel::Sort(SortKey key, Qt::SortOrder order)
 {
     StoreTypedComment();
-    std::vector<int> sorted;
-    if (key == SortKey::FileName) {
-        sorted = ImageOrder::ByFileName(m_model->Images(), order);
-    } else {
-        QStringList paths;
-        paths.reserve(m_model->Count());
-        for (const ImageEntry& entry : m_model->Images().Entries())
-            paths.append(entry.Path);
-        // Only the metadata of each file is read, several files at once.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        sorted = ImageOrder::ByDate(PhotoDate::DatesTaken(paths), order);
-        QApplication::restoreOverrideCursor();
-    }
-    if (ImageOrder::IsIdentity(sorted))
+    // The sort asked for last is the one made: a sort by date still reading gives way.
+    StopDateSort();
+    if (key == SortKey::FileName)
+        SortInto(QStringLiteral("ファイル名順に並べ替え"), ImageOrder::ByFileName(m_model->Images(), order));
+    else
+        StartDateSort(order);
+}
+
+void ImageListPanel::StopDateSort()
+{
+    if (!m_dateSortRunning)
         return;
-    const QString text = key == SortKey::FileName ? QStringLiteral("ファイル名順に並べ替え")
-                                                  : QStringLiteral("撮影日時順に並べ替え");
-    m_undo->push(new ReorderImagesCommand(*this, text, std::move(sorted)));
+    ++m_dateSortRequest;  // what the readers still send is dropped
+    m_dateSortRunning = false;
+    unsetCursor();
+    UpdateActions();
+}
+
+void ImageListPanel::StartDateSort(Qt::SortOrder order)
+{
+    QStringList paths;
+    paths.reserve(m_model->Count());
+    for (const ImageEntry& entry : m_model->Images().Entries())
+        paths.append(entry.Path);
+    m_dateSortRunning = true;
+    m_dateSortOrder = order;
+    setCursor(Qt::BusyCursor);
+    UpdateActions();
+    const quint64 request = ++m_dateSortRequest;
+    const quint64 revision = m_revision;
+    // The result goes to the panel through its event queue; the pool is waited for before the
+    // panel goes, and what is still queued then goes with it.
+    m_dateReader.start([this, paths, request, revision] {
+        const std::vector<std::optional<QDateTime>> dates = PhotoDate::DatesTaken(paths);
+        QMetaObject::invokeMethod(
+            this, [this, request, revision, dates] { DatesRead(request, revision, dates); }, Qt::QueuedConnection);
+    });
+}
+
+void ImageListPanel::DatesRead(quint64 request, quint64 revision, const std::vector<std::optional<QDateTime>>& dates)
+{
+    if (!m_dateSortRunning || request != m_dateSortRequest)
+        return;
+    if (revision != m_revision) {
+        // Images were added, removed or moved while the dates were read: read those of the
+        // list as it is now.
+        StartDateSort(m_dateSortOrder);
+        return;
+    }
+    m_dateSortRunning = false;
+    unsetCursor();
+    UpdateActions();
+    StoreTypedComment();
+    SortInto(QStringLiteral("撮影日時順に並べ替え"), ImageOrder::ByDate(dates, m_dateSortOrder));
+}
+
+void ImageListPanel::SortInto(const QString& text, std::vector<int> order)
+{
+    if (ImageOrder::IsIdentity(order))
+        return;
+    m_undo->push(new ReorderImagesCommand(*this, text, std::move(order)));
 }
 
 void ImageListPanel::Undo()
@@ -483,6 +530,7 @@ void ImageListPanel::SetEntryComment(int row, const QString& comment)
 void ImageListPanel::FinishRowChange(int select)
 {
     m_changingRows = false;
+    ++m_revision;
     ShowImageCount();
     SetEditedIndex(m_editedIndex);
     // The entry being edited went with its row, and its comment with it: a change of the
@@ -506,5 +554,5 @@ void ImageListPanel::ImagesDropped(const QStringList& paths, int skipped)
 
 void ImageListPanel::ShowImageCount()
 {
-    m_count->setText(QString::number(m_model->Count()));
+    SetShownValue(*m_count, QString::number(m_model->Count()));
 }

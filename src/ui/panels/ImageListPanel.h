@@ -17,7 +17,12 @@
 #include "core/AlbumModel.h"
 #include "ui/ImageListCommands.h"
 
+#include <QDateTime>
 #include <QFrame>
+#include <QThreadPool>
+
+#include <optional>
+#include <vector>
 
 class ImageListModel;
 class ImageListView;
@@ -76,8 +81,13 @@ public:
     void MoveLine(int from, int to);
 
     enum class SortKey { FileName, DateTaken };
-    // Sorts the whole list; a list already in that order is left as it is, with no step.
+    // Sorts the whole list; a list already in that order is left as it is, with no step. A
+    // sort by file name is done when this returns. For a sort by date taken the metadata of
+    // every file is read on worker threads while the window goes on answering; the sort is
+    // made when the dates are in (SortingByDate() tells whether they are still being read), on
+    // the list as it is then: a list changed meanwhile has its dates read again.
     void Sort(SortKey key, Qt::SortOrder order);
+    bool SortingByDate() const { return m_dateSortRunning; }
 
     // Undoes or redoes one step; the comment being typed is stored first, as a step of its own.
     void Undo();
@@ -108,6 +118,10 @@ private:
     void SetEntryComment(int row, const QString& comment) override;
     // Every change of rows ends here: the count, the comment box's state and the selection.
     void FinishRowChange(int select);
+    void StartDateSort(Qt::SortOrder order);
+    void DatesRead(quint64 request, quint64 revision, const std::vector<std::optional<QDateTime>>& dates);
+    void StopDateSort();
+    void SortInto(const QString& text, std::vector<int> order);
 
     ImageListModel* m_model = nullptr;
     ImageListView* m_list = nullptr;      // LST
@@ -128,4 +142,9 @@ private:
     QAction* m_redoAction = nullptr;
     int m_editedIndex = -1;
     bool m_changingRows = false;          // rows are being changed: no selection change counts
+    quint64 m_revision = 0;               // counts the changes of rows
+    bool m_dateSortRunning = false;
+    quint64 m_dateSortRequest = 0;        // the newest sort by date asked for
+    Qt::SortOrder m_dateSortOrder = Qt::AscendingOrder;
+    QThreadPool m_dateReader;             // last: waited for before the panel goes
 };

@@ -56,7 +56,8 @@ PathState UntouchedPathState(const QString& path)
     const StatResult info = StatPath(path);
     if (info.Error == 0)
         return PathState::EarlierFileKept;
-    if (info.Error == ENOENT || info.Error == ENOTDIR)
+    // No file can stand at a path through a missing folder or a file, or under a name too long.
+    if (info.Error == ENOENT || info.Error == ENOTDIR || info.Error == ENAMETOOLONG)
         return PathState::NothingBefore;
     return PathState::Unknown;
 }

@@ -24,6 +24,7 @@ using PageWriter::WriteError;
 using PageWriter::WriteResult;
 
 Q_DECLARE_METATYPE(WriteError)
+Q_DECLARE_METATYPE(Files::PathState)
 
 namespace {
 
@@ -110,13 +111,16 @@ void TestPageWriterFailures::cannotWrite_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("page");  // relative to the temporary folder
     QTest::addColumn<int>("reason");    // the error whose description the reason carries
+    QTest::addColumn<Files::PathState>("state");
 
-    QTest::newRow("folder does not exist") << "" << "nope/page.htm" << ENOENT;
+    QTest::newRow("folder does not exist") << "" << "nope/page.htm" << ENOENT << Files::PathState::NothingBefore;
     QTest::newRow("path through a regular file (ENOTDIR)") << "file" << "album/old.htm/page.htm"
-                                                           << ENOTDIR;
-    QTest::newRow("a folder where the file should be") << "folder" << "album/page.htm" << EISDIR;
+                                                           << ENOTDIR << Files::PathState::NothingBefore;
+    QTest::newRow("a folder where the file should be") << "folder" << "album/page.htm" << EISDIR
+                                                       << Files::PathState::EarlierFileKept;
     QTest::newRow("name longer than the file system allows (ENAMETOOLONG)")
-        << "" << QStringLiteral("album/%1.htm").arg(QString(300, QLatin1Char('n'))) << ENAMETOOLONG;
+        << "" << QStringLiteral("album/%1.htm").arg(QString(300, QLatin1Char('n'))) << ENAMETOOLONG
+        << Files::PathState::NothingBefore;
 }
 
 void TestPageWriterFailures::cannotWrite()
@@ -124,6 +128,7 @@ void TestPageWriterFailures::cannotWrite()
     QFETCH(QString, setup);
     QFETCH(QString, page);
     QFETCH(int, reason);
+    QFETCH(Files::PathState, state);
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -151,6 +156,10 @@ void TestPageWriterFailures::cannotWrite()
     QVERIFY2(result.Reason.contains(SystemDescription(reason)), qPrintable(result.Reason));
     QVERIFY(result.Message().contains(result.Reason));
     QVERIFY(result.Message().contains(target));
+    // Only where something stood at the path does the message say it is still there.
+    QCOMPARE(result.State, state);
+    QCOMPARE(result.Message().contains(QStringLiteral("以前のファイルはそのまま残っています")),
+             state == Files::PathState::EarlierFileKept);
     QCOMPARE(Snapshot(root.path()), before);
 }
 

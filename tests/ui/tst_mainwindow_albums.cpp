@@ -8,10 +8,12 @@
 #include "core/AlbumFile.h"
 #include "core/PathHelpers.h"
 #include "ui/MainWindow.h"
+#include "images/PreviewBox.h"
 #include "ui/panels/ImageListPanel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -227,8 +229,15 @@ void TestMainWindowAlbums::openingABadFileChangesNothing()
 
 void TestMainWindowAlbums::newAlbumAsksAndStartsOver()
 {
-    m_dialogs->QueueFiles({QStringLiteral("/p/a.gif")});
+    // A picture that shows in the preview.
+    const QString red = m_folder->filePath(QStringLiteral("red.png"));
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(red));
+    m_dialogs->QueueFiles({red});
     Click(*m_window, PickerButton(*m_window, 7));
+    auto* shown = m_window->findChild<PreviewBox*>(QStringLiteral("VIEW"));
+    QTRY_COMPARE(shown->Image().pixelColor(shown->InnerWidth() / 2, shown->InnerHeight() / 2), QColor(Qt::red));
     m_dialogs->QueueSaveChoice(SaveChoice::Cancel);
     action(QStringLiteral("NewAlbum"))->trigger();
     QCOMPARE(m_window->CurrentAlbum().Images.Count(), 1);
@@ -240,6 +249,9 @@ void TestMainWindowAlbums::newAlbumAsksAndStartsOver()
     QVERIFY(!m_window->HasUnsavedChanges());
     QVERIFY(Control<QPlainTextEdit>(*m_window, QStringLiteral("FLD(3)"))->toPlainText().isEmpty());
     QCOMPARE(m_dialogs->TakePrompts().size(), 2);
+    // Nor does the picture of the album before stay in the preview.
+    auto* view = m_window->findChild<PreviewBox*>(QStringLiteral("VIEW"));
+    QCOMPARE(view->Image().pixelColor(view->InnerWidth() / 2, view->InnerHeight() / 2), view->BackgroundColor());
 }
 
 void TestMainWindowAlbums::recentAlbumsReopen()

@@ -220,8 +220,9 @@ void ImageListPanel::Load(const ImageList& images)
     m_changingRows = false;
     ++m_revision;
     m_undo->clear();
-    // Another album: no comment of the one before stays in sight.
+    // Another album: no comment or picture of the one before stays in sight.
     m_comment->SetStoredText(QString());
+    m_view->Clear();
     SetEditedIndex(-1);
     ShowImageCount();
 }

@@ -33,9 +33,11 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
+        // As wide as the list shows without scrolling sideways: the name is cut to fit.
         const int side = m_loader.Box().height();
-        const int text = option.fontMetrics.averageCharWidth() * 24;
-        return QSize(side + 3 * Padding + text, std::max(side, option.fontMetrics.height()) + 2 * Padding);
+        const int width = std::max(side + 3 * Padding + option.fontMetrics.averageCharWidth() * 6,
+                                   m_view.viewport()->width());
+        return QSize(width, std::max(side, option.fontMetrics.height()) + 2 * Padding);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -250,6 +252,14 @@ void ImageListView::dropEvent(QDropEvent* event)
     emit imagesDropped(result.Paths, result.Skipped);
 }
 
+void ImageListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    // Thumbnail lines are as wide as the list: they are measured again for the new width.
+    if (m_thumbnails)
+        scheduleDelayedItemsLayout();
+}
+
 void ImageListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
@@ -268,7 +278,7 @@ void ImageListView::paintEvent(QPaintEvent* event)
 int ImageListView::ThumbnailSide() const
 {
     // Large enough to tell photos apart, and never smaller than two lines of text.
-    return std::max(48, 2 * fontMetrics().height());
+    return std::max(40, 2 * fontMetrics().height());
 }
 
 void ImageListView::SetThumbnails(bool on)

@@ -52,8 +52,7 @@ Q_ALWAYS_INLINE char* WriteReference(char* out, char32_t codePoint)
         return out + 8;
     }
     if (high < 100) {  // six digits: the supplementary planes up to U+F423F, emoji among them
-        const quint32 tens = (high * 103u) >> 10;
-        const quint64 pair = quint64('0' + tens) | quint64('0' + high - tens * 10) << 8;
+        const quint64 pair = FourDigits(high) >> 16;  // the last two of "00hh"
         qToLittleEndian<quint64>(ReferenceOpening | pair << 16 | low << 32, out);
         out[8] = ';';
         return out + 9;
@@ -172,6 +171,7 @@ QByteArray EncodeWithTable(QStringView text, const CodePage932Table& table)
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     const bool asciiStraight = table.AsciiIsIdentity();
+    const bool keepsSupplementary = table.KeepsSupplementary();
 
     // Written through a raw pointer. Two bytes a unit is what kana and kanji take; the buffer
     // doubles when it could not take the next unit at the longest.
@@ -199,7 +199,7 @@ QByteArray EncodeWithTable(QStringView text, const CodePage932Table& table)
             if (QChar::isHighSurrogate(unit) && end - p >= 2 && QChar::isLowSurrogate(p[1])) {
                 // Two units of the stretch's room for one character of at most ten bytes.
                 const char32_t character = QChar::surrogateToUcs4(unit, p[1]);
-                const quint64 kept = table.Supplementary(character);
+                const quint64 kept = keepsSupplementary ? table.Supplementary(character) : 0;
                 o = kept != 0 ? WriteEntry(o, kept) : WriteReference(o, character);
                 p += 2;
                 continue;

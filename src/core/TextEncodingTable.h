@@ -39,6 +39,7 @@ public:
     // The bytes of a character beyond the Basic Multilingual Plane that reads back as itself
     // (as an entry), or 0 for a reference. No code page 932 table known has such a character;
     // they are kept so that the rule holds for any table the converter may have.
+    bool KeepsSupplementary() const { return !m_supplementary.empty(); }
     quint64 Supplementary(char32_t character) const
     {
         return m_supplementary.empty() ? 0 : FindSupplementary(character);

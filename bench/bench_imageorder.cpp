@@ -289,9 +289,13 @@ void BenchThumbnailScroll(const QDir& folder)
     QScrollBar* bar = list.verticalScrollBar();
     QTimer scroller;
     scroller.setTimerType(Qt::PreciseTimer);
+    std::vector<double> steps;
     QObject::connect(&scroller, &QTimer::timeout, [&] {
+        QElapsedTimer step;
+        step.start();
         bar->setValue(bar->value() + 3 * bar->singleStep());
         list.viewport()->repaint();  // paint now, as a shown window does on each step
+        steps.push_back(Ms(step));
     });
     QElapsedTimer took;
     took.start();
@@ -314,6 +318,9 @@ void BenchThumbnailScroll(const QDir& folder)
     std::printf("  longest gap between beats      %8.2f ms\n", sorted.back());
     std::printf("  99th percentile of the gaps    %8.2f ms\n", sorted[sorted.size() * 99 / 100]);
     std::printf("  median gap                     %8.2f ms\n", sorted[sorted.size() / 2]);
+    std::sort(steps.begin(), steps.end());
+    std::printf("  scroll step with its paint     %8.2f ms median, %.2f ms longest\n",
+                steps[steps.size() / 2], steps.back());
     std::printf("  thumbnails made                %8d\n", list.Loader()->CachedCount());
 }
 

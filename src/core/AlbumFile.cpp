@@ -316,7 +316,8 @@ QByteArray Compose(const Album& album, const QString& albumPath)
                            {"backgroundColor", ColorText(s.BackgroundColor)},
                            {"useBackgroundImage", s.UseBackgroundImage},
                            {"backgroundImage", w.StoredPath(s.BackgroundImage)},
-                           {"outputFile", w.StoredPath(s.OutputFile)}};
+                           {"outputFile", w.StoredPath(s.OutputFile)},
+                           {"splitIntoPages", s.SplitIntoPages}};
     const QJsonObject headings{{"upper", w.Heading(s.Upper, album.Styles[0])},
                                {"lower", w.Heading(s.Lower, album.Styles[1])}};
     const QJsonObject images{{"width", s.ImageWidth},
@@ -332,7 +333,7 @@ QByteArray Compose(const Album& album, const QString& albumPath)
     const QJsonObject root{{"format", FormatName}, {"version", FormatVersion}, {"page", page},
                            {"headings", headings}, {"images", images},         {"links", links}};
     QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    text.chop(2);  // "}\n"
+    text.chop(3);  // "\n}\n"
     QString list;
     list.reserve(qsizetype(album.Images.Count()) * 96);
     list += QLatin1String(",\n    \"list\": [");
@@ -399,6 +400,9 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
         s.UseBackgroundImage = r.Flag(page, QStringLiteral("useBackgroundImage"), pw);
         s.BackgroundImage = r.Path(page, QStringLiteral("backgroundImage"), pw);
         s.OutputFile = r.Path(page, QStringLiteral("outputFile"), pw);
+        // Albums saved before there were several pages have no such member: one page.
+        if (page.contains(QStringLiteral("splitIntoPages")))
+            s.SplitIntoPages = r.Flag(page, QStringLiteral("splitIntoPages"), pw);
     }
     const QJsonObject headings = r.Failed() ? QJsonObject() : r.Object(root, QStringLiteral("headings"), QString());
     if (!r.Failed())

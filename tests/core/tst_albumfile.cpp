@@ -110,6 +110,10 @@ void TestAlbumFile::roundTripKeepsEverything()
     QVERIFY(content.startsWith(AlbumFile::Signature()));
     QVERIFY(content.contains("\"海辺\\r\\n二行目\""));
     QVERIFY(content.contains("\n        \"rows\": 16,"));
+    // Indented throughout: every member on a line of its own, none after a bare line break.
+    QVERIFY(content.contains("\"version\": 1,\n    \"list\": [\n        {\n"));
+    QVERIFY(!content.contains("\n,"));
+    QVERIFY(content.endsWith("\n    ]\n}\n"));
 }
 
 void TestAlbumFile::startAlbumRoundTrips()

@@ -12,7 +12,7 @@ packages=(
   qt6-gtk-platformtheme
   libexiv2-dev
   libjpeg62-turbo-dev
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils xdotool
   desktop-file-utils appstream shared-mime-info libxml2-utils
 )
 

@@ -24,17 +24,34 @@ QString WithNuls(const char16_t* text)
 const char16_t* const PageFilter = u"HTMLﾌｧｲﾙ|*.htm;*.html||";
 const char16_t* const ImageFilter =
     u"HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png|WIN用HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png;*.bmp;*.ico||";
+const char16_t* const AlbumFilter = u"Quillory アルバム|*.quillory|すべてのファイル|*||";
 
-// The three file questions of the picker buttons.
-enum class Picker { OneImage, Page, SeveralImages };
+// The file questions: the three of the picker buttons, and the two of the album files.
+enum class Picker { OneImage, Page, SeveralImages, AlbumToOpen, AlbumToSave };
+
+// Where the album pickers start.
+const QString AlbumStart = QStringLiteral("/albums/夏 休み");
 
 // Asks the question of picker; the answer as a list (one entry for the one-file pickers).
 std::optional<QStringList> Pick(Picker picker, QWidget* owner = nullptr)
 {
-    if (picker == Picker::SeveralImages)
+    std::optional<QString> file;
+    switch (picker) {
+    case Picker::SeveralImages:
         return PickImages(owner);
-    const std::optional<QString> file =
-        PickFile(owner, picker == Picker::Page ? FileKind::Page : FileKind::Image);
+    case Picker::OneImage:
+        file = PickFile(owner, FileKind::Image);
+        break;
+    case Picker::Page:
+        file = PickFile(owner, FileKind::Page);
+        break;
+    case Picker::AlbumToOpen:
+        file = PickAlbumToOpen(owner, AlbumStart);
+        break;
+    case Picker::AlbumToSave:
+        file = PickAlbumToSave(owner, AlbumStart);
+        break;
+    }
     if (!file)
         return std::nullopt;
     return QStringList{*file};
@@ -55,6 +72,8 @@ private slots:
     void kindDecidesDialogFlagsAndFilter();
     void pageNameGetsHtmUnlessItEndsInHtmOrHtml_data();
     void pageNameGetsHtmUnlessItEndsInHtmOrHtml();
+    void albumNameGetsItsExtension_data();
+    void albumNameGetsItsExtension();
     void imagesAreReturnedAsChosen_data();
     void imagesAreReturnedAsChosen();
     void cancelGivesNoAnswer_data();
@@ -64,6 +83,8 @@ private slots:
     void realPageDialog_data();
     void realPageDialog();
     void realPageDialogCancel();
+    void realAlbumSaveDialog_data();
+    void realAlbumSaveDialog();
 };
 
 void TestPickers::initTestCase()
@@ -82,12 +103,21 @@ void TestPickers::kindDecidesDialogFlagsAndFilter_data()
     QTest::addColumn<bool>("save");
     QTest::addColumn<qint32>("flags");
     QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("defaultSuffix");
 
-    QTest::newRow("one existing image") << Picker::OneImage << false << 0x81804 << WithNuls(ImageFilter);
-    QTest::newRow("one page, new or existing: a save dialog")
-        << Picker::Page << true << 0x80804 << WithNuls(PageFilter);
+    // The picker buttons start from an empty name.
+    QTest::newRow("one existing image")
+        << Picker::OneImage << false << 0x81804 << WithNuls(ImageFilter) << QString() << QString();
+    QTest::newRow("one page, new or existing: a save dialog that asks nothing")
+        << Picker::Page << true << 0x80804 << WithNuls(PageFilter) << QString() << QString();
     QTest::newRow("several existing images")
-        << Picker::SeveralImages << false << 0x81A04 << WithNuls(ImageFilter);
+        << Picker::SeveralImages << false << 0x81A04 << WithNuls(ImageFilter) << QString() << QString();
+    QTest::newRow("album to open: one existing file, from the folder given")
+        << Picker::AlbumToOpen << false << 0x81804 << WithNuls(AlbumFilter) << AlbumStart << QString();
+    QTest::newRow("album to save: asks before replacing, adds the album extension")
+        << Picker::AlbumToSave << true << 0x80806 << WithNuls(AlbumFilter) << AlbumStart
+        << QStringLiteral("quillory");
 }
 
 void TestPickers::kindDecidesDialogFlagsAndFilter()
@@ -96,6 +126,8 @@ void TestPickers::kindDecidesDialogFlagsAndFilter()
     QFETCH(bool, save);
     QFETCH(qint32, flags);
     QFETCH(QString, filter);
+    QFETCH(QString, fileName);
+    QFETCH(QString, defaultSuffix);
 
     ScriptedDialogs dialogs;
     QWidget owner;
@@ -108,8 +140,8 @@ void TestPickers::kindDecidesDialogFlagsAndFilter()
     QCOMPARE(call.request.flags, flags);
     QCOMPARE(call.request.filter, filter);
     QCOMPARE(call.request.owner, &owner);
-    // Every picker starts from an empty name.
-    QCOMPARE(call.request.fileName, QString());
+    QCOMPARE(call.request.fileName, fileName);
+    QCOMPARE(call.request.defaultSuffix, defaultSuffix);
 }
 
 void TestPickers::pageNameGetsHtmUnlessItEndsInHtmOrHtml_data()
@@ -139,6 +171,36 @@ void TestPickers::pageNameGetsHtmUnlessItEndsInHtmOrHtml()
     const std::optional<QString> picked = PickFile(nullptr, FileKind::Page);
     QVERIFY(picked);
     QCOMPARE(*picked, path);
+}
+
+void TestPickers::albumNameGetsItsExtension_data()
+{
+    QTest::addColumn<Picker>("picker");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("save: no extension") << Picker::AlbumToSave << "/a/夏" << "/a/夏.quillory";
+    QTest::newRow("save: .quillory kept") << Picker::AlbumToSave << "/a/x.quillory" << "/a/x.quillory";
+    QTest::newRow("save: .QUILLORY keeps its case")
+        << Picker::AlbumToSave << "/a/X.QUILLORY" << "/a/X.QUILLORY";
+    QTest::newRow("save: other extension stays in front")
+        << Picker::AlbumToSave << "/a/x.json" << "/a/x.json.quillory";
+    QTest::newRow("save: quillory without its dot")
+        << Picker::AlbumToSave << "/a/myquillory" << "/a/myquillory.quillory";
+    QTest::newRow("open: the file as chosen") << Picker::AlbumToOpen << "/a/x.json" << "/a/x.json";
+}
+
+void TestPickers::albumNameGetsItsExtension()
+{
+    QFETCH(Picker, picker);
+    QFETCH(QString, chosen);
+    QFETCH(QString, path);
+
+    ScriptedDialogs dialogs;
+    dialogs.QueueFiles({chosen});
+    const std::optional<QStringList> picked = Pick(picker);
+    QVERIFY(picked);
+    QCOMPARE(*picked, QStringList{path});
 }
 
 void TestPickers::imagesAreReturnedAsChosen_data()
@@ -179,6 +241,8 @@ void TestPickers::cancelGivesNoAnswer_data()
     // A dialog that reports a choice and gives no file has failed, which counts as a cancel.
     QTest::newRow("page, failed dialog") << Picker::Page << true;
     QTest::newRow("several images, failed dialog") << Picker::SeveralImages << true;
+    QTest::newRow("album to open, cancelled") << Picker::AlbumToOpen << false;
+    QTest::newRow("album to save, cancelled") << Picker::AlbumToSave << false;
 }
 
 void TestPickers::cancelGivesNoAnswer()
@@ -289,6 +353,56 @@ void TestPickers::realPageDialogCancel()
     const std::optional<QString> path = PickFile(nullptr, FileKind::Page);
     QVERIFY(shown);
     QVERIFY2(!path, qPrintable(path.value_or(QString())));
+}
+
+void TestPickers::realAlbumSaveDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("picked");  // empty: no answer
+    QTest::addColumn<bool>("asks");
+
+    QTest::newRow("new name gets the album extension")
+        << QStringLiteral("新しい アルバム") << QStringLiteral("新しい アルバム.quillory") << false;
+    // Unlike the page, an album that stands there is not replaced without a question.
+    QTest::newRow("existing album: asks, and no answer when the question is closed")
+        << QStringLiteral("old.quillory") << QString() << true;
+}
+
+void TestPickers::realAlbumSaveDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, picked);
+    QFETCH(bool, asks);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        QFile old(folder.filePath(QStringLiteral("old.quillory")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+    }
+
+    ModalSupport::BoxCatcher boxes;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    ModalSupport::OnNextModal([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        if (!fileDialog)
+            return;
+        mode = fileDialog->acceptMode();
+        fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+        ModalSupport::PressAccept(fileDialog);
+    });
+
+    const std::optional<QString> path = PickAlbumToSave(nullptr, folder.path() + QLatin1Char('/'));
+    QCOMPARE(mode, QFileDialog::AcceptSave);
+    QCOMPARE(boxes.Boxes().size(), asks ? 1 : 0);
+    if (asks)
+        QVERIFY2(boxes.Boxes().first().text.contains(typed), qPrintable(boxes.Summary()));
+    if (picked.isEmpty()) {
+        QVERIFY2(!path, qPrintable(path.value_or(QString())));
+    } else {
+        QVERIFY(path);
+        QCOMPARE(*path, folder.filePath(picked));
+    }
 }
 
 QTEST_MAIN(TestPickers)

@@ -21,14 +21,16 @@ struct SeenBox {
     QString title;
     QString text;
     QWidget* parent = nullptr;
+    QStringList buttonTexts;
     bool closedByAnswer = false;  // the click or key closed it
 };
 
-// Records the next message box and answers it: with a click on button, or, when key is not 0,
-// with that key as a user would press it.
-void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton button, int key = 0)
+// Records the next message box and answers it: with a click on the button whose text is
+// buttonText, or on button, or, when key is not 0, with that key as a user would press it.
+void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton button, int key = 0,
+                   const QString& buttonText = QString())
 {
-    ModalSupport::OnNextModal([&seen, button, key](QWidget* modal) {
+    ModalSupport::OnNextModal([&seen, button, key, buttonText](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return;
@@ -38,9 +40,15 @@ void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton button, int key = 
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.parent = box->parentWidget();
+        QAbstractButton* pressed = box->button(button);
+        for (QAbstractButton* each : box->buttons()) {
+            seen.buttonTexts.append(each->text());
+            if (!buttonText.isEmpty() && each->text() == buttonText)
+                pressed = each;
+        }
         if (key != 0)
             QTest::keyClick(box, Qt::Key(key));
-        else if (QAbstractButton* pressed = box->button(button))
+        else if (pressed)
             pressed->click();
         seen.closedByAnswer = !box->isVisible();
         // A box that is still open has ignored what it was given; close it so nothing hangs.
@@ -61,8 +69,11 @@ private slots:
     void realQuestion();
     void realMessages_data();
     void realMessages();
+    void realSaveChangesQuestion_data();
+    void realSaveChangesQuestion();
     void scriptedRecordsAndAnswers();
     void scriptedQuestionWithoutAnswerIsNo();
+    void scriptedSaveChangesQuestion();
     void scriptedFileAndColourAnswers();
 };
 
@@ -132,6 +143,42 @@ void TestUserPrompts::realMessages()
     QCOMPARE(seen.parent, &owner);
 }
 
+void TestUserPrompts::realSaveChangesQuestion_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<SaveChoice>("choice");
+    QTest::newRow("保存") << QStringLiteral("保存(&S)") << 0 << SaveChoice::Save;
+    QTest::newRow("保存しない") << QStringLiteral("保存しない(&N)") << 0 << SaveChoice::Discard;
+    QTest::newRow("キャンセル") << QStringLiteral("キャンセル") << 0 << SaveChoice::Cancel;
+    QTest::newRow("Return takes the default, save") << QString() << int(Qt::Key_Return) << SaveChoice::Save;
+    QTest::newRow("Escape cancels") << QString() << int(Qt::Key_Escape) << SaveChoice::Cancel;
+}
+
+void TestUserPrompts::realSaveChangesQuestion()
+{
+    QFETCH(QString, click);
+    QFETCH(int, key);
+    QFETCH(SaveChoice, choice);
+
+    QWidget owner;
+    SeenBox seen;
+    AnswerNextBox(seen, QMessageBox::NoButton, key, click);
+    const SaveChoice given = UserPrompts::AskSaveChanges(&owner, QStringLiteral("Quillory"),
+                                                         QStringLiteral("変更を保存しますか？"));
+    QVERIFY(seen.seen);
+    QVERIFY(seen.closedByAnswer);
+    QCOMPARE(given, choice);
+    QCOMPARE(seen.icon, QMessageBox::Question);
+    QCOMPARE(seen.title, QStringLiteral("Quillory"));
+    QCOMPARE(seen.text, QStringLiteral("変更を保存しますか？"));
+    QCOMPARE(seen.parent, &owner);
+    seen.buttonTexts.sort();
+    QStringList expected{QStringLiteral("保存(&S)"), QStringLiteral("保存しない(&N)"), QStringLiteral("キャンセル")};
+    expected.sort();
+    QCOMPARE(seen.buttonTexts, expected);
+}
+
 void TestUserPrompts::scriptedRecordsAndAnswers()
 {
     ScriptedDialogs dialogs;
@@ -170,6 +217,21 @@ void TestUserPrompts::scriptedQuestionWithoutAnswerIsNo()
     ScriptedDialogs dialogs;
     QCOMPARE(UserPrompts::AskYesNo(nullptr, "t", "q"), Answer::No);
     QCOMPARE(dialogs.TakePrompts().size(), 1);
+}
+
+void TestUserPrompts::scriptedSaveChangesQuestion()
+{
+    ScriptedDialogs dialogs;
+    dialogs.QueueSaveChoice(SaveChoice::Discard);
+    QCOMPARE(UserPrompts::AskSaveChanges(nullptr, "t", "q"), SaveChoice::Discard);
+    // Nothing queued: the question is cancelled, which changes nothing.
+    QCOMPARE(UserPrompts::AskSaveChanges(nullptr, "t2", "q2"), SaveChoice::Cancel);
+    const QList<Prompt> shown = dialogs.TakePrompts();
+    QCOMPARE(shown.size(), 2);
+    for (const Prompt& prompt : shown)
+        QCOMPARE(prompt.kind, Prompt::SaveQuestion);
+    QCOMPARE(shown.at(1).title, QStringLiteral("t2"));
+    QCOMPARE(shown.at(1).text, QStringLiteral("q2"));
 }
 
 void TestUserPrompts::scriptedFileAndColourAnswers()

@@ -57,6 +57,9 @@ struct AlbumSettings {
     LinkSettings Home;
     LinkSettings Next;
     LinkSettings Previous;
+    // More images than cells make more pages, linked by the link row (PageSet.h); off, the
+    // cells of one page are all there is.
+    bool SplitIntoPages = false;
 
     friend bool operator==(const AlbumSettings&, const AlbumSettings&) = default;
 };

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+#include <vector>
+
 namespace Files {
 
 // The step of a replacement that failed.
@@ -52,6 +55,40 @@ struct ReplaceResult {
 // every content ever written to this path has in common.
 ReplaceResult ReplaceFile(const QString& path, const QByteArray& content,
                           const QByteArray& leftoverSignature);
+
+// A replacement in two steps, for files that must all be put in place or none: Prepare does
+// everything ReplaceFile does before the rename (the checks of the path, the new file written,
+// synced and closed beside it), Commit the rename and the folder's sync. Until Commit, the file
+// at the path is untouched; a replacement that is destroyed without its Commit removes its new
+// file. The folder of a prepared replacement should not be moved before its Commit.
+class PreparedReplacement {
+public:
+    PreparedReplacement();
+    ~PreparedReplacement();
+    PreparedReplacement(PreparedReplacement&&) noexcept;
+    PreparedReplacement& operator=(PreparedReplacement&&) noexcept;
+
+    // The result of a failed Prepare has the state of the path, which is then untouched.
+    ReplaceResult Prepare(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature);
+    bool IsPrepared() const;
+    // syncFolder off leaves the folder's sync to the caller (CommitReplacements syncs each
+    // folder once, after all the renames).
+    ReplaceResult Commit(bool syncFolder = true);
+    // Removes the new file of a prepared replacement; the path stays as it was.
+    void Abandon();
+
+    struct Impl;
+
+private:
+    friend ReplaceResult CommitReplacements(std::vector<PreparedReplacement>&, qsizetype*);
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Commits prepared replacements in their order, then syncs their folders. Stops at the first
+// rename that fails: *failedIndex is its index (the ones before it are in place, the ones after
+// it are abandoned). A failed sync of a folder gives SyncFolder with *failedIndex the first
+// replacement in that folder.
+ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements, qsizetype* failedIndex);
 
 // What stands at a path that nothing was written to: EarlierFileKept when something is there,
 // NothingBefore when nothing is.

@@ -173,6 +173,13 @@ public:
     }
 
     ReplaceResult Run();
+    // Run in two steps: all before the rename, and the rename with the folder's sync.
+    ReplaceResult Prepare();
+    ReplaceResult Commit(bool syncFolder);
+    void Abandon();
+    ReplaceResult SyncFolder();
+    ino_t FolderInode() const { return m_folderInfo.st_ino; }
+    dev_t FolderDevice() const { return m_folderInfo.st_dev; }
 
 private:
     ReplaceResult Fail(ReplaceStep step, int error);
@@ -203,6 +210,14 @@ private:
 };
 
 ReplaceResult Replacement::Run()
+{
+    ReplaceResult result = Prepare();
+    if (!result.Ok())
+        return result;
+    return Commit(true);
+}
+
+ReplaceResult Replacement::Prepare()
 {
     if (m_fileName.isEmpty())
         return FailUntouched(ReplaceStep::InspectPath, EISDIR);
@@ -251,19 +266,36 @@ ReplaceResult Replacement::Run()
     // whatever the close had to report is lost, so that counts as a failure too.
     if (::close(m_file.Release()) != 0)
         return Fail(ReplaceStep::Close, errno);
+    return ReplaceResult();
+}
 
+ReplaceResult Replacement::Commit(bool syncFolder)
+{
     // Through the folder's path, not its descriptor: if the folder was moved away meanwhile,
     // the page must not silently go wherever it went.
     if (::rename(FolderEntry(m_partialName).constData(), FolderEntry(m_name).constData()) != 0)
         return Fail(ReplaceStep::Rename, errno);
     m_renamed = true;
     m_lock.Reset();
+    return syncFolder ? SyncFolder() : ReplaceResult();
+}
 
+ReplaceResult Replacement::SyncFolder()
+{
     // File systems that cannot sync a folder say so with EINVAL; their rename is as durable
     // as they make it.
     if (::fsync(m_folder.Get()) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP)
         return Fail(ReplaceStep::SyncFolder, errno);
     return ReplaceResult();
+}
+
+void Replacement::Abandon()
+{
+    m_file.Reset();
+    if (!m_renamed && !m_partialName.isEmpty() && m_folder.IsOpen())
+        ::unlinkat(m_folder.Get(), m_partialName.constData(), 0);
+    m_partialName.clear();
+    m_lock.Reset();
 }
 
 bool Replacement::CreateNewFile(int* error)
@@ -364,6 +396,103 @@ PathState Replacement::StateAfterFailure() const
 ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature)
 {
     return Replacement(path, content, leftoverSignature).Run();
+}
+
+struct PreparedReplacement::Impl {
+    Impl(const QString& path, const QByteArray& newContent, const QByteArray& leftoverSignature)
+        : content(newContent), signature(leftoverSignature), replacement(path, content, signature)
+    {
+    }
+    QByteArray content;
+    QByteArray signature;
+    Replacement replacement;  // refers to the two above
+    bool prepared = false;
+    bool committed = false;
+};
+
+PreparedReplacement::PreparedReplacement() = default;
+PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = default;
+PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other) noexcept
+{
+    if (this != &other) {
+        Abandon();
+        m_impl = std::move(other.m_impl);
+    }
+    return *this;
+}
+
+PreparedReplacement::~PreparedReplacement()
+{
+    Abandon();
+}
+
+ReplaceResult PreparedReplacement::Prepare(const QString& path, const QByteArray& content,
+                                           const QByteArray& leftoverSignature)
+{
+    Abandon();
+    m_impl = std::make_unique<Impl>(path, content, leftoverSignature);
+    const ReplaceResult result = m_impl->replacement.Prepare();
+    m_impl->prepared = result.Ok();
+    if (!result.Ok())
+        m_impl.reset();
+    return result;
+}
+
+bool PreparedReplacement::IsPrepared() const
+{
+    return m_impl && m_impl->prepared && !m_impl->committed;
+}
+
+ReplaceResult PreparedReplacement::Commit(bool syncFolder)
+{
+    if (!IsPrepared()) {
+        ReplaceResult result;
+        result.FailedStep = ReplaceStep::Rename;
+        result.Error = EINVAL;
+        result.SystemReason = SystemText(EINVAL);
+        return result;
+    }
+    m_impl->committed = true;
+    return m_impl->replacement.Commit(syncFolder);
+}
+
+void PreparedReplacement::Abandon()
+{
+    if (m_impl && !m_impl->committed)
+        m_impl->replacement.Abandon();
+    m_impl.reset();
+}
+
+ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements, qsizetype* failedIndex)
+{
+    // Each folder is synced once, after its last rename.
+    std::vector<qsizetype> firstInFolder;
+    for (qsizetype i = 0; i < qsizetype(replacements.size()); ++i) {
+        const ReplaceResult result = replacements[size_t(i)].Commit(false);
+        if (!result.Ok()) {
+            if (failedIndex)
+                *failedIndex = i;
+            for (size_t j = size_t(i) + 1; j < replacements.size(); ++j)
+                replacements[j].Abandon();
+            return result;
+        }
+        const Replacement& r = replacements[size_t(i)].m_impl->replacement;
+        const bool seen = std::any_of(firstInFolder.begin(), firstInFolder.end(), [&](qsizetype k) {
+            const Replacement& other = replacements[size_t(k)].m_impl->replacement;
+            return other.FolderInode() == r.FolderInode() && other.FolderDevice() == r.FolderDevice();
+        });
+        if (!seen)
+            firstInFolder.push_back(i);
+    }
+    for (qsizetype k : firstInFolder) {
+        const ReplaceResult result = replacements[size_t(k)].m_impl->replacement.SyncFolder();
+        if (!result.Ok()) {
+            if (failedIndex)
+                *failedIndex = k;
+            return result;
+        }
+    }
+    return ReplaceResult();
 }
 
 }  // namespace Files

@@ -134,6 +134,10 @@ public:
     }
 
     ReplaceResult Run();
+    // Run in two steps: all before the move, and the move, which is on disk when it returns.
+    ReplaceResult Prepare();
+    ReplaceResult Commit();
+    void Abandon();
 
 private:
     ReplaceResult Fail(ReplaceStep step, DWORD error);
@@ -153,6 +157,14 @@ private:
 };
 
 ReplaceResult Replacement::Run()
+{
+    ReplaceResult result = Prepare();
+    if (!result.Ok())
+        return result;
+    return Commit();
+}
+
+ReplaceResult Replacement::Prepare()
 {
     if (m_fileName.isEmpty())
         return FailUntouched(ReplaceStep::InspectPath, ERROR_DIRECTORY);
@@ -204,9 +216,23 @@ ReplaceResult Replacement::Run()
         return Fail(ReplaceStep::Sync, GetLastError());
     if (!CloseHandle(m_file.Release()))
         return Fail(ReplaceStep::Close, GetLastError());
+    return ReplaceResult();
+}
+
+ReplaceResult Replacement::Commit()
+{
     if (!MoveFileExW(m_partial.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Fail(ReplaceStep::Rename, GetLastError());
+    m_partial.clear();
     return ReplaceResult();
+}
+
+void Replacement::Abandon()
+{
+    m_file.Reset();
+    if (!m_partial.empty())
+        DeleteFileW(m_partial.c_str());
+    m_partial.clear();
 }
 
 ReplaceResult Replacement::Fail(ReplaceStep step, DWORD error)
@@ -249,6 +275,88 @@ PathState Replacement::StateAfterFailure() const
 ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature)
 {
     return Replacement(path, content, leftoverSignature).Run();
+}
+
+struct PreparedReplacement::Impl {
+    Impl(const QString& path, const QByteArray& newContent, const QByteArray& leftoverSignature)
+        : content(newContent), signature(leftoverSignature), replacement(path, content, signature)
+    {
+    }
+    QByteArray content;
+    QByteArray signature;
+    Replacement replacement;  // refers to the two above
+    bool prepared = false;
+    bool committed = false;
+};
+
+PreparedReplacement::PreparedReplacement() = default;
+PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = default;
+PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other) noexcept
+{
+    if (this != &other) {
+        Abandon();
+        m_impl = std::move(other.m_impl);
+    }
+    return *this;
+}
+
+PreparedReplacement::~PreparedReplacement()
+{
+    Abandon();
+}
+
+ReplaceResult PreparedReplacement::Prepare(const QString& path, const QByteArray& content,
+                                           const QByteArray& leftoverSignature)
+{
+    Abandon();
+    m_impl = std::make_unique<Impl>(path, content, leftoverSignature);
+    const ReplaceResult result = m_impl->replacement.Prepare();
+    m_impl->prepared = result.Ok();
+    if (!result.Ok())
+        m_impl.reset();
+    return result;
+}
+
+bool PreparedReplacement::IsPrepared() const
+{
+    return m_impl && m_impl->prepared && !m_impl->committed;
+}
+
+// MoveFileExW with MOVEFILE_WRITE_THROUGH puts the move on disk before it returns: there is
+// no folder of its own to sync.
+ReplaceResult PreparedReplacement::Commit(bool)
+{
+    if (!IsPrepared()) {
+        ReplaceResult result;
+        result.FailedStep = ReplaceStep::Rename;
+        result.Error = int(ERROR_INVALID_FUNCTION);
+        result.SystemReason = SystemText(ERROR_INVALID_FUNCTION);
+        return result;
+    }
+    m_impl->committed = true;
+    return m_impl->replacement.Commit();
+}
+
+void PreparedReplacement::Abandon()
+{
+    if (m_impl && !m_impl->committed)
+        m_impl->replacement.Abandon();
+    m_impl.reset();
+}
+
+ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements, qsizetype* failedIndex)
+{
+    for (qsizetype i = 0; i < qsizetype(replacements.size()); ++i) {
+        const ReplaceResult result = replacements[size_t(i)].Commit(true);
+        if (!result.Ok()) {
+            if (failedIndex)
+                *failedIndex = i;
+            for (size_t j = size_t(i) + 1; j < replacements.size(); ++j)
+                replacements[j].Abandon();
+            return result;
+        }
+    }
+    return ReplaceResult();
 }
 
 }  // namespace Files

@@ -36,9 +36,10 @@ private:
 
 class Composer {
 public:
-    Composer(const Album& album, const QString& outputPath, QString& text)
+    Composer(const Album& album, const QString& outputPath, const PageLinks& links,
+             GridCursors& cursors, QString& text)
         : m_album(album), m_s(album.Settings), m_pageDirectory(Paths::DirectoryOf(outputPath)),
-          m_page(text)
+          m_page(text), m_links(links), m_imageCursor(cursors.Image), m_commentCursor(cursors.Comment)
     {
     }
 
@@ -69,8 +70,9 @@ private:
     const AlbumSettings& m_s;
     const QString m_pageDirectory;
     PageText m_page;
-    int m_imageCursor = 0;
-    int m_commentCursor = 0;
+    const PageLinks& m_links;
+    int& m_imageCursor;
+    int& m_commentCursor;
 };
 
 // The lines that begin every page, up to the title. A file that begins with them (or with a
@@ -91,14 +93,6 @@ void FixedHead(PageText& page)
     page.Line(QLatin1String("  <meta content=") + Quoted(QStringLiteral("Kestrune")) + QLatin1Char('>'));
     page.Empty();
     page.Line(QLatin1String("  <title>"));
-}
-
-QByteArray PageSignature()
-{
-    QString text;
-    PageText page(text);
-    FixedHead(page);
-    return TextEncoding::ToCodePage932(text);
 }
 
 void Composer::Head(const QString& title)
@@ -257,16 +251,16 @@ void Composer::CommentCell()
 
 void Composer::LinkRow()
 {
-    if (m_s.Previous.Target.isEmpty() && m_s.Home.Target.isEmpty() && m_s.Next.Target.isEmpty())
+    if (m_links.Previous.Target.isEmpty() && m_links.Home.Target.isEmpty() && m_links.Next.Target.isEmpty())
         return;
     m_page.Line(QLatin1String("  <!-- HyperLink Row -->"));
     m_page.Line(QLatin1String("    <tr>"));
     m_page.Line(QLatin1String("      <td colspan=") + Quoted(m_s.Columns));
     m_page.Line(QLatin1String("          align=") + AlignValue(0, m_s.Upper.Align));
     m_page.Line(QLatin1String("          >"));
-    Link(m_s.Previous, QStringLiteral("          >前のページ</a>"));
-    Link(m_s.Home, QStringLiteral("          >ホームページ</a>"));
-    Link(m_s.Next, QStringLiteral("          >次のページ</a>"));
+    Link(m_links.Previous, QStringLiteral("          >前のページ</a>"));
+    Link(m_links.Home, QStringLiteral("          >ホームページ</a>"));
+    Link(m_links.Next, QStringLiteral("          >次のページ</a>"));
     m_page.Line(QLatin1String("      </td>"));
     m_page.Line(QLatin1String("    </tr>"));
 }
@@ -368,7 +362,23 @@ QString WriteResult::Title() const
                                             : QStringLiteral("作成できません");
 }
 
+QByteArray PageSignature()
+{
+    QString text;
+    PageText page(text);
+    FixedHead(page);
+    return TextEncoding::ToCodePage932(text);
+}
+
 QString ComposeAlbumPage(const Album& album, const QString& outputPath, WriteResult* error)
+{
+    const AlbumSettings& s = album.Settings;
+    GridCursors cursors;
+    return ComposeAlbumPage(album, outputPath, PageLinks{s.Previous, s.Home, s.Next}, cursors, error);
+}
+
+QString ComposeAlbumPage(const Album& album, const QString& outputPath, const PageLinks& links,
+                         GridCursors& cursors, WriteResult* error)
 {
     // Every value the settings can hold is taken: rows or columns of 0 or less make no cells,
     // and a grid beyond MaxGridCells is refused before anything is made, so the sizes below
@@ -384,7 +394,7 @@ QString ComposeAlbumPage(const Album& album, const QString& outputPath, WriteRes
     }
     QString text;
     text.reserve(8192 + cells * 700);
-    Composer composer(album, outputPath, text);
+    Composer composer(album, outputPath, links, cursors, text);
     composer.Compose(error);
     return text;
 }

@@ -45,6 +45,30 @@ struct WriteResult {
 // MaxGridCells cells gives no text and GridTooLarge. Any album gives one of these.
 QString ComposeAlbumPage(const Album& album, const QString& outputPath, WriteResult* error = nullptr);
 
+// Where the grid's image cursor and comment cursor stand: at the start of a page, the entries
+// its first cells take; after it, where the next page of the same album takes up the list.
+struct GridCursors {
+    int Image = 0;
+    int Comment = 0;
+};
+
+// The three links of a page's link row.
+struct PageLinks {
+    LinkSettings Previous;
+    LinkSettings Home;
+    LinkSettings Next;
+};
+
+// One page of an album that is shown on several: as ComposeAlbumPage, with the cursors
+// starting where cursors stand (and left where this page's grid stopped them) and links in
+// place of the album's own three.
+QString ComposeAlbumPage(const Album& album, const QString& outputPath, const PageLinks& links,
+                         GridCursors& cursors, WriteResult* error = nullptr);
+
+// The start that every page the writer makes has in common: what a left-over temporary file
+// of an interrupted replacement is recognised by.
+QByteArray PageSignature();
+
 // Sets outputPath to album.Settings.OutputFile and writes the page there in code page 932.
 // The process's current directory is never changed.
 WriteResult WriteAlbumPage(const Album& album, QString& outputPath);

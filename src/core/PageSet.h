@@ -1,0 +1,82 @@
+#pragma once
+// An album shown on several pages. With SplitIntoPages on and more images than the grid has
+// cells, a Create writes as many pages as the images need: the first at OutputFile, the others
+// beside it, named by PagePath. Each page is the writer's page of its share of the list: its
+// grid takes up the images where the page before stopped, and its link row leads to the pages
+// before and after it (the album's own Previous and Next links stand at the two ends).
+//
+// Nothing at the pages' paths is touched until every page has been composed, every file test
+// done and every page written and synced to a temporary file beside its path; then they are all
+// put in place. Pages of an earlier, longer run are never deleted: they are named instead.
+
+#include "core/AlbumModel.h"
+#include "core/AtomicFile.h"
+#include "core/PageWriter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <vector>
+
+namespace PageSet {
+
+// The path of page number (1 for the first) of the album whose first page is firstPage:
+// "-" and the number go before the file name's extension ("index.htm", "index-2.htm",
+// "index-3.htm"); a name without an extension gets them at its end ("index", "index-2").
+QString PagePath(const QString& firstPage, int number);
+
+// How many pages a Create writes: 1 with SplitIntoPages off, with a grid of no cells and when
+// the images fit on one page.
+int PageCount(const AlbumSettings& settings, int imageCount);
+
+// The link row of page number of count.
+PageWriter::PageLinks LinksOfPage(const AlbumSettings& settings, int number, int count);
+
+// Shared with a window that shows how far a Create has come and may stop it. Done counts the
+// pages composed and then the pages written to their temporary files, out of Total.
+struct Progress {
+    std::atomic<int> Done{0};
+    std::atomic<int> Total{0};
+    std::atomic<bool> Cancel{false};
+};
+
+struct Result {
+    PageWriter::WriteResult Write;  // Path is the page the failure is about
+    int Page = 0;                   // its number, 0 when the failure is about none
+    int Pages = 0;                  // the pages of this Create
+    int PagesInPlace = 0;           // after a failure while they were put in place
+    bool Cancelled = false;
+    QStringList Unlinked;           // pages of an earlier run that no page links any more
+
+    bool Ok() const { return Write.Ok() && !Cancelled; }
+    // A sentence for the user after a failure, naming the page and the reason.
+    QString Message() const;
+    QString Title() const { return Write.Title(); }
+    // After a Create that succeeded and left earlier pages unlinked: which; empty otherwise.
+    QString UnlinkedMessage() const;
+};
+
+// Every page composed and written to its temporary file, not yet in place.
+struct PreparedPages {
+    QStringList Paths;
+    std::vector<Files::PreparedReplacement> Files;
+};
+
+// Sets outputPath to OutputFile and composes and prepares every page of the album; nothing at
+// the pages' paths changes. May run on any thread; progress may be null. A set Cancel stops it
+// with Cancelled, and the temporary files are removed.
+Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared,
+                    Progress* progress = nullptr);
+
+// Puts prepared pages in place and names the pages of an earlier run that stand unlinked.
+Result CommitPages(const Album& album, PreparedPages& prepared);
+
+// Both steps, for a caller that shows no progress.
+Result WritePages(const Album& album, QString& outputPath, Progress* progress = nullptr);
+
+// The pages beside firstPage that an earlier Create of more than pages pages left: files named
+// by PagePath with a number above pages that begin as every page of the writer begins.
+QStringList UnlinkedPages(const QString& firstPage, int pages);
+
+}  // namespace PageSet

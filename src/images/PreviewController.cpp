@@ -46,6 +46,14 @@ void PreviewController::Show(const ImageEntry& entry)
     Start(std::move(job));
 }
 
+void PreviewController::Clear()
+{
+    m_latest->store(++m_generation);
+    m_waiting.reset();
+    m_surface = PreviewSurface();
+    m_view.Clear();
+}
+
 void PreviewController::Start(Job job)
 {
     m_running = true;

@@ -41,6 +41,10 @@ public:
     // found in the cache is drawn before it returns.
     void Show(const ImageEntry& entry);
 
+    // Forgets every request made so far and clears the box: a decode still running is told to
+    // stop, and no result of an earlier request is applied any more (another album is shown).
+    void Clear();
+
     PreviewBox& View() const { return m_view; }
     // LoadPIC: the last picture applied.
     const PreviewSurface& Surface() const { return m_surface; }

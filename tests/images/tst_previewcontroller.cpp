@@ -107,6 +107,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void supersededDecodeNeverDraws();
+    void clearedControllerDrawsNothingOfBefore();
     void outcomesWhenResultsComeOutOfOrder_data();
     void outcomesWhenResultsComeOutOfOrder();
     void keyRepeatsCollapseIntoOneDecode();
@@ -275,6 +276,36 @@ void TestPreviewController::supersededDecodeNeverDraws()
     // The waiting request was replaced before it ran; the running one was told to stop.
     QCOMPARE(decoder.Paths(), (QStringList{QStringLiteral("held.bmp"), QStringLiteral("last.bmp")}));
     QVERIFY(decoder.Calls().first().StopAskedTrue);
+}
+
+void TestPreviewController::clearedControllerDrawsNothingOfBefore()
+{
+    // Another album is shown while a decode of the album before is on its way: the box is
+    // cleared, the result never drawn, and a picture that fails next shows nothing of before.
+    const QString first = WriteSolid(QStringLiteral("first.bmp"), Green);
+    const QString held = WriteSolid(QStringLiteral("held.bmp"), Red);
+    PreviewBox view;
+    GatedDecoder decoder;  // outlives the controller, whose worker may still run it
+    PreviewController controller(view);
+    controller.SetDecoder(decoder.Decoder());
+    QVERIFY(ShowAndWait(controller, first));
+    controller.Show(ImageEntry{held, QString()});
+    QVERIFY(decoder.WaitUntilHeld());
+    QSignalSpy shown(&controller, &PreviewController::previewShown);
+
+    controller.Clear();
+    QCOMPARE(view.Image().pixelColor(view.InnerWidth() / 2, view.InnerHeight() / 2), view.BackgroundColor());
+    decoder.Open();
+    QVERIFY(WaitIdle(controller));
+    QCOMPARE(shown.count(), 0);
+    QCOMPARE(view.Image().pixelColor(view.InnerWidth() / 2, view.InnerHeight() / 2), view.BackgroundColor());
+
+    // A file that cannot be read shows the surface's picture again: none, after the clear.
+    const QString broken = Write(QStringLiteral("broken.jpg"), "not a picture");
+    controller.Show(ImageEntry{broken, QString()});
+    QVERIFY(WaitIdle(controller));
+    QVERIFY(controller.Surface().Picture.isNull());
+    QCOMPARE(view.Image().pixelColor(view.InnerWidth() / 2, view.InnerHeight() / 2), controller.Surface().BlankColor);
 }
 
 void TestPreviewController::outcomesWhenResultsComeOutOfOrder_data()

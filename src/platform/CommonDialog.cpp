@@ -42,7 +42,7 @@ void CommonDialog::ShowColor()
 void CommonDialog::ShowOpen()
 {
     apiReturn_ = 0;
-    const FileDialogRequest request{hwndOwner_, ConvertFilter(filter_), flags_, fileName_};
+    const FileDialogRequest request{hwndOwner_, ConvertFilter(filter_), flags_, fileName_, QString()};
     const FileDialogAnswer answer = DialogService::Current().GetOpenFileName(request);
     TakeFiles(answer.chosen, answer.files);
 }

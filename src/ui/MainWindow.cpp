@@ -2,6 +2,7 @@
 
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
+#include "core/PageSet.h"
 #include "core/PageWriter.h"
 #include "core/PathHelpers.h"
 #include "platform/Pickers.h"
@@ -23,12 +24,17 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThreadPool>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -143,6 +149,8 @@ void MainWindow::BuildPanels()
         m_panels->addWidget(panel);
     connect(m_page, &PagePanel::gridCellsChanged, m_images, &ImageListPanel::ShowGridCells);
     m_images->ShowGridCells(m_page->GridCells());
+    connect(m_page, &PagePanel::splitIntoPagesChanged, m_images, &ImageListPanel::ShowSplitIntoPages);
+    m_images->ShowSplitIntoPages(m_page->SplitIntoPages());
 
     // Controls made now join the end of the window's Tab order; Create, View and Close go
     // back behind them, so that Tab still runs from the panel choice through the panel in
@@ -221,12 +229,85 @@ void MainWindow::ShowChosenPanel()
         m_panels->setCurrentIndex(index);
 }
 
+namespace {
+
+// The pages of an album split into pages: composed and written to their temporary files on a
+// worker of the global pool while the window answers and a progress dialog shows how far it
+// has come; its cancel stops the Create before any page is put in place. Then they are put in
+// place, here.
+PageSet::Result CreatePages(QWidget* owner, const Album& album, QString& outputPath)
+{
+    struct Shared {
+        PageSet::Progress Progress;
+        PageSet::PreparedPages Prepared;
+        PageSet::Result Result;
+        QString OutputPath;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const int pages = PageSet::PageCount(album.Settings, album.Images.Count());
+    shared->Progress.Total = 2 * pages;
+
+    QProgressDialog dialog(QStringLiteral("%1 ページを作成しています…").arg(pages),
+                           QStringLiteral("キャンセル"), 0, 2 * pages, owner);
+    dialog.setObjectName(QStringLiteral("PagesProgress"));
+    dialog.setWindowTitle(QStringLiteral("ページの作成"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(250);
+    dialog.setAutoClose(false);
+    dialog.setValue(0);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [shared] { shared->Progress.Cancel = true; });
+
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&dialog, shared] {
+        if (!dialog.wasCanceled())
+            dialog.setValue(shared->Progress.Done.load());
+    });
+    poll.start(50);
+
+    QEventLoop loop;
+    QThreadPool::globalInstance()->start([shared, album, &loop] {
+        shared->Result = PageSet::PreparePages(album, shared->OutputPath, shared->Prepared, &shared->Progress);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    poll.stop();
+
+    outputPath = shared->OutputPath;
+    if (shared->Progress.Cancel || dialog.wasCanceled()) {
+        shared->Prepared = PageSet::PreparedPages();  // removes the temporary files
+        PageSet::Result cancelled;
+        cancelled.Pages = pages;
+        cancelled.Cancelled = true;
+        return cancelled;
+    }
+    if (!shared->Result.Ok())
+        return shared->Result;
+    dialog.setValue(2 * pages);
+    return PageSet::CommitPages(album, shared->Prepared);
+}
+
+}  // namespace
+
 void MainWindow::Create()
 {
     Images().StoreEditedComment();
-    const PageWriter::WriteResult result = PageWriter::WriteAlbumPage(CurrentAlbum(), m_outputPath);
+    if (!m_page->SplitIntoPages()) {
+        const PageWriter::WriteResult result = PageWriter::WriteAlbumPage(CurrentAlbum(), m_outputPath);
+        if (!result.Ok())
+            UserPrompts::ShowError(this, result.Title(), result.Message());
+        return;
+    }
+
+    // The window answers while the pages are made: a second Create waits for this one.
+    m_create->setEnabled(false);
+    const auto enable = qScopeGuard([this] { m_create->setEnabled(true); });
+    const PageSet::Result result = CreatePages(this, CurrentAlbum(), m_outputPath);
+    if (result.Cancelled)
+        return;
     if (!result.Ok())
         UserPrompts::ShowError(this, result.Title(), result.Message());
+    else if (const QString unlinked = result.UnlinkedMessage(); !unlinked.isEmpty())
+        UserPrompts::ShowInformation(this, QStringLiteral("ページの作成"), unlinked);
 }
 
 void MainWindow::View()

@@ -1,5 +1,6 @@
 #include "ui/panels/ImageListPanel.h"
 
+#include "core/PageSet.h"
 #include "images/ImageListModel.h"
 #include "images/ImageOrder.h"
 #include "images/PhotoDate.h"
@@ -127,6 +128,10 @@ ImageListPanel::ImageListPanel(QWidget* parent)
     fraction->addWidget(m_count);
     fraction->addWidget(line);
     fraction->addWidget(m_cells);
+    m_pages = NewCaption(QStringLiteral("PageCount"), QString(), this);
+    m_pages->setAccessibleName(QStringLiteral("ページ数"));
+    m_pages->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    fraction->addWidget(m_pages);
     fraction->addStretch(1);
     fraction->addWidget(m_thumbnails);
     grid->addLayout(fraction, 2, 0, 1, 3);
@@ -243,6 +248,24 @@ ImageList ImageListPanel::ImagesAsTyped() const
 void ImageListPanel::ShowGridCells(int cells)
 {
     SetShownValue(*m_cells, QString::number(qint16(cells)));
+    m_gridCells = cells;
+    ShowPageCount();
+}
+
+void ImageListPanel::ShowSplitIntoPages(bool on)
+{
+    m_splitIntoPages = on;
+    ShowPageCount();
+}
+
+void ImageListPanel::ShowPageCount()
+{
+    if (!m_pages)
+        return;
+    const QString text = m_splitIntoPages
+        ? QStringLiteral("(%1ページ)").arg(PageSet::PagesFor(m_gridCells, m_model->Count()))
+        : QString();
+    SetShownValue(*m_pages, text);
 }
 
 int ImageListPanel::SelectedIndex() const
@@ -556,4 +579,5 @@ void ImageListPanel::ImagesDropped(const QStringList& paths, int skipped)
 void ImageListPanel::ShowImageCount()
 {
     SetShownValue(*m_count, QString::number(m_model->Count()));
+    ShowPageCount();
 }

@@ -52,6 +52,8 @@ public:
 
     // The number of grid cells, shown under the image count.
     void ShowGridCells(int cells);
+    // With the album split into pages, the pages its images need are shown beside the count.
+    void ShowSplitIntoPages(bool on);
 
     // Clears the selection, which stores the comment being edited into its entry.
     void StoreEditedComment();
@@ -107,6 +109,7 @@ private:
     void ImagesDropped(const QStringList& paths, int skipped);
     void SelectRow(int row);
     void ShowImageCount();
+    void ShowPageCount();
     void SetEditedIndex(int index);
     void UpdateActions();
 
@@ -136,6 +139,9 @@ private:
     PreviewController* m_preview = nullptr;
     QLabel* m_count = nullptr;            // DSP(14)
     QLabel* m_cells = nullptr;            // DSP(15)
+    QLabel* m_pages = nullptr;            // "(25ページ)" beside the fraction, when split
+    int m_gridCells = 0;
+    bool m_splitIntoPages = false;
     TextBox* m_comment = nullptr;         // FLD(3)
     QUndoStack* m_undo = nullptr;
     QAction* m_undoAction = nullptr;

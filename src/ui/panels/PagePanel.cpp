@@ -9,6 +9,7 @@
 #include "ui/widgets/SpinBar.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -102,7 +103,15 @@ PagePanel::PagePanel(QWidget* parent)
     grid->addWidget(fileCaption, 6, 0);
     grid->addWidget(m_outputFile, 6, 1, 1, 8);
     grid->addWidget(m_outputButton, 6, 9);
-    grid->setRowStretch(7, 1);
+
+    // More images than cells make more pages, beside the output file.
+    m_splitPages = new QCheckBox(QStringLiteral("複数ページに分ける"), this);
+    m_splitPages->setObjectName(QStringLiteral("SplitPages"));
+    m_splitPages->setAccessibleName(m_splitPages->text());
+    m_splitPages->setAccessibleDescription(
+        QStringLiteral("画像が升目より多いとき、次のページ、その次のページと分けて作成します"));
+    grid->addWidget(m_splitPages, 7, 1, 1, 8);
+    grid->setRowStretch(8, 1);
 
     for (SpinBar* bar : {m_rows, m_columns, m_spacing, m_padding, m_border})
         connect(bar, &QScrollBar::valueChanged, this, &PagePanel::ShowValues);
@@ -116,6 +125,7 @@ PagePanel::PagePanel(QWidget* parent)
     connect(m_colorButton, &QPushButton::clicked, this, &PagePanel::PickBackgroundColor);
     connect(m_imageButton, &QPushButton::clicked, this, &PagePanel::PickBackgroundImage);
     connect(m_outputButton, &QPushButton::clicked, this, &PagePanel::PickOutputFile);
+    connect(m_splitPages, &QCheckBox::toggled, this, &PagePanel::splitIntoPagesChanged);
 }
 
 void PagePanel::Load(const AlbumSettings& s)
@@ -141,6 +151,8 @@ void PagePanel::Load(const AlbumSettings& s)
     m_colorButton->setEnabled(true);
     m_imageButton->setEnabled(true);
     m_outputFile->SetPath(s.OutputFile);
+    m_splitPages->setChecked(s.SplitIntoPages);
+    emit splitIntoPagesChanged(s.SplitIntoPages);
 }
 
 void PagePanel::Store(AlbumSettings& s) const
@@ -155,6 +167,12 @@ void PagePanel::Store(AlbumSettings& s) const
     s.UseBackgroundImage = m_useImage->isChecked();
     s.BackgroundImage = m_image->Path();
     s.OutputFile = m_outputFile->Path();
+    s.SplitIntoPages = m_splitPages->isChecked();
+}
+
+bool PagePanel::SplitIntoPages() const
+{
+    return m_splitPages->isChecked();
 }
 
 int PagePanel::GridCells() const

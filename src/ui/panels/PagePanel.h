@@ -7,6 +7,7 @@
 #include <QFrame>
 
 class ColorSwatch;
+class QCheckBox;
 class KeyButton;
 class PathLabel;
 class QLabel;
@@ -25,9 +26,11 @@ public:
 
     // Rows × columns: the cells of the grid.
     int GridCells() const;
+    bool SplitIntoPages() const;
 
 signals:
     void gridCellsChanged(int cells);
+    void splitIntoPagesChanged(bool on);
 
 private:
     void ShowValues();
@@ -55,4 +58,5 @@ private:
     KeyButton* m_imageButton = nullptr;   // SBTN(1)
     PathLabel* m_outputFile = nullptr;    // DSP(7)
     KeyButton* m_outputButton = nullptr;  // SBTN(2)
+    QCheckBox* m_splitPages = nullptr;    // "複数ページに分ける"
 };

@@ -55,7 +55,12 @@ QString PagePath(const QString& firstPage, int number)
 int PageCount(const AlbumSettings& s, int imageCount)
 {
     const qint64 cells = qint64(std::max<qint16>(s.Rows, 0)) * qint64(std::max<qint16>(s.Columns, 0));
-    if (!s.SplitIntoPages || cells <= 0 || imageCount <= cells)
+    return s.SplitIntoPages ? PagesFor(cells, imageCount) : 1;
+}
+
+int PagesFor(qint64 cells, int imageCount)
+{
+    if (cells <= 0 || imageCount <= cells)
         return 1;
     return int((imageCount + cells - 1) / cells);
 }

@@ -29,6 +29,8 @@ QString PagePath(const QString& firstPage, int number);
 // How many pages a Create writes: 1 with SplitIntoPages off, with a grid of no cells and when
 // the images fit on one page.
 int PageCount(const AlbumSettings& settings, int imageCount);
+// The pages that imageCount images need on pages of cells cells (at least 1).
+int PagesFor(qint64 cells, int imageCount);
 
 // The link row of page number of count.
 PageWriter::PageLinks LinksOfPage(const AlbumSettings& settings, int number, int count);

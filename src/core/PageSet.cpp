@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace PageSet {
 
@@ -161,28 +163,52 @@ Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prep
     }
 
     // Then every page to its temporary file, synced; the paths themselves are still untouched.
+    // The files are written on several threads at once: most of the time goes to waiting for
+    // each file's sync, and the file system takes many syncs together.
     const QByteArray signature = PageWriter::PageSignature();
     prepared.Files.resize(contents.size());
+    std::vector<Files::ReplaceResult> outcomes(contents.size());
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        for (int i = next++; i < result.Pages; i = next++) {
+            if (failed || Cancelled(progress))
+                return;
+            outcomes[size_t(i)] = prepared.Files[size_t(i)].Prepare(prepared.Paths[i], contents[size_t(i)], signature);
+            contents[size_t(i)] = QByteArray();
+            if (!outcomes[size_t(i)].Ok()) {
+                failed = true;
+                return;
+            }
+            Step(progress);
+        }
+    };
+    const int threads = std::clamp(4 * int(std::thread::hardware_concurrency()), 4, 32);
+    std::vector<std::thread> workers;
+    for (int t = 1; t < std::min(threads, result.Pages); ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+
+    if (Cancelled(progress)) {
+        prepared = PreparedPages();
+        result.Cancelled = true;
+        return result;
+    }
     for (int number = 1; number <= result.Pages; ++number) {
-        if (Cancelled(progress)) {
-            prepared = PreparedPages();
-            result.Cancelled = true;
-            return result;
-        }
-        const QString& path = prepared.Paths[number - 1];
-        const Files::ReplaceResult replaced =
-            prepared.Files[size_t(number - 1)].Prepare(path, contents[size_t(number - 1)], signature);
-        contents[size_t(number - 1)] = QByteArray();
-        if (!replaced.Ok()) {
-            prepared = PreparedPages();
-            result.Write.Error = PageWriter::WriteError::CannotWrite;
-            result.Write.Path = path;
-            result.Write.Reason = replaced.Reason();
-            result.Write.State = replaced.State;
-            result.Page = number;
-            return result;
-        }
-        Step(progress);
+        const Files::ReplaceResult& replaced = outcomes[size_t(number - 1)];
+        if (replaced.Ok())
+            continue;
+        // The first page that failed is the one named; the others are dropped with it.
+        const QString path = prepared.Paths[number - 1];
+        prepared = PreparedPages();
+        result.Write.Error = PageWriter::WriteError::CannotWrite;
+        result.Write.Path = path;
+        result.Write.Reason = replaced.Reason();
+        result.Write.State = replaced.State;
+        result.Page = number;
+        return result;
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "ui/CommandLine.h"
 
 #include "core/AlbumFile.h"
+#include "core/PageSet.h"
 #include "core/PageWriter.h"
 #include "ui/Startup.h"
 
@@ -45,6 +46,17 @@ int WritePage(const QString& albumPath, const QString& output)
     if (!output.isEmpty())
         album.Settings.OutputFile = QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath());
     QString outputPath;
+    if (album.Settings.SplitIntoPages) {
+        // Every page the images need, as the window's Create writes them.
+        const PageSet::Result result = PageSet::WritePages(album, outputPath);
+        if (!result.Ok()) {
+            PrintError(result.Title() + QStringLiteral(": ") + result.Message());
+            return PageNotWritten;
+        }
+        if (const QString unlinked = result.UnlinkedMessage(); !unlinked.isEmpty())
+            std::fprintf(stderr, "quillory: %s\n", unlinked.toLocal8Bit().constData());
+        return 0;
+    }
     const PageWriter::WriteResult result = PageWriter::WriteAlbumPage(album, outputPath);
     if (!result.Ok()) {
         PrintError(result.Title() + QStringLiteral(": ") + result.Message());

@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
+#include "core/PageSet.h"
 #include "core/PageWriter.h"
 #include "ui/CommandLine.h"
 
@@ -58,6 +59,7 @@ class TestCommandLine : public QObject {
 private slots:
     void writeMakesThePageTheWindowWould();
     void writeToAnotherPage();
+    void writeEveryPageOfAnAlbumOfSeveral();
     void failuresSayWhyAndKeepTheEarlierPage_data();
     void failuresSayWhyAndKeepTheEarlierPage();
     void helpAndVersionNeedNoDisplay();
@@ -96,6 +98,35 @@ void TestCommandLine::writeToAnotherPage()
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("page.htm"))));
     // Its picture is referred to from the page's own folder.
     QVERIFY(Fixture::ReadFile(dir.filePath(QStringLiteral("out/other.htm"))).contains("../a.gif"));
+}
+
+void TestCommandLine::writeEveryPageOfAnAlbumOfSeveral()
+{
+    QTemporaryDir dir;
+    Album album = SmallAlbum(dir.path());
+    album.Settings.SplitIntoPages = true;
+    album.Settings.Rows = 1;
+    album.Settings.Columns = 1;
+    album.Images.Append({dir.filePath(QStringLiteral("b.gif")), QStringLiteral("二番目")});
+    album.Images.Append({dir.filePath(QStringLiteral("c.gif")), QStringLiteral("三番目")});
+    const QString albumPath = dir.filePath(QStringLiteral("a.quillory"));
+    QVERIFY(AlbumFile::Save(album, albumPath).Ok);
+
+    const Outcome outcome = Run({QStringLiteral("--write"), albumPath}, dir.path());
+    QCOMPARE(outcome.status, 0);
+    // The same pages as the window's Create writes, one for each image.
+    Album same = album;
+    same.Settings.OutputFile = dir.filePath(QStringLiteral("same.htm"));
+    QString written;
+    QVERIFY(PageSet::WritePages(same, written).Ok());
+    for (const QString& suffix : {QString(), QStringLiteral("-2"), QStringLiteral("-3")}) {
+        const QByteArray page = Fixture::ReadFile(dir.filePath(QStringLiteral("page%1.htm").arg(suffix)));
+        QVERIFY2(!page.isEmpty(), qPrintable(suffix));
+        QByteArray expected = Fixture::ReadFile(dir.filePath(QStringLiteral("same%1.htm").arg(suffix)));
+        expected.replace("same-", "page-").replace("same.htm", "page.htm");
+        QCOMPARE(page, expected);
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("page-4.htm"))));
 }
 
 void TestCommandLine::failuresSayWhyAndKeepTheEarlierPage_data()

@@ -3,6 +3,7 @@
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
 #include "core/FileStatus.h"
+#include "core/PageSet.h"
 #include "core/PageWriter.h"
 #include "core/PathHelpers.h"
 #include "core/TextEncoding.h"
@@ -11,9 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -23,10 +28,30 @@ namespace {
 
 // How much of a line that does not fit the message shows.
 constexpr qsizetype ShownLineLength = 60;
-// The page is decoded a piece at a time, so that the converter's buffers stay small.
+// Where the decoding table cannot be made, the page is decoded a piece at a time, so that the
+// converter's buffers stay small.
 constexpr qsizetype DecodeChunkBytes = qsizetype(1) << 22;
 
 constexpr QChar Replacement = QChar(0xFFFD);
+
+// "&#" at or after from; -1 when there is none.
+qsizetype FindReference(QStringView text, qsizetype from)
+{
+    for (qsizetype at = text.indexOf(u'&', from); at >= 0; at = text.indexOf(u'&', at + 1)) {
+        if (at + 1 < text.size() && text[at + 1] == u'#')
+            return at;
+    }
+    return -1;
+}
+
+bool HasBreak(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        if (text.mid(at).startsWith(QLatin1StringView("<br>")))
+            return true;
+    }
+    return false;
+}
 
 QString Shown(QStringView line)
 {
@@ -114,7 +139,7 @@ bool WrittenAsReference(char32_t c, QStringView digits)
 // would make one character, which the page would hold as one reference.
 QString DecodeReferences(QStringView text)
 {
-    qsizetype amp = text.indexOf(u"&#");
+    qsizetype amp = FindReference(text, 0);
     if (amp < 0)
         return text.toString();
     QString out;
@@ -143,7 +168,7 @@ QString DecodeReferences(QStringView text)
             out += u'&';
             from = amp + 1;
         }
-        amp = text.indexOf(u"&#", from);
+        amp = FindReference(text, from);
     }
     out += text.mid(from);
     return out;
@@ -176,7 +201,7 @@ QString UnescapePath(const QString& path)
 // that ended in "<br>" gets one more CR LF, which the writer drops again.
 QString FromPageText(QString text, bool* hadBreak)
 {
-    if (!text.contains(QLatin1StringView("<br>")))
+    if (!HasBreak(text))
         return text;
     *hadBreak = true;
     text.replace(QLatin1StringView("<br>"), QLatin1StringView("\r\n"));
@@ -206,6 +231,7 @@ struct Cell {
     qsizetype Line = 0;  // index of the line where the cell's link stands or would stand
     bool Written = false;
     QString Reference;   // decoded and unescaped; only when written
+    QString Path;        // the path it names, absolute; only when written
     QString Comment;     // as typed
 };
 
@@ -242,14 +268,96 @@ constexpr QStringView PreviousText = u"          >前のページ</a>";
 constexpr QStringView HomeText = u"          >ホームページ</a>";
 constexpr QStringView NextText = u"          >次のページ</a>";
 
+// Which place (0 previous, 1 home, 2 next) each link of a link row has.
+using Placement = std::array<int, 3>;
+
+// Everything one page says, before the album is put together from one page or several.
+struct PageRead {
+    QString Title;
+    ColorValue Background = 0;
+    bool UseBackgroundImage = false;
+    QString BackgroundImage;
+    qint16 Border = 0;
+    qint16 Spacing = 0;
+    qint16 Padding = 0;
+    Heading Upper;
+    Heading Lower;
+    Repeated<AlignCode> UpperAlign;
+    Repeated<AlignCode> LowerAlign;
+    // Columns: the colspan of the full-width rows, or the number of cells of a grid row. A
+    // grid of rows without cells says only that the number is 0 or less.
+    Repeated<qint16> Columns;
+    bool CellessRows = false;
+    int Rows = 0;
+    Repeated<qint16> Width;
+    Repeated<qint16> Height;
+    Repeated<AlignCode> CommentAlign;
+    Repeated<AlignCode> CommentVAlign;
+    std::vector<Cell> Cells;
+    std::vector<LinkRead> Links;  // as they stand
+    std::vector<LinkSlot> Slots;  // each link's place, as far as the page tells it
+    std::vector<Placement> Fitting;  // the placements that fit, the likeliest first
+    bool LinkRow = false;
+    // The links in their places (previous, home, next); Shown says which the page has.
+    std::array<LinkSettings, 3> Placed;
+    std::array<bool, 3> Shown = {};
+    QStringList GuessedPlaces;  // the places taken by links that could have had another
+    bool HadBreak = false;
+
+    qint64 CellCount() const
+    {
+        return Columns.Value ? qint64(Rows) * std::max<qint64>(*Columns.Value, 0) : 0;
+    }
+};
+
+// Puts a page's links in the places of placement; guessed: the page fits another placement too.
+void ApplyPlacement(PageRead& page, const Placement& placement, bool guessed)
+{
+    static const QString names[3] = {QStringLiteral("前のページ"), QStringLiteral("ホームページ"),
+                                     QStringLiteral("次のページ")};
+    page.Placed = {};
+    page.Shown = {};
+    page.GuessedPlaces.clear();
+    for (size_t i = 0; i < page.Links.size(); ++i) {
+        const LinkRead& link = page.Links[i];
+        const size_t place = size_t(placement[i]);
+        page.Placed[place].Target = link.Target;
+        page.Shown[place] = true;
+        if (link.Slot == LinkSlot::Unknown)
+            page.Placed[place].Image = link.Image;
+        if (guessed && page.Slots[i] == LinkSlot::Unknown)
+            page.GuessedPlaces << names[place];
+    }
+}
+
+// The home link of a page with its links placed so; none when it has none.
+std::optional<LinkSettings> HomeUnder(const PageRead& page, const Placement& placement)
+{
+    for (size_t i = 0; i < page.Links.size(); ++i) {
+        if (placement[i] == 1) {
+            const LinkRead& link = page.Links[i];
+            return LinkSettings{link.Target, link.Slot == LinkSlot::Unknown ? link.Image : QString()};
+        }
+    }
+    return std::nullopt;
+}
+
 class Parser {
 public:
-    Parser(const QString& text, const QString& pagePath)
-        : m_text(text), m_pagePath(pagePath), m_folder(Paths::DirectoryOf(pagePath))
+    // The page at pagePath, number number of the pages whose first is firstPage (the page
+    // itself for a page on its own): the writer's names of the pages before and after it tell
+    // which links lead there.
+    Parser(const QString& text, const QString& pagePath, const QString& firstPage, int number)
+        : m_text(text), m_pagePath(pagePath), m_folder(Paths::DirectoryOf(pagePath)),
+          m_firstPage(firstPage), m_number(number)
     {
     }
 
-    ReadResult Run();
+    // False when the page does not fit; Problem() then says where.
+    bool Run();
+    PageRead& Read() { return m_read; }
+    QString Problem() const;
+    int Line() const { return int(std::min<qsizetype>(m_failLine, qsizetype(m_lines.size())) + 1); }
 
 private:
     struct LineSpan {
@@ -304,10 +412,8 @@ private:
     bool LinkRow();
     bool End();
 
-    // Putting the album together -------------------------------------------------------------
-    bool Images(Album* album);
-    bool PlaceLinks(AlbumSettings* s);
-    void RangeNotes(const AlbumSettings& s);
+    bool BlankCellsAgree();
+    bool PlaceLinks();
 
     const QString& m_text;
     const QString m_pagePath;
@@ -320,44 +426,22 @@ private:
     qsizetype m_failLine = 0;
     QString m_expected;
 
-    // What the page says.
-    QString m_title;
-    ColorValue m_background = 0;
-    bool m_useBackgroundImage = false;
-    QString m_backgroundImage;
-    qint16 m_border = 0;
-    qint16 m_spacing = 0;
-    qint16 m_padding = 0;
-    Heading m_upper;
-    Heading m_lower;
-    Repeated<AlignCode> m_upperAlign;
-    Repeated<AlignCode> m_lowerAlign;
-    // Columns: the colspan of the full-width rows, or the number of cells of a grid row. A
-    // grid of rows without cells says only that the number is 0 or less.
-    Repeated<qint16> m_columns;
-    bool m_cellessRows = false;
-    int m_rows = 0;
-    Repeated<qint16> m_width;
-    Repeated<qint16> m_height;
-    Repeated<AlignCode> m_commentAlign;
-    Repeated<AlignCode> m_commentVAlign;
-    std::vector<Cell> m_cells;
-    std::vector<LinkRead> m_links;
-    bool m_linkRow = false;
-    bool m_hadBreak = false;
-    QStringList m_notes;
+    const QString m_firstPage;
+    const int m_number;
+    PageRead m_read;
 };
 
 bool Parser::SplitLines()
 {
     // Every line ends in CR LF; a lone CR or LF is part of its line (texts may hold them).
+    const QStringView text(m_text);
+    m_lines.reserve(size_t(text.count(u'\n')));
     qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = m_text.indexOf(QLatin1StringView("\r\n"), start);
-        if (end < 0)
-            break;
-        m_lines.push_back({start, end - start});
-        start = end + 2;
+    for (qsizetype feed = text.indexOf(u'\n'); feed >= 0; feed = text.indexOf(u'\n', feed + 1)) {
+        if (feed > start && text[feed - 1] == u'\r') {
+            m_lines.push_back({start, feed - 1 - start});
+            start = feed + 1;
+        }
     }
     if (start < m_text.size()) {
         m_lines.push_back({start, m_text.size() - start});
@@ -480,10 +564,27 @@ bool Parser::Text(QStringView raw, qsizetype line, QString* text)
 {
     if (raw.size() > 4 * qsizetype(AlbumFile::MaxTextLength))
         return FailAt(line, QStringLiteral("%1 文字までの文章").arg(Number(AlbumFile::MaxTextLength)));
-    *text = FromPageText(DecodeReferences(raw), &m_hadBreak);
+    *text = FromPageText(DecodeReferences(raw), &m_read.HadBreak);
     if (text->size() > AlbumFile::MaxTextLength)
         return FailAt(line, QStringLiteral("%1 文字までの文章").arg(Number(AlbumFile::MaxTextLength)));
     return true;
+}
+
+// A relative reference of names between single separators, none of them "." or "..".
+bool IsPlainReference(QStringView reference)
+{
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = reference.indexOf(u'/', start);
+        if (end < 0)
+            end = reference.size();
+        const QStringView name = reference.mid(start, end - start);
+        if (name.isEmpty() || name == u"." || name == u"..")
+            return false;
+        if (end == reference.size())
+            return true;
+        start = end + 1;
+    }
 }
 
 // The path that the page's reference names, absolute. Of the paths whose reference is this
@@ -492,12 +593,8 @@ bool Parser::Text(QStringView raw, qsizetype line, QString* text)
 QString Parser::Absolute(const QString& reference) const
 {
     const QString joined = m_folder + reference;
-    if (NativePathStyle == PathStyle::Posix && !reference.isEmpty() && !reference.startsWith(u'/')
-        && !reference.endsWith(u'/') && !reference.contains(QLatin1StringView("//"))) {
-        const QString framed = u'/' + reference + u'/';
-        if (!framed.contains(QLatin1StringView("/./")) && !framed.contains(QLatin1StringView("/../")))
-            return joined;  // plain already
-    }
+    if (NativePathStyle == PathStyle::Posix && IsPlainReference(reference))
+        return joined;
     const QString clean = QDir::toNativeSeparators(
         QDir::cleanPath(QDir::isAbsolutePath(reference) ? reference : joined));
     if (ReferenceOf(clean) == reference)
@@ -521,14 +618,14 @@ bool Parser::Same(Repeated<T>& repeated, T value, qsizetype line, const QString&
 bool Parser::TakeColspan(qint16 colspan, qsizetype line)
 {
     // Rows without cells were written for a number of columns of 0 or less.
-    if (m_cellessRows && !m_columns.Value) {
+    if (m_read.CellessRows && !m_read.Columns.Value) {
         if (colspan > 0)
             return FailAt(line, QStringLiteral("0 以下の colspan (表の行にセルがありません)"));
-        m_columns.Value = colspan;
-        m_columns.Line = line;
+        m_read.Columns.Value = colspan;
+        m_read.Columns.Line = line;
         return true;
     }
-    return Same(m_columns, colspan, line, QStringLiteral("列数 (colspan)"));
+    return Same(m_read.Columns, colspan, line, QStringLiteral("列数 (colspan)"));
 }
 
 bool Parser::Head()
@@ -542,7 +639,7 @@ bool Parser::Head()
         if (!Expect(line))
             return false;
     }
-    if (!TextAfter(u"    ", &m_title))
+    if (!TextAfter(u"    ", &m_read.Title))
         return false;
     static constexpr std::array<QStringView, 8> closing = {
         u"  </title>", u"", u"</head>", u"", u"<!-- ------------------------------ --",
@@ -556,17 +653,17 @@ bool Parser::Head()
 
 bool Parser::Body()
 {
-    if (!ColorLine(u"<body bgcolor=", &m_background))
+    if (!ColorLine(u"<body bgcolor=", &m_read.Background))
         return false;
     if (Starts(u"      background=")) {
         QStringView raw;
-        if (!PathLine(u"      background=", &raw) || !Path(raw, m_at - 1, &m_backgroundImage))
+        if (!PathLine(u"      background=", &raw) || !Path(raw, m_at - 1, &m_read.BackgroundImage))
             return false;
-        m_useBackgroundImage = true;  // written as it was picked, not as a reference
+        m_read.UseBackgroundImage = true;  // written as it was picked, not as a reference
     }
     return Expect(u"      >") && Expect(u"") && Expect(u"  <table align=\"center\"")
-           && NumberLine(u"         border=", &m_border) && NumberLine(u"         cellspacing=", &m_spacing)
-           && NumberLine(u"         cellpadding=", &m_padding) && Expect(u"         >")
+           && NumberLine(u"         border=", &m_read.Border) && NumberLine(u"         cellspacing=", &m_read.Spacing)
+           && NumberLine(u"         cellpadding=", &m_read.Padding) && Expect(u"         >")
            && Expect(u"  <!-- Head Row -->");
 }
 
@@ -681,24 +778,24 @@ bool Parser::Grid()
             ++m_at;
             return true;
         }
-        const int row = m_rows + 1;
+        const int row = m_read.Rows + 1;
         const QString rowLine = QStringLiteral("  <!-- %1 Row -->").arg(row);
         if (!Is(rowLine))
             return Fail(QStringLiteral("%1 か %2").arg(Quote(rowLine), Quote(u"  <!-- Foot Row -->")));
         if (row > 32767)
             return Fail(QStringLiteral("32767 行までの表"));
         // -1 until a row or a full-width row tells; rows without cells tell 0 or less.
-        const qint64 columns = m_columns.Value ? std::max<qint64>(*m_columns.Value, 0) : m_cellessRows ? 0 : -1;
+        const qint64 columns = m_read.Columns.Value ? std::max<qint64>(*m_read.Columns.Value, 0) : m_read.CellessRows ? 0 : -1;
         if (columns > 0 && qint64(row) * columns > PageWriter::MaxGridCells)
             return Fail(QStringLiteral("%1 個までのセル").arg(Number(PageWriter::MaxGridCells)));
         ++m_at;
         if (!Expect(u"    <tr>"))
             return false;
 
-        const size_t first = m_cells.size();
+        const size_t first = m_read.Cells.size();
         qint64 count = 0;
         while (Is(u"      <td ") && (columns < 0 || count < columns)) {
-            if (count == 32767 || qint64(m_cells.size()) == PageWriter::MaxGridCells)
+            if (count == 32767 || qint64(m_read.Cells.size()) == PageWriter::MaxGridCells)
                 return Fail(QStringLiteral("%1 個までのセル").arg(Number(PageWriter::MaxGridCells)));
             if (!ImageCell())
                 return false;
@@ -709,21 +806,21 @@ bool Parser::Grid()
         if (columns < 0) {
             // The first grid row tells the number of columns when no full-width row did.
             if (count > 0) {
-                m_columns.Value = qint16(count);
-                m_columns.Line = m_at;
+                m_read.Columns.Value = qint16(count);
+                m_read.Columns.Line = m_at;
             } else {
-                m_cellessRows = true;
+                m_read.CellessRows = true;
             }
         }
         if (!Expect(u"    </tr>") || !Expect(u"    <tr>"))
             return false;
-        for (size_t i = first; i < m_cells.size(); ++i) {
-            if (!CommentCell(m_cells[i]))
+        for (size_t i = first; i < m_read.Cells.size(); ++i) {
+            if (!CommentCell(m_read.Cells[i]))
                 return false;
         }
         if (!Expect(u"    </tr>"))
             return false;
-        m_rows = row;
+        m_read.Rows = row;
     }
 }
 
@@ -732,9 +829,9 @@ bool Parser::ImageCell()
     qint16 width = 0;
     qint16 height = 0;
     if (!Expect(u"      <td ") || !NumberLine(u"          width=", &width)
-        || !Same(m_width, width, m_at - 1, QStringLiteral("画像の幅"))
+        || !Same(m_read.Width, width, m_at - 1, QStringLiteral("画像の幅"))
         || !NumberLine(u"          height=", &height)
-        || !Same(m_height, height, m_at - 1, QStringLiteral("画像の高さ")) || !Expect(u"          >"))
+        || !Same(m_read.Height, height, m_at - 1, QStringLiteral("画像の高さ")) || !Expect(u"          >"))
         return false;
     Cell cell;
     cell.Line = m_at;
@@ -762,13 +859,14 @@ bool Parser::ImageCell()
             return false;
         if (!Path(link, cell.Line, &cell.Reference))
             return false;
+        cell.Path = Absolute(cell.Reference);
         cell.Written = true;
     }
     if (!Is(u"      </td>"))
         return Fail(cell.Written ? Quote(u"      </td>")
                                  : QStringLiteral("%1 か %2").arg(Quote(u"        <a href=\"…\""), Quote(u"      </td>")));
     ++m_at;
-    m_cells.push_back(std::move(cell));
+    m_read.Cells.push_back(std::move(cell));
     return true;
 }
 
@@ -778,9 +876,9 @@ bool Parser::CommentCell(Cell& cell)
     AlignCode valign = 0;
     return Expect(u"      <td colspan=\"1\"") && Expect(u"          rowspan=\"1\"")
            && AlignLine(u"          align=", Kind::Horizontal, &align)
-           && Same(m_commentAlign, align, m_at - 1, QStringLiteral("コメントの配置 (align)"))
+           && Same(m_read.CommentAlign, align, m_at - 1, QStringLiteral("コメントの配置 (align)"))
            && AlignLine(u"          valign=", Kind::Vertical, &valign)
-           && Same(m_commentVAlign, valign, m_at - 1, QStringLiteral("コメントの縦の配置 (valign)"))
+           && Same(m_read.CommentVAlign, valign, m_at - 1, QStringLiteral("コメントの縦の配置 (valign)"))
            && Expect(u"          >") && TextAfter(u"        ", &cell.Comment) && Expect(u"      </td>");
 }
 
@@ -788,17 +886,17 @@ bool Parser::LinkRow()
 {
     if (!Is(u"  <!-- HyperLink Row -->"))
         return true;
-    m_linkRow = true;
+    m_read.LinkRow = true;
     ++m_at;
     qint16 colspan = 0;
     AlignCode align = 0;
     // The link row takes the alignment of the upper heading.
     if (!Expect(u"    <tr>") || !NumberLine(u"      <td colspan=", &colspan) || !TakeColspan(colspan, m_at - 1)
         || !AlignLine(u"          align=", Kind::Horizontal, &align)
-        || !Same(m_upperAlign, align, m_at - 1, QStringLiteral("見出し上段の配置 (align)"))
+        || !Same(m_read.UpperAlign, align, m_at - 1, QStringLiteral("見出し上段の配置 (align)"))
         || !Expect(u"          >"))
         return false;
-    while (m_links.size() < 3 && Starts(u"        <a href=")) {
+    while (m_read.Links.size() < 3 && Starts(u"        <a href=")) {
         LinkRead link;
         link.Line = m_at;
         QStringView target;
@@ -822,9 +920,9 @@ bool Parser::LinkRow()
         } else {
             return Fail(QStringLiteral("%1 かリンクの文字 (%2 など)").arg(Quote(u"          ><img src=\"…\""), Quote(NextText)));
         }
-        m_links.push_back(std::move(link));
+        m_read.Links.push_back(std::move(link));
     }
-    if (m_links.empty())
+    if (m_read.Links.empty())
         return Fail(Quote(u"        <a href=\"…\""));
     return Expect(u"      </td>") && Expect(u"    </tr>");
 }
@@ -842,116 +940,266 @@ bool Parser::End()
 }
 
 // The links stand in the order previous, home, next; each one shown by its text says which it
-// is. One shown as an image says nothing: of the places left to it, the page cannot tell which
-// it had. Then the first placement of this order that fits is taken: one link alone is the
-// home page's, two are those of the home and the next page (the first page of a series).
-bool Parser::PlaceLinks(AlbumSettings* s)
+// is, and so does one that leads to the writer's name of the page before or after this one.
+// Any other one shown as an image says nothing: of the places left to it, the page cannot tell
+// which it had. Then the first placement of this order that fits is taken: one link alone is
+// the home page's, two are those of the home and the next page (the first page of a series).
+bool Parser::PlaceLinks()
 {
-    const int count = int(m_links.size());
-    if (count == 0)
+    std::vector<LinkRead>& links = m_read.Links;
+    const int count = int(links.size());
+    if (count == 0) {
+        m_read.Fitting.push_back(Placement{});
         return true;
-    int next = 0;
-    for (const LinkRead& link : m_links) {
-        const int fixed = link.Slot == LinkSlot::Unknown ? next : int(link.Slot);
-        if (fixed < next || fixed > 2)
-            return FailAt(link.SlotLine, QStringLiteral("前のページ、ホームページ、次のページの順のリンク"));
-        next = fixed + 1;
+    }
+    for (LinkRead& link : links) {
+        link.Target = Absolute(link.Target);
+        if (link.Slot == LinkSlot::Unknown)
+            link.Image = Absolute(link.Image);
+    }
+    const QString before = m_number > 1 ? PageSet::PagePath(m_firstPage, m_number - 1) : QString();
+    const QString after = PageSet::PagePath(m_firstPage, m_number + 1);
+    const auto slotOf = [&](const LinkRead& link, bool byName) {
+        if (link.Slot != LinkSlot::Unknown || !byName)
+            return link.Slot;
+        if (!before.isEmpty() && link.Target == before)
+            return LinkSlot::Previous;
+        return link.Target == after ? LinkSlot::Next : LinkSlot::Unknown;
+    };
+    // The names are a hint only: when they would break the order, the texts alone decide.
+    const auto inOrder = [&](bool byName, qsizetype* wrong) {
+        int next = 0;
+        for (const LinkRead& link : links) {
+            const LinkSlot slot = slotOf(link, byName);
+            const int fixed = slot == LinkSlot::Unknown ? next : int(slot);
+            if (fixed < next || fixed > 2) {
+                *wrong = link.SlotLine;
+                return false;
+            }
+            next = fixed + 1;
+        }
+        return true;
+    };
+    qsizetype wrong = 0;
+    bool byName = true;
+    if (!inOrder(true, &wrong)) {
+        byName = false;
+        if (!inOrder(false, &wrong))
+            return FailAt(wrong, QStringLiteral("前のページ、ホームページ、次のページの順のリンク"));
     }
 
-    using Placement = std::array<int, 3>;
     static const std::vector<Placement> orders[3] = {
         {{1}, {2}, {0}},
         {{1, 2}, {0, 1}, {0, 2}},
         {{0, 1, 2}},
     };
-    const Placement* chosen = nullptr;
-    int fitting = 0;
+    for (const LinkRead& link : links)
+        m_read.Slots.push_back(slotOf(link, byName));
     for (const Placement& placement : orders[count - 1]) {
         bool fits = true;
         for (int i = 0; i < count; ++i) {
-            const LinkSlot slot = m_links[size_t(i)].Slot;
+            const LinkSlot slot = m_read.Slots[size_t(i)];
             fits = fits && (slot == LinkSlot::Unknown || int(slot) == placement[size_t(i)]);
         }
-        if (fits) {
-            ++fitting;
-            if (!chosen)
-                chosen = &placement;
-        }
+        if (fits)
+            m_read.Fitting.push_back(placement);
     }
-    Q_ASSERT(chosen);  // the order was checked above
-
-    LinkSettings* const places[3] = {&s->Previous, &s->Home, &s->Next};
-    static const QString names[3] = {QStringLiteral("前のページ"), QStringLiteral("ホームページ"),
-                                     QStringLiteral("次のページ")};
-    QStringList guessed;
-    for (int i = 0; i < count; ++i) {
-        const LinkRead& link = m_links[size_t(i)];
-        LinkSettings& settings = *places[(*chosen)[size_t(i)]];
-        settings.Target = Absolute(link.Target);
-        if (link.Slot == LinkSlot::Unknown) {
-            settings.Image = Absolute(link.Image);
-            guessed << names[(*chosen)[size_t(i)]];
-        }
-    }
-    if (fitting > 1) {
-        m_notes << QStringLiteral("画像で示したリンクが「前のページ」「ホームページ」「次のページ」のどれなのかは、"
-                                  "ページからは分かりません。%1 のリンクとしました。")
-                       .arg(guessed.join(QStringLiteral("、")));
-    }
+    Q_ASSERT(!m_read.Fitting.empty());  // the order was checked above
+    ApplyPlacement(m_read, m_read.Fitting.front(), m_read.Fitting.size() > 1);
     return true;
 }
 
-// The images: one entry for each cell up to the last one that shows one (a reference or a
-// comment); cells after it are the grid's empty cells. The blank rules are told by the cells.
-bool Parser::Images(Album* album)
+bool Parser::Run()
+{
+    return SplitLines() && Head() && Body() && HeadingRows(&m_read.Upper, &m_read.UpperAlign) && Grid()
+           && HeadingRows(&m_read.Lower, &m_read.LowerAlign) && LinkRow() && End() && BlankCellsAgree()
+           && PlaceLinks();
+}
+
+// A cell with empty references was written with both blank rules off; a blank cell needs one
+// of them on: no page has both.
+bool Parser::BlankCellsAgree()
+{
+    const Cell* writtenEmpty = nullptr;
+    const Cell* blank = nullptr;
+    for (const Cell& cell : m_read.Cells) {
+        if (cell.Written && cell.Reference.isEmpty() && !writtenEmpty)
+            writtenEmpty = &cell;
+        if (!cell.Written && !blank)
+            blank = &cell;
+    }
+    if (!writtenEmpty || !blank)
+        return true;
+    if (blank->Line > writtenEmpty->Line) {
+        return FailAt(blank->Line, QStringLiteral("空の参照のセル (%1 行目のように空白の規則がオフのとき)")
+                                       .arg(Number(writtenEmpty->Line + 1)));
+    }
+    return FailAt(writtenEmpty->Line, QStringLiteral("空白のセル (%1 行目のように空白の規則がオンのとき)")
+                                          .arg(Number(blank->Line + 1)));
+}
+
+QString Parser::Problem() const
+{
+    const qsizetype index = std::min<qsizetype>(m_failLine, qsizetype(m_lines.size()));
+    const QString page = QDir::toNativeSeparators(m_pagePath);
+    if (index < qsizetype(m_lines.size())) {
+        return QStringLiteral("「%1」は、このプログラムが書くページの形ではないため開けません。\n"
+                              "%2 行目が合いません: 「%3」\nここには %4 が来るはずです。")
+            .arg(page, Number(index + 1), Shown(LineAt(index)), m_expected);
+    }
+    return QStringLiteral("「%1」は、このプログラムが書くページの形ではないため開けません。\n"
+                          "ページが %2 行目で終わっています。ここには %3 が来るはずです。")
+        .arg(page, Number(index + 1), m_expected);
+}
+
+// Pages are joined when they are the writer's pages of one album: the same settings on every
+// one, each leading to the next by the writer's name for it and back to the one before, all
+// with the same home link and the same images on the links between them. Empty when page
+// (number, from 2) joins the pages before it; otherwise why not.
+QString WhyNotJoined(const std::vector<PageRead>& pages, const PageRead& page, const QString& firstPage, int number)
+{
+    const PageRead& first = pages.front();
+    const auto sameHeading = [](const Heading& a, const Heading& b) {
+        return a.Rows == b.Rows && a.Text == b.Text && a.Illustration == b.Illustration
+               && a.IllustrationFirst == b.IllustrationFirst && a.Align == b.Align && a.Style == b.Style
+               && a.TextValue == b.TextValue && a.IllustrationPath == b.IllustrationPath;
+    };
+    const bool sameLook = page.Title == first.Title && page.Background == first.Background
+                          && page.UseBackgroundImage == first.UseBackgroundImage
+                          && page.BackgroundImage == first.BackgroundImage && page.Border == first.Border
+                          && page.Spacing == first.Spacing && page.Padding == first.Padding
+                          && sameHeading(page.Upper, first.Upper) && sameHeading(page.Lower, first.Lower)
+                          && page.UpperAlign.Value == first.UpperAlign.Value
+                          && page.LowerAlign.Value == first.LowerAlign.Value
+                          && page.Columns.Value == first.Columns.Value && page.CellessRows == first.CellessRows
+                          && page.Rows == first.Rows && page.Width.Value == first.Width.Value
+                          && page.Height.Value == first.Height.Value
+                          && page.CommentAlign.Value == first.CommentAlign.Value
+                          && page.CommentVAlign.Value == first.CommentVAlign.Value;
+    if (!sameLook)
+        return QStringLiteral("ほかのページと設定が違う");
+    if (page.Placed[0].Target != PageSet::PagePath(firstPage, number - 1))
+        return QStringLiteral("「前のページ」が「%1」に戻らない").arg(Paths::FileNameOf(PageSet::PagePath(firstPage, number - 1)));
+    if (page.Placed[1] != first.Placed[1] || page.Shown[1] != first.Shown[1])
+        return QStringLiteral("「ホームページ」のリンクがほかのページと違う");
+    // The links between the pages show the album's own Previous and Next images, as do its own
+    // Previous link on the first page and its own Next link on the last.
+    const QString previousImage = first.Shown[0] ? first.Placed[0].Image
+                                  : pages.size() > 1 ? pages[1].Placed[0].Image : page.Placed[0].Image;
+    if (page.Placed[0].Image != previousImage)
+        return QStringLiteral("「前のページ」の画像がほかのページと違う");
+    if (page.Shown[2] && page.Placed[2].Image != first.Placed[2].Image)
+        return QStringLiteral("「次のページ」の画像がほかのページと違う");
+    if (first.CellCount() <= 0 || qint64(number - 1) * first.CellCount() >= ImageList::MaxEntries)
+        return QStringLiteral("前までのページで画像が %1 個になる").arg(Number(ImageList::MaxEntries));
+    // Both blank rules off on one page and one of them on, on another.
+    const auto has = [](const PageRead& read, bool written) {
+        for (const Cell& cell : read.Cells) {
+            if (cell.Written == written && (!written || cell.Reference.isEmpty()))
+                return true;
+        }
+        return false;
+    };
+    bool blankBefore = false;
+    bool writtenEmptyBefore = false;
+    for (const PageRead& before : pages) {
+        blankBefore = blankBefore || has(before, false);
+        writtenEmptyBefore = writtenEmptyBefore || has(before, true);
+    }
+    if ((blankBefore && has(page, true)) || (writtenEmptyBefore && has(page, false)))
+        return QStringLiteral("空白のセルの規則がほかのページと違う");
+    return QString();
+}
+
+// Whether the file of any written cell is missing (or empty, or a folder), tested as the
+// writer tests it, against the page's folder. A page whose pictures were moved answers with its
+// first cell; one whose pictures are all there needs every file looked at, which a few threads
+// share, all stopping at the first missing one.
+bool AnyWrittenMissing(const std::vector<const Cell*>& cells, const QString& folder)
+{
+    std::vector<const Cell*> written;
+    for (const Cell* cell : cells) {
+        if (cell->Written)
+            written.push_back(cell);
+    }
+    if (written.empty())
+        return false;
+    const auto missing = [&folder](const Cell* cell) { return Files::FileStatus(cell->Reference, folder) > 0; };
+    if (missing(written.front()))
+        return true;
+
+    constexpr size_t FilesPerThread = 1024;
+    constexpr size_t Batch = 64;
+    const size_t threads = std::clamp<size_t>(written.size() / FilesPerThread, 1,
+                                              size_t(std::clamp(QThread::idealThreadCount(), 1, 8)));
+    std::atomic<bool> found{false};
+    std::atomic<size_t> next{1};
+    const auto work = [&] {
+        for (;;) {
+            const size_t from = next.fetch_add(Batch, std::memory_order_relaxed);
+            if (from >= written.size())
+                return;
+            const size_t to = std::min(written.size(), from + Batch);
+            for (size_t i = from; i < to; ++i) {
+                if (found.load(std::memory_order_relaxed))
+                    return;
+                if (missing(written[i])) {
+                    found.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return found.load();
+}
+
+// The images of the pages' cells, one long grid: one entry for each cell up to the last one that
+// shows one (a reference or a comment), and on several pages at least one on the last page;
+// cells after them are the grid's empty cells. The blank rules are told by the cells.
+void Images(const std::vector<PageRead>& pages, const QString& folder, Album* album, QStringList* notes)
 {
     AlbumSettings& s = album->Settings;
-    qsizetype entries = 0;
-    const Cell* firstWrittenEmpty = nullptr;
-    const Cell* firstBlank = nullptr;
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-        const Cell& cell = m_cells[i];
-        if (!cell.Comment.isEmpty() || (cell.Written && !cell.Reference.isEmpty()))
-            entries = qsizetype(i) + 1;
-        if (cell.Written && cell.Reference.isEmpty() && !firstWrittenEmpty)
-            firstWrittenEmpty = &cell;
-        if (!cell.Written && !firstBlank)
-            firstBlank = &cell;
+    std::vector<const Cell*> cells;
+    for (const PageRead& page : pages) {
+        for (const Cell& cell : page.Cells)
+            cells.push_back(&cell);
     }
+    qsizetype entries = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (!cells[i]->Comment.isEmpty() || (cells[i]->Written && !cells[i]->Reference.isEmpty()))
+            entries = qsizetype(i) + 1;
+    }
+    if (pages.size() > 1)
+        entries = std::max<qsizetype>(entries, qsizetype(pages.size() - 1) * pages.front().CellCount() + 1);
+    entries = std::min<qsizetype>(entries, ImageList::MaxEntries);
+
+    bool writtenEmpty = false;
     bool blankEntry = false;
     bool blankTrailing = false;
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-        if (!m_cells[i].Written)
+    for (size_t i = 0; i < cells.size(); ++i) {
+        writtenEmpty = writtenEmpty || (cells[i]->Written && cells[i]->Reference.isEmpty());
+        if (!cells[i]->Written)
             (qsizetype(i) < entries ? blankEntry : blankTrailing) = true;
     }
 
-    // A cell with empty references was not blanked, so neither rule was on; a blank cell needs
-    // one of them.
+    // A cell with empty references was not blanked, so neither rule was on (a page with a blank
+    // cell as well is not read).
     std::optional<bool> emptyCells;
     std::optional<bool> missingFiles;
-    if (firstWrittenEmpty) {
-        if (firstBlank) {
-            const Cell* later = firstBlank->Line > firstWrittenEmpty->Line ? firstBlank : firstWrittenEmpty;
-            return FailAt(later->Line, later == firstBlank
-                                           ? QStringLiteral("空の参照のセル (%1 行目のように空白の規則がオフのとき)")
-                                                 .arg(Number(firstWrittenEmpty->Line + 1))
-                                           : QStringLiteral("空白のセル (%1 行目のように空白の規則がオンのとき)")
-                                                 .arg(Number(firstBlank->Line + 1)));
-        }
+    if (writtenEmpty) {
         emptyCells = false;
         missingFiles = false;
     } else {
         // A picture that is missing, yet written, says that missing files were not blanked.
-        bool missingWritten = false;
-        for (const Cell& cell : m_cells) {
-            if (cell.Written && !cell.Reference.isEmpty() && Files::FileStatus(cell.Reference, m_folder) > 0) {
-                missingWritten = true;
-                break;
-            }
-        }
-        if (missingWritten) {
+        if (AnyWrittenMissing(cells, folder)) {
             missingFiles = false;
-            if (firstBlank)
+            if (blankEntry || blankTrailing)
                 emptyCells = true;  // the only rule left that blanks a cell
         } else if (blankEntry) {
             // An image of the album left blank: its file was missing and missing files were
@@ -962,38 +1210,37 @@ bool Parser::Images(Album* album)
     s.BlankEmptyCells = emptyCells.value_or(AlbumDefaults::BlankEmptyCells);
     s.BlankMissingFiles = missingFiles.value_or(AlbumDefaults::BlankMissingFiles);
     if (!emptyCells && !missingFiles && blankTrailing) {
-        m_notes << QStringLiteral("空白のセルが「空の部分は、空白にする」と「ファイルがない場合は、空白にする」の"
-                                  "どちらによるものかは、ページからは分かりません。どちらも初期値 (前者はオン、後者はオフ) にしました。");
+        *notes << QStringLiteral("空白のセルが「空の部分は、空白にする」と「ファイルがない場合は、空白にする」の"
+                                 "どちらによるものかは、ページからは分かりません。どちらも初期値 (前者はオン、後者はオフ) にしました。");
     } else {
         if (!emptyCells)
-            m_notes << QStringLiteral("「空の部分は、空白にする」はページからは分かりません。初期値 (オン) にしました。");
+            *notes << QStringLiteral("「空の部分は、空白にする」はページからは分かりません。初期値 (オン) にしました。");
         if (!missingFiles)
-            m_notes << QStringLiteral("「ファイルがない場合は、空白にする」はページからは分かりません。初期値 (オフ) にしました。");
+            *notes << QStringLiteral("「ファイルがない場合は、空白にする」はページからは分かりません。初期値 (オフ) にしました。");
     }
 
     album->Images.Reserve(int(entries));
     int lost = 0;
     for (qsizetype i = 0; i < entries; ++i) {
-        const Cell& cell = m_cells[size_t(i)];
+        const Cell& cell = *cells[size_t(i)];
         QString path;
         if (cell.Written) {
-            path = Absolute(cell.Reference);
+            path = cell.Path;
         } else {
             ++lost;
             // With missing files blanked, an image with no file is blanked again; with only
             // empty cells blanked, the image had a reference naming no file: the page's folder.
             if (!s.BlankMissingFiles)
-                path = m_folder;
+                path = folder;
         }
         album->Images.Append(ImageEntry{path, cell.Comment});
     }
     if (lost > 0)
-        m_notes << QStringLiteral("%1 個の画像は空白のセルとして書かれていたため、ファイルが分かりません。"
-                                  "コメントだけを読み込みました (画像なし)。").arg(lost);
-    return true;
+        *notes << QStringLiteral("%1 個の画像は空白のセルとして書かれていたため、ファイルが分かりません。"
+                                 "コメントだけを読み込みました (画像なし)。").arg(lost);
 }
 
-void Parser::RangeNotes(const AlbumSettings& s)
+void RangeNotes(const AlbumSettings& s, QStringList* notes)
 {
     using namespace AlbumDefaults;
     struct Range {
@@ -1017,58 +1264,42 @@ void Parser::RangeNotes(const AlbumSettings& s)
             outside << QStringLiteral("%1 %2 (%3～%4)").arg(QString::fromUtf16(range.Name)).arg(range.Value).arg(range.Min).arg(range.Max);
     }
     if (!outside.isEmpty())
-        m_notes << QStringLiteral("次の値は画面で設定できる範囲の外にあります。画面では範囲の端の値になり、"
-                                  "そのまま作成するとページが変わります: %1。").arg(outside.join(QStringLiteral("、")));
+        *notes << QStringLiteral("次の値は画面で設定できる範囲の外にあります。画面では範囲の端の値になり、"
+                                 "そのまま作成するとページが変わります: %1。").arg(outside.join(QStringLiteral("、")));
 }
 
-ReadResult Parser::Run()
+// The album of pages read and joined (the first at firstPage), with the notes of what they
+// could not tell; joinNotes say why a page that the last one leads to was not joined.
+ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage, const QStringList& joinNotes)
 {
-    ReadResult result;
-    const bool read = SplitLines() && Head() && Body() && HeadingRows(&m_upper, &m_upperAlign) && Grid()
-                      && HeadingRows(&m_lower, &m_lowerAlign) && LinkRow() && End();
-
-    Album album = AlbumDefaults::StartAlbum(m_pagePath);
+    const PageRead& first = pages.front();
+    Album album = AlbumDefaults::StartAlbum(firstPage);
     AlbumSettings& s = album.Settings;
-    if (read && PlaceLinks(&s))
-        Images(&album);
-    if (m_failed) {
-        const qsizetype index = std::min<qsizetype>(m_failLine, qsizetype(m_lines.size()));
-        const QString line = index < qsizetype(m_lines.size()) ? Shown(LineAt(index)) : QString();
-        result.Line = int(index + 1);
-        result.Problem = index < qsizetype(m_lines.size())
-            ? QStringLiteral("「%1」は、このプログラムが書くページの形ではないため開けません。\n"
-                             "%2 行目が合いません: 「%3」\nここには %4 が来るはずです。")
-                  .arg(QDir::toNativeSeparators(m_pagePath), Number(index + 1), line, m_expected)
-            : QStringLiteral("「%1」は、このプログラムが書くページの形ではないため開けません。\n"
-                             "ページが %2 行目で終わっています。ここには %3 が来るはずです。")
-                  .arg(QDir::toNativeSeparators(m_pagePath), Number(index + 1), m_expected);
-        return result;
-    }
-
+    QStringList notes;
     QStringList unshown;
-    s.PageTitle = m_title;
-    s.BackgroundColor = m_background;
-    s.UseBackgroundImage = m_useBackgroundImage;
-    s.BackgroundImage = m_backgroundImage;
-    s.Border = m_border;
-    s.CellSpacing = m_spacing;
-    s.CellPadding = m_padding;
-    s.Rows = qint16(m_rows);
-    if (m_columns.Value)
-        s.Columns = *m_columns.Value;
-    else if (m_cellessRows)
+    s.PageTitle = first.Title;
+    s.BackgroundColor = first.Background;
+    s.UseBackgroundImage = first.UseBackgroundImage;
+    s.BackgroundImage = first.BackgroundImage;
+    s.Border = first.Border;
+    s.CellSpacing = first.Spacing;
+    s.CellPadding = first.Padding;
+    s.Rows = qint16(first.Rows);
+    if (first.Columns.Value)
+        s.Columns = *first.Columns.Value;
+    else if (first.CellessRows)
         s.Columns = 0;
     else
         unshown << QStringLiteral("列数");
 
     const struct {
-        Heading* Read;
+        const Heading* Read;
         HeadingSettings* Settings;
         FontStyle* Style;
-        Repeated<AlignCode>* Align;
+        const Repeated<AlignCode>* Align;
         const char16_t* Name;
-    } headings[] = {{&m_upper, &s.Upper, &album.Styles[0], &m_upperAlign, u"見出し上段"},
-                    {&m_lower, &s.Lower, &album.Styles[1], &m_lowerAlign, u"見出し下段"}};
+    } headings[] = {{&first.Upper, &s.Upper, &album.Styles[0], &first.UpperAlign, u"見出し上段"},
+                    {&first.Lower, &s.Lower, &album.Styles[1], &first.LowerAlign, u"見出し下段"}};
     for (const auto& h : headings) {
         const QString name = QString::fromUtf16(h.Name);
         h.Settings->WriteText = h.Read->Text;
@@ -1086,38 +1317,148 @@ ReadResult Parser::Run()
             h.Settings->Illustration = h.Read->IllustrationPath;
             h.Settings->Placement = h.Read->IllustrationFirst ? IllustrationPlacement::Above : IllustrationPlacement::Below;
             if (!h.Read->Text)
-                m_notes << QStringLiteral("%1は画像の行だけなので、画像が見出しの上か下かは分かりません。"
-                                          "「見出しの上」にしました。").arg(name);
+                notes << QStringLiteral("%1は画像の行だけなので、画像が見出しの上か下かは分かりません。"
+                                        "「見出しの上」にしました。").arg(name);
         }
     }
-
-    if (m_width.Value) {
-        s.ImageWidth = *m_width.Value;
-        s.ImageHeight = *m_height.Value;
+    if (first.Width.Value) {
+        s.ImageWidth = *first.Width.Value;
+        s.ImageHeight = *first.Height.Value;
     } else {
         unshown << QStringLiteral("画像の大きさ");
     }
-    if (m_commentAlign.Value) {
-        s.CommentAlign = *m_commentAlign.Value;
-        s.CommentVAlign = *m_commentVAlign.Value;
+    if (first.CommentAlign.Value) {
+        s.CommentAlign = *first.CommentAlign.Value;
+        s.CommentVAlign = *first.CommentVAlign.Value;
     } else {
         unshown << QStringLiteral("コメントの配置");
     }
-    if (!unshown.isEmpty())
-        m_notes.prepend(QStringLiteral("ページにない次の設定は初期値にしました: %1。").arg(unshown.join(QStringLiteral("、"))));
-    if (m_hadBreak)
-        m_notes << QStringLiteral("文章の <br> は改行として読みました (入力された <br> と改行は、ページでは区別できません)。");
-    RangeNotes(s);
 
+    // The album's own links: Previous on the first page, Next on the last; their images also on
+    // the links between the pages.
+    s.Previous = first.Placed[0];
+    s.Home = first.Placed[1];
+    s.Next = pages.back().Placed[2];
+    if (pages.size() > 1) {
+        s.SplitIntoPages = true;
+        if (!first.Shown[0])
+            s.Previous.Image = pages[1].Placed[0].Image;
+        if (!pages.back().Shown[2])
+            s.Next.Image = first.Placed[2].Image;
+    }
+    QStringList guessed;
+    for (const PageRead& page : pages) {
+        if (!page.GuessedPlaces.isEmpty()) {
+            guessed = page.GuessedPlaces;
+            break;
+        }
+    }
+    if (!guessed.isEmpty()) {
+        notes << QStringLiteral("画像で示したリンクが「前のページ」「ホームページ」「次のページ」のどれなのかは、"
+                                "ページからは分かりません。%1 のリンクとしました。").arg(guessed.join(QStringLiteral("、")));
+    }
+
+    Images(pages, Paths::DirectoryOf(firstPage), &album, &notes);
+    if (!unshown.isEmpty())
+        notes.prepend(QStringLiteral("ページにない次の設定は初期値にしました: %1。").arg(unshown.join(QStringLiteral("、"))));
+    bool hadBreak = false;
+    for (const PageRead& page : pages)
+        hadBreak = hadBreak || page.HadBreak;
+    if (hadBreak)
+        notes << QStringLiteral("文章の <br> は改行として読みました (入力された <br> と改行は、ページでは区別できません)。");
+    RangeNotes(s, &notes);
+    if (pages.size() > 1)
+        notes.prepend(QStringLiteral("%1 ページに分けて書かれたアルバムとして、%2 から %3 までを読みました。")
+                          .arg(pages.size())
+                          .arg(Paths::FileNameOf(firstPage), Paths::FileNameOf(PageSet::PagePath(firstPage, int(pages.size())))));
+    notes << joinNotes;
+
+    ReadResult result;
     result.Ok = true;
     result.Value = std::move(album);
-    result.Notes = m_notes;
+    result.Notes = std::move(notes);
     return result;
 }
 
-// The page's text. Line feeds end the pieces that are decoded one at a time: a line feed is
-// never a byte of a two-byte character, so each piece decodes as it would within the whole.
-bool Decode(const QByteArray& content, QString* text, qsizetype* badLine)
+// The characters of the code page as FromCodePage932 decodes them, by their bytes. It is asked
+// once, for every byte from 0x80 and every pair of bytes at the same time, and pages are then
+// decoded through the table: a byte or pair that it does not decode to one character is none.
+// A table that would not decode as it does (ASCII not itself, a byte both a character and the
+// first of a pair) is not used.
+class DecodeTable {
+public:
+    DecodeTable();
+    bool Usable() const { return m_usable; }
+    // 0 for none: no character of these bytes is U+0000.
+    char16_t Single(uchar byte) const { return m_single[byte - 0x80u]; }
+    char16_t Pair(uchar lead, uchar trail) const { return m_pair[size_t(lead - 0x80u) * 256 + trail]; }
+
+private:
+    std::array<char16_t, 128> m_single = {};
+    std::vector<char16_t> m_pair = std::vector<char16_t>(128 * 256, 0);
+    bool m_usable = false;
+};
+
+DecodeTable::DecodeTable()
+{
+    QByteArray ascii(128, '\0');
+    for (int i = 0; i < 128; ++i)
+        ascii[i] = char(i);
+    const QString asciiText = TextEncoding::FromCodePage932(ascii);
+    if (asciiText.size() != 128)
+        return;
+    for (int i = 0; i < 128; ++i) {
+        if (asciiText[i].unicode() != i)
+            return;
+    }
+
+    // Each probe is followed by a line feed; second bytes below 0x20 are none (no line feed
+    // may stand in a probe).
+    constexpr int FirstTrail = 0x20;
+    QByteArray probes;
+    probes.reserve(128 * 2 + 128 * (256 - FirstTrail) * 3);
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        probes += char(byte);
+        probes += '\n';
+    }
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        for (int trail = FirstTrail; trail < 0x100; ++trail) {
+            probes += char(lead);
+            probes += char(trail);
+            probes += '\n';
+        }
+    }
+    const QString decoded = TextEncoding::FromCodePage932(probes);
+    const QList<QStringView> pieces = QStringView(decoded).split(u'\n');
+    if (pieces.size() != 128 + 128 * (256 - FirstTrail) + 1)
+        return;
+    const auto character = [](QStringView piece) -> char16_t {
+        return piece.size() == 1 && piece[0] != Replacement ? piece[0].unicode() : 0;
+    };
+    qsizetype at = 0;
+    for (int byte = 0; byte < 128; ++byte)
+        m_single[size_t(byte)] = character(pieces[at++]);
+    for (int lead = 0; lead < 128; ++lead) {
+        for (int trail = FirstTrail; trail < 0x100; ++trail) {
+            const char16_t c = character(pieces[at++]);
+            if (c != 0 && m_single[size_t(lead)] != 0)
+                return;  // a character alone and the first of a pair as well
+            m_pair[size_t(lead) * 256 + size_t(trail)] = c;
+        }
+    }
+    m_usable = true;
+}
+
+// The number of line breaks before at.
+qsizetype LinesBefore(const QByteArray& content, qsizetype at)
+{
+    return QByteArrayView(content).first(at).count(QByteArrayView("\r\n"));
+}
+
+// The page's text through FromCodePage932 itself, a piece at a time. Line feeds end the
+// pieces: a line feed is never a byte of a two-byte character, so each piece decodes as it
+// would within the whole.
+bool DecodeInPieces(const QByteArray& content, QString* text, qsizetype* badLine)
 {
     text->reserve(content.size());
     qsizetype lines = 0;
@@ -1143,9 +1484,241 @@ bool Decode(const QByteArray& content, QString* text, qsizetype* badLine)
     return true;
 }
 
+// The page's text; false with the line of the first bytes that are no character.
+bool Decode(const QByteArray& content, QString* text, qsizetype* badLine)
+{
+    static const DecodeTable table;
+    if (!table.Usable())
+        return DecodeInPieces(content, text, badLine);
+
+    // No more characters than bytes.
+    QString out(content.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* const begin = reinterpret_cast<const uchar*>(content.constData());
+    const uchar* p = begin;
+    const uchar* const end = begin + content.size();
+    while (p < end) {
+        // Runs of ASCII eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            for (int i = 0; i < 8; ++i)
+                o[i] = p[i];
+            p += 8;
+            o += 8;
+        }
+        if (p == end)
+            break;
+        const uchar byte = *p;
+        if (byte < 0x80) {
+            *o++ = byte;
+            ++p;
+        } else if (const char16_t single = table.Single(byte)) {
+            *o++ = single;
+            ++p;
+        } else if (const char16_t pair = end - p >= 2 ? table.Pair(byte, p[1]) : char16_t(0)) {
+            *o++ = pair;
+            p += 2;
+        } else {
+            *badLine = LinesBefore(content, p - begin);
+            return false;
+        }
+    }
+    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+    *text = std::move(out);
+    return true;
+}
+
 QString AbsolutePagePath(const QString& path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString TooLarge(const QString& page, qint64 size)
+{
+    return QStringLiteral("「%1」は大きすぎるため開けません (%2 バイト、最大 %3 バイト)。")
+        .arg(QDir::toNativeSeparators(page), Number(size), Number(MaxPageBytes));
+}
+
+// The content of the page file at page; false with failure's problem.
+bool Load(const QString& page, QByteArray* content, ReadResult* failure)
+{
+    const QString shown = QDir::toNativeSeparators(page);
+    if (QFileInfo(page).isDir()) {
+        failure->Problem = QStringLiteral("「%1」はフォルダなので、ページとして開けません。").arg(shown);
+        return false;
+    }
+    QFile file(page);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failure->Problem = QStringLiteral("ページ「%1」を開けません: %2").arg(shown, file.errorString());
+        return false;
+    }
+    if (file.size() > MaxPageBytes) {
+        failure->Problem = TooLarge(page, file.size());
+        return false;
+    }
+    // Read up to one byte past the limit: a file that grew after the check is refused too.
+    *content = file.read(MaxPageBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        failure->Problem = QStringLiteral("ページ「%1」を読めません: %2").arg(shown, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The page's content decoded and parsed as page number of the pages whose first is firstPage;
+// false with failure's problem and line.
+bool ReadPage(const QByteArray& content, const QString& page, const QString& firstPage, int number,
+              PageRead* read, ReadResult* failure)
+{
+    if (content.size() > MaxPageBytes) {
+        failure->Problem = TooLarge(page, content.size());
+        return false;
+    }
+    QString text;
+    qsizetype badLine = 0;
+    if (!Decode(content, &text, &badLine)) {
+        failure->Line = int(badLine + 1);
+        failure->Problem = QStringLiteral("「%1」は、このプログラムが書くページの形ではないため開けません。\n"
+                                          "%2 行目に、コードページ 932 (Shift_JIS) の文字ではないバイトがあります。")
+                               .arg(QDir::toNativeSeparators(page), Number(badLine + 1));
+        return false;
+    }
+    Parser parser(text, page, firstPage, number);
+    if (!parser.Run()) {
+        failure->Line = parser.Line();
+        failure->Problem = parser.Problem();
+        return false;
+    }
+    *read = std::move(parser.Read());
+    return true;
+}
+
+bool LinksTo(const PageRead& read, const QString& target)
+{
+    for (const LinkRead& link : read.Links) {
+        if (link.Target == target)
+            return true;
+    }
+    return false;
+}
+
+// Whether page is named as the writer names page number (2 or more) of the pages whose first
+// is firstPage.
+bool LaterPageOf(const QString& page, QString* firstPage, int* number)
+{
+    const QString name = Paths::FileNameOf(page);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const qsizetype dash = stem.lastIndexOf(u'-');
+    if (dash <= 0 || stem.size() - dash - 1 > 5)
+        return false;
+    bool ok = false;
+    const int n = stem.mid(dash + 1).toInt(&ok);
+    if (!ok || n < 2 || n > ImageList::MaxEntries)
+        return false;
+    const QString first = Paths::DirectoryOf(page) + stem.left(dash) + extension;
+    if (PageSet::PagePath(first, n) != page)
+        return false;
+    *firstPage = first;
+    *number = n;
+    return true;
+}
+
+// Places the links of page (number, from 2) as they agree with the pages before: the home link
+// is the same on every page. With the second page, the placements of both that give them one
+// home link are taken (the likeliest first); a later page takes that one.
+bool PlaceWith(std::vector<PageRead>& pages, PageRead& page, int number)
+{
+    PageRead& first = pages.front();
+    if (number == 2) {
+        int agreeing = 0;
+        const Placement* firstChoice = nullptr;
+        const Placement* pageChoice = nullptr;
+        for (const Placement& a : first.Fitting) {
+            const std::optional<LinkSettings> home = HomeUnder(first, a);
+            for (const Placement& b : page.Fitting) {
+                if (HomeUnder(page, b) == home) {
+                    if (agreeing++ == 0) {
+                        firstChoice = &a;
+                        pageChoice = &b;
+                    }
+                    break;
+                }
+            }
+        }
+        if (agreeing == 0)
+            return false;
+        ApplyPlacement(first, *firstChoice, agreeing > 1);
+        ApplyPlacement(page, *pageChoice, false);
+        return true;
+    }
+    const std::optional<LinkSettings> home = first.Shown[1] ? std::optional<LinkSettings>(first.Placed[1]) : std::nullopt;
+    for (const Placement& b : page.Fitting) {
+        if (HomeUnder(page, b) == home) {
+            ApplyPlacement(page, b, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Joins to pages the pages that the last of them leads to by the writer's names, one after
+// the other, as long as each is a page of the same album; notes say why the next was not.
+void Follow(const QString& firstPage, std::vector<PageRead>* pages, QStringList* notes)
+{
+    for (;;) {
+        const int number = int(pages->size()) + 1;
+        const PageRead& last = pages->back();
+        const QString next = PageSet::PagePath(firstPage, number);
+        if (!last.Shown[2] || last.Placed[2].Target != next)
+            return;
+        const QString name = Paths::FileNameOf(next);
+        if (!QFileInfo::exists(next)) {
+            *notes << QStringLiteral("「次のページ」のリンク先「%1」がないため、%2 ページまでを読みました。")
+                          .arg(name).arg(number - 1);
+            return;
+        }
+        QByteArray content;
+        ReadResult failure;
+        PageRead read;
+        if (!Load(next, &content, &failure) || !ReadPage(content, next, firstPage, number, &read, &failure)) {
+            *notes << (failure.Line > 0
+                           ? QStringLiteral("「次のページ」のリンク先「%1」は %2 行目がこのプログラムのページの形と合わないため、"
+                                            "%3 ページまでを読みました。").arg(name).arg(failure.Line).arg(number - 1)
+                           : QStringLiteral("「次のページ」のリンク先「%1」を読めないため、%2 ページまでを読みました。")
+                                 .arg(name).arg(number - 1));
+            return;
+        }
+        QString why = PlaceWith(*pages, read, number) ? WhyNotJoined(*pages, read, firstPage, number)
+                                                      : QStringLiteral("「ホームページ」のリンクがほかのページと違う");
+        if (!why.isEmpty()) {
+            if (number == 2) {
+                PageRead& first = pages->front();
+                ApplyPlacement(first, first.Fitting.front(), first.Fitting.size() > 1);
+            }
+            *notes << QStringLiteral("「次のページ」のリンク先「%1」は%2ため、このアルバムのページとして読みませんでした。")
+                          .arg(name, why);
+            return;
+        }
+        pages->push_back(std::move(read));
+    }
+}
+
+// The pages that begin with firstPage; false when it cannot be read.
+bool ReadFrom(const QString& firstPage, std::vector<PageRead>* pages, QStringList* notes)
+{
+    QByteArray content;
+    ReadResult failure;
+    PageRead read;
+    if (!Load(firstPage, &content, &failure) || !ReadPage(content, firstPage, firstPage, 1, &read, &failure))
+        return false;
+    pages->push_back(std::move(read));
+    Follow(firstPage, pages, notes);
+    return true;
 }
 
 }  // namespace
@@ -1161,49 +1734,42 @@ QString ReadResult::NotesMessage() const
 ReadResult Parse(const QByteArray& content, const QString& pagePath)
 {
     const QString page = AbsolutePagePath(pagePath);
-    ReadResult result;
-    if (content.size() > MaxPageBytes) {
-        result.Problem = QStringLiteral("「%1」は大きすぎるため開けません (%2 バイト、最大 %3 バイト)。")
-                             .arg(QDir::toNativeSeparators(page), Number(content.size()), Number(MaxPageBytes));
-        return result;
-    }
-    QString text;
-    qsizetype badLine = 0;
-    if (!Decode(content, &text, &badLine)) {
-        result.Line = int(badLine + 1);
-        result.Problem = QStringLiteral("「%1」は、このプログラムが書くページの形ではないため開けません。\n"
-                                        "%2 行目に、コードページ 932 (Shift_JIS) の文字ではないバイトがあります。")
-                             .arg(QDir::toNativeSeparators(page), Number(badLine + 1));
-        return result;
-    }
-    return Parser(text, page).Run();
+    PageRead read;
+    ReadResult failure;
+    if (!ReadPage(content, page, page, 1, &read, &failure))
+        return failure;
+    return Assemble({std::move(read)}, page, {});
 }
 
 ReadResult Read(const QString& path)
 {
-    ReadResult result;
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        result.Problem = QStringLiteral("「%1」はフォルダなので、ページとして開けません。").arg(shown);
-        return result;
+    const QString page = AbsolutePagePath(path);
+    ReadResult failure;
+    QByteArray content;
+    PageRead read;
+    if (!Load(page, &content, &failure) || !ReadPage(content, page, page, 1, &read, &failure))
+        return failure;
+    content = QByteArray();
+
+    // A later page of several: the album begins with the first, when that one leads here.
+    QString firstPage;
+    int number = 0;
+    if (LaterPageOf(page, &firstPage, &number) && LinksTo(read, PageSet::PagePath(firstPage, number - 1))) {
+        std::vector<PageRead> pages;
+        QStringList notes;
+        if (ReadFrom(firstPage, &pages, &notes) && int(pages.size()) >= number) {
+            notes.prepend(QStringLiteral("開いた「%1」は %2 ページ目なので、1 ページ目の「%3」からアルバム全体を読みました。")
+                              .arg(Paths::FileNameOf(page))
+                              .arg(number)
+                              .arg(Paths::FileNameOf(firstPage)));
+            return Assemble(pages, firstPage, notes);
+        }
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.Problem = QStringLiteral("ページ「%1」を開けません: %2").arg(shown, file.errorString());
-        return result;
-    }
-    if (file.size() > MaxPageBytes) {
-        result.Problem = QStringLiteral("「%1」は大きすぎるため開けません (%2 バイト、最大 %3 バイト)。")
-                             .arg(shown, Number(file.size()), Number(MaxPageBytes));
-        return result;
-    }
-    // Read up to one byte past the limit: a file that grew after the check is refused too.
-    const QByteArray content = file.read(MaxPageBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.Problem = QStringLiteral("ページ「%1」を読めません: %2").arg(shown, file.errorString());
-        return result;
-    }
-    return Parse(content, path);
+    std::vector<PageRead> pages;
+    pages.push_back(std::move(read));
+    QStringList notes;
+    Follow(page, &pages, &notes);
+    return Assemble(pages, page, notes);
 }
 
 bool IsPage(const QString& path)

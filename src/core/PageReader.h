@@ -10,7 +10,8 @@
 // its type and the grid against the writer's limit, every text and path against the limits of
 // album files; nothing is allocated from a size that the page claims.
 //
-// For any album, writing its page, reading that page and writing again gives the same bytes.
+// For any album, writing its page (or pages), reading them and writing again gives the same
+// bytes.
 
 #include "core/AlbumModel.h"
 
@@ -39,12 +40,16 @@ struct ReadResult {
     QString NotesMessage() const;
 };
 
-// The album of a page's content. pagePath is where the page lies: references are taken from
+// The album of one page's content. pagePath is where the page lies: references are taken from
 // its folder, and the files they name are looked at where the page shows nothing else about
-// the blank rules.
+// the blank rules. The pages it may lead to are not looked for.
 ReadResult Parse(const QByteArray& content, const QString& pagePath);
 
-// Reads the page file at path.
+// Reads the page file at path, and the pages of the same album that it leads to: an album
+// written on several pages ("index.htm", "index-2.htm", ...) is read whole as one album, also
+// when path is one of its later pages, as long as each page leads to the next by its name and
+// back to the one before, with the same settings. A page that does not join is left out, and
+// the notes say why.
 ReadResult Read(const QString& path);
 
 // Whether the open command takes path as a page rather than as an album file: a name that ends

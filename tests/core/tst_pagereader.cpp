@@ -6,6 +6,7 @@
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
 #include "core/PageReader.h"
+#include "core/PageSet.h"
 #include "core/PageWriter.h"
 #include "core/PathHelpers.h"
 #include "core/TextEncoding.h"
@@ -171,6 +172,50 @@ void Add(Album& album, const QString& path, const QString& comment)
     album.Images.Append({path, comment});
 }
 
+// Every page of an album as the writer makes them for several pages, in memory.
+QList<QByteArray> PagesOf(const Album& album)
+{
+    const AlbumSettings& s = album.Settings;
+    const int count = PageSet::PageCount(s, album.Images.Count());
+    QList<QByteArray> pages;
+    PageWriter::GridCursors cursors;
+    for (int number = 1; number <= count; ++number) {
+        const QString path = PageSet::PagePath(s.OutputFile, number);
+        PageWriter::WriteResult result;
+        const QString text = PageWriter::ComposeAlbumPage(album, path, PageSet::LinksOfPage(s, number, count), cursors, &result);
+        pages << (result.Ok() ? TextEncoding::ToCodePage932(text) : QByteArray());
+    }
+    return pages;
+}
+
+// The album of the writer's three-page expected pages (tests/core/tst_pageset.cpp), as its
+// pages tell it: the files of the two blanked pictures are not on them, nor the lower text's
+// final line break.
+Album ThreePagesAsRead(const Place& place, bool ownLinks)
+{
+    Album album = AlbumDefaults::StartAlbum(place.Tree.Page);
+    AlbumSettings& s = album.Settings;
+    s.SplitIntoPages = true;
+    s.Rows = 1;
+    s.Columns = 2;
+    s.ImageWidth = 40;
+    s.ImageHeight = 30;
+    s.BlankEmptyCells = true;
+    s.BlankMissingFiles = true;
+    s.Lower.Text = QStringLiteral("GoodBye");
+    Add(album, place.At("album/a.gif"), "a");
+    Add(album, QString(), "missing");
+    Add(album, QString(), "empty");
+    Add(album, place.At("album/sub/b.gif"), "b");
+    Add(album, place.At("pics/c.gif"), "c");
+    if (ownLinks) {
+        s.Previous = {place.At("pics/prev.htm"), place.At("pics/c.gif")};
+        s.Home.Target = place.At("index.htm");
+        s.Next.Target = place.At("album/sub/next.htm");
+    }
+    return album;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(AlbumEdit)
@@ -187,6 +232,9 @@ private slots:
     void everyShownValueComesBack();
     void whatThePageDoesNotSayIsInferredOrNoted_data();
     void whatThePageDoesNotSayIsInferredOrNoted();
+    void oneMissingPictureAmongThousandsIsFound_data();
+    void oneMissingPictureAmongThousandsIsFound();
+    void everyCharacterReadsAsTheConverterReadsIt();
     void textsComeBackAsTyped_data();
     void textsComeBackAsTyped();
     void pathsComeBackAbsolute_data();
@@ -197,6 +245,12 @@ private slots:
     void gridBeyondTheWritersLimitIsRefused();
     void filesTooLargeAreRefusedUnread();
     void readNamesThePageAndMakesItTheOutput();
+    void severalPagesReadAsOneAlbum_data();
+    void severalPagesReadAsOneAlbum();
+    void severalPagesComeBackAsWritten_data();
+    void severalPagesComeBackAsWritten();
+    void pagesThatDoNotJoinAreLeftOut_data();
+    void pagesThatDoNotJoinAreLeftOut();
     void pagesAreToldFromAlbumFiles_data();
     void pagesAreToldFromAlbumFiles();
 
@@ -471,6 +525,82 @@ void TestPageReader::whatThePageDoesNotSayIsInferredOrNoted()
     // Whatever was inferred, the page written from it is the page read.
     const QString bytes = FirstDifference(page, PageOf(read.Value, m_place.Tree.Page));
     QVERIFY2(bytes.isEmpty(), qPrintable(bytes));
+}
+
+void TestPageReader::oneMissingPictureAmongThousandsIsFound_data()
+{
+    QTest::addColumn<int>("missing");  // the picture without a file; -1: none
+    QTest::newRow("the last of 4,000 missing") << 3999;
+    QTest::newRow("one in the middle missing") << 2222;
+    QTest::newRow("every picture there") << -1;
+}
+
+void TestPageReader::oneMissingPictureAmongThousandsIsFound()
+{
+    QFETCH(int, missing);
+    // Every picture written: only a missing one among them tells that missing files were not
+    // blanked.
+    Album album = SmallAlbum(m_place);
+    album.Settings.Rows = 500;
+    album.Settings.Columns = 8;
+    album.Settings.BlankMissingFiles = false;
+    QVERIFY(QDir(m_place.Tree.Root).mkpath(QStringLiteral("album/many")));
+    for (int i = 0; i < 4000; ++i) {
+        const QString path = m_place.At(QStringLiteral("album/many/%1.gif").arg(i));
+        if (i != missing)
+            QVERIFY(WriteFile(path, "GIF89a"));
+        Add(album, path, QString());
+    }
+    const PageReader::ReadResult read = PageReader::Parse(PageOf(album, m_place.Tree.Page), m_place.Tree.Page);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QCOMPARE(read.Value.Images.Count(), 4000);
+    QVERIFY(!read.Value.Settings.BlankMissingFiles);
+    const QString notes = read.Notes.join(QLatin1Char('\n'));
+    QVERIFY2(notes.contains(QStringLiteral("「ファイルがない場合は、空白にする」はページからは分かりません")) == (missing < 0),
+             qPrintable(notes));
+}
+
+void TestPageReader::everyCharacterReadsAsTheConverterReadsIt()
+{
+    // Every byte and pair of bytes that the converter reads as one character, in one title.
+    const auto one = [](const QByteArray& bytes) {
+        const QString text = TextEncoding::FromCodePage932(bytes);
+        return text.size() == 1 && text[0] != QChar(0xFFFD);
+    };
+    QByteArray title;
+    QList<QByteArray> invalid;
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        const QByteArray single(1, char(lead));
+        if (one(single)) {
+            title += single;
+            continue;
+        }
+        for (int trail = 0x20; trail < 0x100; ++trail) {
+            const QByteArray pair = single + char(trail);
+            if (one(pair))
+                title += pair;
+            else if (trail >= 0x40 && invalid.size() < 200)
+                invalid << pair;
+        }
+    }
+    QVERIFY(title.size() > 14000);  // some 7,000 characters: kanji, kana, symbols
+    QByteArray page = PageOf(RichAlbum(m_place), m_place.Tree.Page);
+    const QByteArray line = TextEncoding::ToCodePage932(QStringLiteral("    夏のアルバム <i>2026</i>\r\n"));
+    QVERIFY(page.contains(line));
+    QByteArray all = page;
+    all.replace(line, "    " + title + "\r\n");
+    const PageReader::ReadResult read = PageReader::Parse(all, m_place.Tree.Page);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QVERIFY(read.Value.Settings.PageTitle == TextEncoding::FromCodePage932(title));
+
+    // Pairs that are no character: refused at their line.
+    QVERIFY(!invalid.isEmpty());
+    for (const QByteArray& pair : invalid) {
+        QByteArray bad = page;
+        bad.replace(line, "    x" + pair + "\r\n");
+        const PageReader::ReadResult refused = PageReader::Parse(bad, m_place.Tree.Page);
+        QVERIFY2(!refused.Ok && refused.Line == 13, pair.toHex().constData());
+    }
 }
 
 void TestPageReader::textsComeBackAsTyped_data()
@@ -779,6 +909,183 @@ void TestPageReader::readNamesThePageAndMakesItTheOutput()
     QVERIFY2(read.Ok, qPrintable(read.Problem));
     QCOMPARE(read.Value.Settings.OutputFile, m_place.Tree.Page);
     QVERIFY(read.Value == album);
+}
+
+void TestPageReader::severalPagesReadAsOneAlbum_data()
+{
+    QTest::addColumn<QString>("pages");  // the expected pages' names without their number
+    QTest::addColumn<bool>("ownLinks");
+    QTest::addColumn<int>("opened");     // the page opened
+    for (const bool own : {false, true}) {
+        const QString name = own ? QStringLiteral("three-pages-own-links") : QStringLiteral("three-pages");
+        for (int opened = 1; opened <= 3; ++opened)
+            QTest::addRow("%s, page %d opened", qPrintable(name), opened) << name << own << opened;
+    }
+}
+
+void TestPageReader::severalPagesReadAsOneAlbum()
+{
+    QFETCH(QString, pages);
+    QFETCH(bool, ownLinks);
+    QFETCH(int, opened);
+
+    QList<QByteArray> golden;
+    for (int number = 1; number <= 3; ++number) {
+        golden << ReadFile(GoldenPagePath(QStringLiteral("%1-%2.htm").arg(pages).arg(number)));
+        QVERIFY(!golden.last().isEmpty());
+        QVERIFY(WriteFile(PageSet::PagePath(m_place.Tree.Page, number), golden.last()));
+    }
+
+    const PageReader::ReadResult read = PageReader::Read(PageSet::PagePath(m_place.Tree.Page, opened));
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    const QString difference = AlbumDifference(ThreePagesAsRead(m_place, ownLinks), read.Value);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QVERIFY(read.Value.Settings.SplitIntoPages);
+    const QString notes = read.Notes.join(QLatin1Char('\n'));
+    QVERIFY2(notes.contains(QStringLiteral("3 ページに分けて")), qPrintable(notes));
+    QCOMPARE(notes.contains(QStringLiteral("ページ目なので")), opened > 1);
+
+    // Written again: the same three pages, byte for byte.
+    const QList<QByteArray> again = PagesOf(read.Value);
+    QCOMPARE(again.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString bytes = FirstDifference(golden[i], again[i]);
+        QVERIFY2(bytes.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(i + 1).arg(bytes)));
+    }
+}
+
+void TestPageReader::severalPagesComeBackAsWritten_data()
+{
+    QTest::addColumn<AlbumEdit>("make");  // from SmallAlbum, shown on pages of two cells
+    QTest::addColumn<int>("pages");
+
+    QTest::newRow("the last page's one picture blank, without a comment")
+        << AlbumEdit([](Album& a, const Place& p) {
+               a.Settings.SplitIntoPages = true;
+               a.Settings.Rows = 1;
+               a.Settings.Columns = 2;
+               a.Settings.BlankMissingFiles = true;
+               for (int i = 0; i < 4; ++i)
+                   Add(a, p.At("album/a.gif"), QStringLiteral("a"));
+               Add(a, p.At("album/missing.gif"), QString());
+           })
+        << 3;
+    QTest::newRow("the album's previous image shown only between its pages")
+        << AlbumEdit([](Album& a, const Place& p) {
+               a.Settings.SplitIntoPages = true;
+               a.Settings.Rows = 1;
+               a.Settings.Columns = 2;
+               a.Settings.Previous.Image = p.At("album/prev.gif");
+               a.Settings.Next.Image = p.At("album/next.gif");
+               for (int i = 0; i < 5; ++i)
+                   Add(a, p.At("album/a.gif"), QStringLiteral("a"));
+           })
+        << 3;
+    QTest::newRow("images on every link: the names tell which is which")
+        << AlbumEdit([](Album& a, const Place& p) {
+               a.Settings.SplitIntoPages = true;
+               a.Settings.Rows = 1;
+               a.Settings.Columns = 2;
+               a.Settings.Previous.Image = p.At("album/prev.gif");
+               a.Settings.Home = {p.At("index.htm"), p.At("album/home.gif")};
+               for (int i = 0; i < 6; ++i)
+                   Add(a, p.At("album/a.gif"), QStringLiteral("a"));
+           })
+        << 3;
+    QTest::newRow("the user's own links at both ends, images between")
+        << AlbumEdit([](Album& a, const Place& p) {
+               a.Settings.SplitIntoPages = true;
+               a.Settings.Rows = 1;
+               a.Settings.Columns = 2;
+               a.Settings.Previous = {p.At("pics/0.htm"), p.At("album/prev.gif")};
+               a.Settings.Next = {p.At("pics/9.htm"), p.At("album/next.gif")};
+               for (int i = 0; i < 3; ++i)
+                   Add(a, p.At("album/a.gif"), QStringLiteral("a"));
+           })
+        << 2;
+}
+
+void TestPageReader::severalPagesComeBackAsWritten()
+{
+    QFETCH(AlbumEdit, make);
+    QFETCH(int, pages);
+
+    Album album = SmallAlbum(m_place);
+    make(album, m_place);
+    const QList<QByteArray> written = PagesOf(album);
+    QCOMPARE(written.size(), pages);
+    for (int i = 0; i < pages; ++i)
+        QVERIFY(WriteFile(PageSet::PagePath(m_place.Tree.Page, i + 1), written[i]));
+
+    const PageReader::ReadResult read = PageReader::Read(m_place.Tree.Page);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QVERIFY2(read.Notes.join(QLatin1Char('\n')).contains(QStringLiteral("%1 ページに分けて").arg(pages)),
+             qPrintable(read.Notes.join(QLatin1Char('\n'))));
+    const QList<QByteArray> again = PagesOf(read.Value);
+    QCOMPARE(again.size(), pages);
+    for (int i = 0; i < pages; ++i) {
+        const QString bytes = FirstDifference(written[i], again[i]);
+        QVERIFY2(bytes.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(i + 1).arg(bytes)));
+    }
+}
+
+void TestPageReader::pagesThatDoNotJoinAreLeftOut_data()
+{
+    QTest::addColumn<int>("page");          // the page changed
+    QTest::addColumn<QByteArray>("find");   // empty: the page is removed
+    QTest::addColumn<QByteArray>("replace");
+    QTest::addColumn<int>("joined");        // the pages read as the album
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("the second page is missing") << 2 << QByteArray() << QByteArray() << 1 << "がないため";
+    QTest::newRow("the second page is no page") << 2 << QByteArray("  <title>") << QByteArray("  <title >") << 1 << "12 行目";
+    QTest::newRow("the second page does not lead back")
+        << 2 << QByteArray("        <a href=\"page.htm\"") << QByteArray("        <a href=\"other.htm\"") << 1 << "戻らない";
+    QTest::newRow("the third page is of another album")
+        << 3 << QByteArray("    QUILLORY") << QByteArray("    OTHER") << 2 << "設定が違う";
+    QTest::newRow("the third page is of other blank rules")
+        << 3 << QByteArray("          >\r\n      </td>\r\n    </tr>")
+        << QByteArray("          >\r\n        <a href=\"\"\r\n           ><img src=\"\"\r\n                 width=\"40\"\r\n"
+                      "                 height=\"30\"\r\n                 border=\"0\"\r\n                 ></a>\r\n      </td>\r\n    </tr>")
+        << 2 << "規則がほかのページと違う";
+}
+
+void TestPageReader::pagesThatDoNotJoinAreLeftOut()
+{
+    QFETCH(int, page);
+    QFETCH(QByteArray, find);
+    QFETCH(QByteArray, replace);
+    QFETCH(int, joined);
+    QFETCH(QString, note);
+
+    QList<QByteArray> golden;
+    for (int number = 1; number <= 3; ++number) {
+        QByteArray bytes = ReadFile(GoldenPagePath(QStringLiteral("three-pages-%1.htm").arg(number)));
+        if (number == page && !find.isEmpty()) {
+            QVERIFY(bytes.contains(find));
+            bytes.replace(find, replace);
+        }
+        golden << bytes;
+        if (number != page || !find.isEmpty())
+            QVERIFY(WriteFile(PageSet::PagePath(m_place.Tree.Page, number), bytes));
+    }
+
+    const PageReader::ReadResult read = PageReader::Read(m_place.Tree.Page);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    const QString notes = read.Notes.join(QLatin1Char('\n'));
+    QVERIFY2(notes.contains(note) && notes.contains(Paths::FileNameOf(PageSet::PagePath(m_place.Tree.Page, joined + 1))),
+             qPrintable(notes));
+    QCOMPARE(read.Value.Settings.SplitIntoPages, joined > 1);
+    // The last page read keeps its link to the one left out.
+    QCOMPARE(read.Value.Settings.Next.Target, PageSet::PagePath(m_place.Tree.Page, joined + 1));
+
+    // The pages read are written again as they were.
+    const QList<QByteArray> again = PagesOf(read.Value);
+    QCOMPARE(again.size(), joined);
+    for (int i = 0; i < joined; ++i) {
+        const QString bytes = FirstDifference(golden[i], again[i]);
+        QVERIFY2(bytes.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(i + 1).arg(bytes)));
+    }
 }
 
 void TestPageReader::pagesAreToldFromAlbumFiles_data()

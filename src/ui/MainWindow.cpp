@@ -456,37 +456,30 @@ bool MainWindow::Save()
 {
     if (m_albumPath.isEmpty())
         return SaveAs();
-    bool saved = false;
-    SaveTo(m_albumPath, &saved);
-    return saved;
+    return SaveTo(m_albumPath);
 }
 
 bool MainWindow::SaveAs()
 {
     const QString start = m_albumPath.isEmpty() ? m_recent.LastFolder() : m_albumPath;
     const auto path = PickAlbumToSave(this, start);
-    if (!path)
-        return false;
-    bool saved = false;
-    SaveTo(*path, &saved);
-    return saved;
+    return path && SaveTo(*path);
 }
 
-void MainWindow::SaveTo(const QString& path, bool* saved)
+bool MainWindow::SaveTo(const QString& path)
 {
     Images().StoreTypedComment();
     const Album album = CurrentAlbum();
     const AlbumFile::FileResult result = AlbumFile::Save(album, path);
     if (!result.Ok) {
         UserPrompts::ShowError(this, QStringLiteral("アルバムの保存"), result.Message);
-        *saved = false;
-        return;
+        return false;
     }
     m_albumPath = QFileInfo(path).absoluteFilePath();
     m_savedAlbum = album;
     m_recent.Add(m_albumPath);
     UpdateCaption();
-    *saved = true;
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

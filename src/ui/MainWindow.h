@@ -76,7 +76,7 @@ private:
     void FillRecentMenu();
     // The album with the comment being typed, as a save stores it.
     Album AlbumAsTyped() const;
-    void SaveTo(const QString& path, bool* saved);
+    bool SaveTo(const QString& path);
     // Asks whether to save unsaved changes; false when the user cancels (or the save failed).
     bool ConfirmUnsavedChanges();
     void TakeAlbum(const Album& album, const QString& albumPath);

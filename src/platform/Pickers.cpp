@@ -81,7 +81,9 @@ std::optional<QString> PickAlbumToOpen(QWidget* owner, const QString& folder)
     CommonDialog dialog;
     dialog.SetFlags(CommonDialog::OFN_EXPLORER | CommonDialog::OFN_FILEMUSTEXIST
                     | CommonDialog::OFN_PATHMUSTEXIST | CommonDialog::OFN_HIDEREADONLY);
-    dialog.SetFilter(AlbumFilter());
+    // Pages open too: the album they were written from is read back.
+    dialog.SetFilter(FilterOf({u"Quillory アルバムとページ", u"*.quillory;*.htm;*.html", u"Quillory アルバム", u"*.quillory",
+                               u"HTMLﾌｧｲﾙ", u"*.htm;*.html", u"すべてのファイル", u"*"}));
     dialog.SetHwndOwner(owner);
     dialog.SetFileName(folder);
     dialog.ShowOpen();

@@ -1,6 +1,7 @@
 #include "ui/CommandLine.h"
 
 #include "core/AlbumFile.h"
+#include "core/PageReader.h"
 #include "core/PageSet.h"
 #include "core/PageWriter.h"
 #include "ui/Startup.h"
@@ -37,12 +38,25 @@ bool WantsNoWindow(int argc, char* argv[])
 
 int WritePage(const QString& albumPath, const QString& output)
 {
-    const AlbumFile::ReadResult read = AlbumFile::Read(albumPath);
-    if (!read.Ok) {
-        PrintError(read.Problem);
-        return AlbumUnreadable;
+    Album album;
+    if (PageReader::IsPage(albumPath)) {
+        // The album that a page was written from; what it could not tell goes to standard error.
+        const PageReader::ReadResult page = PageReader::Read(albumPath);
+        if (!page.Ok) {
+            PrintError(page.Problem);
+            return AlbumUnreadable;
+        }
+        for (const QString& note : page.Notes)
+            PrintError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(albumPath), note));
+        album = page.Value;
+    } else {
+        const AlbumFile::ReadResult read = AlbumFile::Read(albumPath);
+        if (!read.Ok) {
+            PrintError(read.Problem);
+            return AlbumUnreadable;
+        }
+        album = read.Value;
     }
-    Album album = read.Value;
     if (!output.isEmpty())
         album.Settings.OutputFile = QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath());
     QString outputPath;
@@ -93,7 +107,7 @@ int Run(int argc, char* argv[])
                                     QStringLiteral("PAGE"));
     parser.addOption(write);
     parser.addOption(output);
-    parser.addPositionalArgument(QStringLiteral("album"), QStringLiteral("An album file to open in the window."),
+    parser.addPositionalArgument(QStringLiteral("album"), QStringLiteral("An album file, or a page to read its album from, to open in the window."),
                                  QStringLiteral("[ALBUM]"));
     parser.process(*app);  // --help and --version print and exit here
 

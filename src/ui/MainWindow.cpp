@@ -2,6 +2,7 @@
 
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
+#include "core/PageReader.h"
 #include "core/PageSet.h"
 #include "core/PageWriter.h"
 #include "core/PathHelpers.h"
@@ -442,6 +443,19 @@ bool MainWindow::Open()
 
 bool MainWindow::OpenAlbumFile(const QString& path)
 {
+    // A page is read back into its album. It is no album file: the caption stays the
+    // program's, and the next Create rewrites the page itself.
+    if (PageReader::IsPage(path)) {
+        const PageReader::ReadResult page = PageReader::Read(path);
+        if (!page.Ok) {
+            UserPrompts::ShowError(this, QStringLiteral("ページを開く"), page.Problem);
+            return false;
+        }
+        TakeAlbum(page.Value, QString());
+        if (!page.Notes.isEmpty())
+            UserPrompts::ShowInformation(this, QStringLiteral("ページを開く"), page.NotesMessage());
+        return true;
+    }
     const AlbumFile::ReadResult read = AlbumFile::Read(path);
     if (!read.Ok) {
         UserPrompts::ShowError(this, QStringLiteral("アルバムを開く"), read.Problem);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstring>
 #include <thread>
 #include <optional>
@@ -25,6 +26,10 @@
 namespace PageReader {
 
 namespace {
+
+// The most lines a page may have. The writer's largest grid (32,768 cells, or 32,767 rows
+// without cells) takes fewer than 900,000; paths with line breaks of their own take more.
+constexpr qsizetype MaxPageLines = 2'000'000;
 
 // How much of a line that does not fit the message shows.
 constexpr qsizetype ShownLineLength = 60;
@@ -123,15 +128,60 @@ bool ParseColor(QStringView text, ColorValue* color)
     return true;
 }
 
-// Whether the encoder writes character c as its numeric reference: then "&#c;" in the page
-// stands for c. Any other reference (one for a character the code page holds, one with
-// leading zeros) is text that was typed as it stands, and stays so.
-bool WrittenAsReference(char32_t c, QStringView digits)
+// Whether the encoder writes character c as its numeric reference ("&#" and its decimal
+// number), asked of the encoder itself.
+bool EncodedAsReference(char32_t c)
 {
     const QString character = c < 0x10000 ? QString(QChar(char16_t(c))) : QString::fromUcs4(&c, 1);
     const QByteArray bytes = TextEncoding::ToCodePage932(character);
-    return bytes.size() == digits.size() + 3 && bytes.startsWith("&#") && bytes.endsWith(';')
-           && QString::fromLatin1(bytes.mid(2, digits.size())) == digits;
+    return bytes == "&#" + QByteArray::number(quint32(c)) + ';';
+}
+
+// The characters of the Basic Multilingual Plane that the encoder writes as references, asked
+// once for all of them at the same time: each followed by a line feed, which is itself.
+class ReferenceTable {
+public:
+    ReferenceTable()
+    {
+        QString all;
+        all.reserve(2 * 0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            all += QChar(char16_t(c));
+            all += u'\n';
+        }
+        const QByteArray encoded = TextEncoding::ToCodePage932(all);
+        const QList<QByteArray> pieces = encoded.split('\n');
+        // U+000A itself gives one piece more; any other count means another encoder.
+        if (pieces.size() != 0x10000 + 2) {
+            for (char32_t c = 0; c < 0x10000; ++c)
+                m_reference[c] = EncodedAsReference(c);
+            return;
+        }
+        size_t at = 0;
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (c == u'\n') {
+                at += 2;
+                continue;
+            }
+            m_reference[c] = pieces[qsizetype(at++)] == "&#" + QByteArray::number(quint32(c)) + ';';
+        }
+    }
+    bool Reference(char32_t c) const { return m_reference[c]; }
+
+private:
+    std::bitset<0x10000> m_reference;
+};
+
+// Whether the encoder writes character c as its numeric reference: then "&#c;" in the page
+// stands for c. Any other reference (one for a character the code page holds, one with
+// leading zeros) is text that was typed as it stands, and stays so.
+bool WrittenAsReference(char32_t c)
+{
+    if (c < 0x10000) {
+        static const ReferenceTable table;
+        return table.Reference(c);
+    }
+    return EncodedAsReference(c);
 }
 
 // The numeric character references of text turned back into their characters. A reference to
@@ -157,7 +207,7 @@ QString DecodeReferences(QStringView text)
         const bool decoded = !digits.isEmpty() && digits.size() <= 7 && end < text.size() && text[end] == u';'
                              && !(digits.size() > 1 && digits[0] == u'0') && value <= 0x10FFFF
                              && !(QChar::isLowSurrogate(value) && !out.isEmpty() && out.back().isHighSurrogate())
-                             && WrittenAsReference(value, digits);
+                             && WrittenAsReference(value);
         if (decoded) {
             if (value < 0x10000)
                 out += QChar(char16_t(value));
@@ -435,10 +485,14 @@ bool Parser::SplitLines()
 {
     // Every line ends in CR LF; a lone CR or LF is part of its line (texts may hold them).
     const QStringView text(m_text);
-    m_lines.reserve(size_t(text.count(u'\n')));
+    m_lines.reserve(size_t(std::min<qsizetype>(text.count(u'\n'), MaxPageLines)));
     qsizetype start = 0;
     for (qsizetype feed = text.indexOf(u'\n'); feed >= 0; feed = text.indexOf(u'\n', feed + 1)) {
         if (feed > start && text[feed - 1] == u'\r') {
+            if (qsizetype(m_lines.size()) == MaxPageLines) {
+                m_at = MaxPageLines - 1;
+                return Fail(QStringLiteral("%1 行までのページ").arg(Number(MaxPageLines)));
+            }
             m_lines.push_back({start, feed - 1 - start});
             start = feed + 1;
         }

@@ -889,6 +889,12 @@ void TestPageReader::filesTooLargeAreRefusedUnread()
     const PageReader::ReadResult read = PageReader::Read(path);
     QVERIFY(!read.Ok);
     QVERIFY2(read.Problem.contains(path) && read.Problem.contains(QStringLiteral("大きすぎる")), qPrintable(read.Problem));
+
+    // More lines than any page of the writer has: refused at the first line beyond them.
+    const PageReader::ReadResult lines = PageReader::Parse(QByteArray("\r\n").repeated(2'000'001), m_place.Tree.Page);
+    QVERIFY(!lines.Ok);
+    QCOMPARE(lines.Line, 2'000'000);
+    QVERIFY2(lines.Problem.contains(QStringLiteral("2000000 行まで")), qPrintable(lines.Problem));
 }
 
 void TestPageReader::readNamesThePageAndMakesItTheOutput()

@@ -25,6 +25,9 @@ const char16_t* const PageFilter = u"HTMLﾌｧｲﾙ|*.htm;*.html||";
 const char16_t* const ImageFilter =
     u"HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png|WIN用HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png;*.bmp;*.ico||";
 const char16_t* const AlbumFilter = u"Quillory アルバム|*.quillory|すべてのファイル|*||";
+// The open command takes album files and pages: both first, then each kind alone.
+const char16_t* const AlbumOrPageFilter =
+    u"Quillory アルバムとページ|*.quillory;*.htm;*.html|Quillory アルバム|*.quillory|HTMLﾌｧｲﾙ|*.htm;*.html|すべてのファイル|*||";
 
 // The file questions: the three of the picker buttons, and the two of the album files.
 enum class Picker { OneImage, Page, SeveralImages, AlbumToOpen, AlbumToSave };
@@ -114,7 +117,7 @@ void TestPickers::kindDecidesDialogFlagsAndFilter_data()
     QTest::newRow("several existing images")
         << Picker::SeveralImages << false << 0x81A04 << WithNuls(ImageFilter) << QString() << QString();
     QTest::newRow("album to open: one existing file, from the folder given")
-        << Picker::AlbumToOpen << false << 0x81804 << WithNuls(AlbumFilter) << AlbumStart << QString();
+        << Picker::AlbumToOpen << false << 0x81804 << WithNuls(AlbumOrPageFilter) << AlbumStart << QString();
     QTest::newRow("album to save: asks before replacing, adds the album extension")
         << Picker::AlbumToSave << true << 0x80806 << WithNuls(AlbumFilter) << AlbumStart
         << QStringLiteral("quillory");

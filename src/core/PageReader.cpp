@@ -19,8 +19,8 @@
 #include <atomic>
 #include <bitset>
 #include <cstring>
-#include <thread>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace PageReader {

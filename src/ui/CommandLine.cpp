@@ -100,7 +100,7 @@ int Run(int argc, char* argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption write({QStringLiteral("w"), QStringLiteral("write")},
-                                   QStringLiteral("Write the page of the album file ALBUM without a window."),
+                                   QStringLiteral("Write the page of ALBUM (an album file, or a page to read the album from) without a window."),
                                    QStringLiteral("ALBUM"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("With --write: write the page to PAGE instead of the album's output file."),

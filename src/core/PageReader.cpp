@@ -442,10 +442,7 @@ private:
     bool Path(QStringView raw, qsizetype line, QString* path);
     bool Text(QStringView raw, qsizetype line, QString* text);
     QString Absolute(const QString& reference) const;
-    QString ReferenceOf(const QString& path) const
-    {
-        return Paths::RelativeDirectory(m_folder, Paths::DirectoryOf(path)) + Paths::FileNameOf(path);
-    }
+    QString ReferenceOf(const QString& path) const { return PageWriter::ReferenceOf(path, m_folder); }
     template <typename T>
     bool Same(Repeated<T>& repeated, T value, qsizetype line, const QString& what);
     bool TakeColspan(qint16 colspan, qsizetype line);

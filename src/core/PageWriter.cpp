@@ -47,11 +47,7 @@ public:
 
 private:
     // The text the page carries for a picked file: relative to the page's folder.
-    QString Reference(const QString& path) const
-    {
-        return Paths::RelativeDirectory(m_pageDirectory, Paths::DirectoryOf(path))
-               + Paths::FileNameOf(path);
-    }
+    QString Reference(const QString& path) const { return ReferenceOf(path, m_pageDirectory); }
     static QString Attribute(const QString& path) { return Quoted(EscapeAttributePath(path)); }
 
     void Head(const QString& title);
@@ -360,6 +356,11 @@ QString WriteResult::Title() const
 {
     return Error == WriteError::SystemError ? QStringLiteral("システムエラー")
                                             : QStringLiteral("作成できません");
+}
+
+QString ReferenceOf(const QString& path, const QString& pageDirectory)
+{
+    return Paths::RelativeDirectory(pageDirectory, Paths::DirectoryOf(path)) + Paths::FileNameOf(path);
 }
 
 QByteArray PageSignature()

@@ -69,6 +69,10 @@ QString ComposeAlbumPage(const Album& album, const QString& outputPath, const Pa
 // of an interrupted replacement is recognised by.
 QByteArray PageSignature();
 
+// The reference a page in pageDirectory (as DirectoryOf gives it) carries for the file at path:
+// the way from the page's folder to the file's, then its name.
+QString ReferenceOf(const QString& path, const QString& pageDirectory);
+
 // Sets outputPath to album.Settings.OutputFile and writes the page there in code page 932.
 // The process's current directory is never changed.
 WriteResult WriteAlbumPage(const Album& album, QString& outputPath);

@@ -337,7 +337,10 @@ QMenuBar* MainWindow::BuildMenu()
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
     file->addSeparator();
     add(QStringLiteral("SaveAlbum"), QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { Save(); });
-    add(QStringLiteral("SaveAlbumAs"), QStringLiteral("名前を付けて保存(&A)..."), QKeySequence::SaveAs,
+    add(QStringLiteral("SaveAlbumAs"), QStringLiteral("名前を付けて保存(&A)..."),
+        // Not every platform names a key for it; Ctrl+Shift+S is the common one.
+        QKeySequence(QKeySequence::SaveAs).isEmpty() ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
+                                                     : QKeySequence(QKeySequence::SaveAs),
         [this] { SaveAs(); });
     file->addSeparator();
     add(QStringLiteral("CloseWindow"), QStringLiteral("閉じる(&C)"), QKeySequence::Close, [this] { close(); });

@@ -171,6 +171,7 @@ void TestMainWindowAlbums::saveAsThenSaveKeepsTheTypedComment()
     QVERIFY(m_window->isWindowModified());
     const int asked = m_dialogs->FileRequests().size();
     QCOMPARE(action(QStringLiteral("SaveAlbum"))->shortcut(), QKeySequence(QKeySequence::Save));
+    QVERIFY(!action(QStringLiteral("SaveAlbumAs"))->shortcut().isEmpty());
     action(QStringLiteral("SaveAlbum"))->trigger();
     QCOMPARE(m_dialogs->FileRequests().size(), asked);
     QCOMPARE(AlbumFile::Read(path).Value.Images[1].Comment, QStringLiteral("夕日と海"));

@@ -60,6 +60,9 @@ struct AlbumSettings {
     // More images than cells make more pages, linked by the link row (PageSet.h); off, the
     // cells of one page are all there is.
     bool SplitIntoPages = false;
+    // The page shows a smaller copy of each grid photo, made beside it, and links the photo
+    // itself; off, the page shows the photos themselves.
+    bool MakeThumbnails = false;
 
     friend bool operator==(const AlbumSettings&, const AlbumSettings&) = default;
 };

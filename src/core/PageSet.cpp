@@ -111,7 +111,8 @@ QString Result::UnlinkedMessage() const
         .arg(names.join(QLatin1Char('\n')));
 }
 
-Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared, Progress* progress)
+Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared, Progress* progress,
+                    const PageWriter::ImageSources* sources)
 {
     const AlbumSettings& s = album.Settings;
     outputPath = s.OutputFile;
@@ -143,7 +144,7 @@ Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prep
         PageWriter::WriteResult error;
         error.Path = path;
         const QString text = PageWriter::ComposeAlbumPage(album, path, LinksOfPage(s, number, result.Pages),
-                                                          cursors, &error);
+                                                          cursors, &error, sources);
         if (!error.Ok()) {
             error.State = Files::UntouchedPathState(path);
             result.Write = error;
@@ -235,10 +236,11 @@ Result CommitPages(const Album& album, PreparedPages& prepared)
     return result;
 }
 
-Result WritePages(const Album& album, QString& outputPath, Progress* progress)
+Result WritePages(const Album& album, QString& outputPath, Progress* progress,
+                  const PageWriter::ImageSources* sources)
 {
     PreparedPages prepared;
-    Result result = PreparePages(album, outputPath, prepared, progress);
+    Result result = PreparePages(album, outputPath, prepared, progress, sources);
     if (!result.Ok())
         return result;
     return CommitPages(album, prepared);

@@ -68,14 +68,16 @@ struct PreparedPages {
 // Sets outputPath to OutputFile and composes and prepares every page of the album; nothing at
 // the pages' paths changes. May run on any thread; progress may be null. A set Cancel stops it
 // with Cancelled, and the temporary files are removed.
+// sources: as for WriteAlbumPage.
 Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared,
-                    Progress* progress = nullptr);
+                    Progress* progress = nullptr, const PageWriter::ImageSources* sources = nullptr);
 
 // Puts prepared pages in place and names the pages of an earlier run that stand unlinked.
 Result CommitPages(const Album& album, PreparedPages& prepared);
 
 // Both steps, for a caller that shows no progress.
-Result WritePages(const Album& album, QString& outputPath, Progress* progress = nullptr);
+Result WritePages(const Album& album, QString& outputPath, Progress* progress = nullptr,
+                  const PageWriter::ImageSources* sources = nullptr);
 
 // The pages beside firstPage that an earlier Create of more than pages pages left: files named
 // by PagePath with a number above pages that begin as every page of the writer begins.

@@ -37,9 +37,10 @@ private:
 class Composer {
 public:
     Composer(const Album& album, const QString& outputPath, const PageLinks& links,
-             GridCursors& cursors, QString& text)
+             GridCursors& cursors, const ImageSources* sources, QString& text)
         : m_album(album), m_s(album.Settings), m_pageDirectory(Paths::DirectoryOf(outputPath)),
-          m_page(text), m_links(links), m_imageCursor(cursors.Image), m_commentCursor(cursors.Comment)
+          m_page(text), m_links(links), m_sources(sources && !sources->isEmpty() ? sources : nullptr),
+          m_imageCursor(cursors.Image), m_commentCursor(cursors.Comment)
     {
     }
 
@@ -67,6 +68,7 @@ private:
     const QString m_pageDirectory;
     PageText m_page;
     const PageLinks& m_links;
+    const ImageSources* m_sources;
     int& m_imageCursor;
     int& m_commentCursor;
 };
@@ -193,8 +195,14 @@ bool Composer::ImageCell(WriteResult* error)
 {
     const ImageList& images = m_album.Images;
     QString reference;
+    QString shown;  // the file the cell shows in place of the image, if any
     if (m_imageCursor <= images.UpperBound()) {
-        reference = Reference(images[m_imageCursor].Path);
+        const QString& path = images[m_imageCursor].Path;
+        reference = Reference(path);
+        if (m_sources) {
+            if (const auto found = m_sources->constFind(path); found != m_sources->constEnd())
+                shown = Reference(*found);
+        }
         ++m_imageCursor;
     }
 
@@ -218,7 +226,7 @@ bool Composer::ImageCell(WriteResult* error)
     if (!blank) {
         const QString attribute = Attribute(reference);
         m_page.Line(QLatin1String("        <a href=") + attribute);
-        m_page.Line(QLatin1String("           ><img src=") + attribute);
+        m_page.Line(QLatin1String("           ><img src=") + (shown.isEmpty() ? attribute : Attribute(shown)));
         m_page.Line(QLatin1String("                 width=") + Quoted(m_s.ImageWidth));
         m_page.Line(QLatin1String("                 height=") + Quoted(m_s.ImageHeight));
         m_page.Line(QLatin1String("                 border=") + Quoted(QStringLiteral("0")));
@@ -379,7 +387,7 @@ QString ComposeAlbumPage(const Album& album, const QString& outputPath, WriteRes
 }
 
 QString ComposeAlbumPage(const Album& album, const QString& outputPath, const PageLinks& links,
-                         GridCursors& cursors, WriteResult* error)
+                         GridCursors& cursors, WriteResult* error, const ImageSources* sources)
 {
     // Every value the settings can hold is taken: rows or columns of 0 or less make no cells,
     // and a grid beyond MaxGridCells is refused before anything is made, so the sizes below
@@ -395,12 +403,12 @@ QString ComposeAlbumPage(const Album& album, const QString& outputPath, const Pa
     }
     QString text;
     text.reserve(8192 + cells * 700);
-    Composer composer(album, outputPath, links, cursors, text);
+    Composer composer(album, outputPath, links, cursors, sources, text);
     composer.Compose(error);
     return text;
 }
 
-WriteResult WriteAlbumPage(const Album& album, QString& outputPath)
+WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageSources* sources)
 {
     outputPath = album.Settings.OutputFile;
     WriteResult result;
@@ -411,7 +419,10 @@ WriteResult WriteAlbumPage(const Album& album, QString& outputPath)
     }
 
     // The whole page is made before the file is touched, so a failed file test loses nothing.
-    const QString text = ComposeAlbumPage(album, outputPath, &result);
+    const AlbumSettings& s = album.Settings;
+    GridCursors cursors;
+    const QString text = ComposeAlbumPage(album, outputPath, PageLinks{s.Previous, s.Home, s.Next}, cursors,
+                                          &result, sources);
     if (!result.Ok()) {
         result.State = Files::UntouchedPathState(outputPath);
         return result;

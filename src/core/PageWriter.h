@@ -7,9 +7,15 @@
 #include "core/AtomicFile.h"
 #include "core/PathStyle.h"
 
+#include <QHash>
 #include <QString>
 
 namespace PageWriter {
+
+// Files the page shows in place of grid images: for the full path of a grid image, the full
+// path of the smaller picture made for the page. The cell's link still leads to the image
+// itself; an image without an entry is shown as it is.
+using ImageSources = QHash<QString, QString>;
 
 // The most cells a page's grid may have: as many as the image list can hold entries. Rows or
 // columns of 0 or less make a grid of no cells.
@@ -63,7 +69,8 @@ struct PageLinks {
 // starting where cursors stand (and left where this page's grid stopped them) and links in
 // place of the album's own three.
 QString ComposeAlbumPage(const Album& album, const QString& outputPath, const PageLinks& links,
-                         GridCursors& cursors, WriteResult* error = nullptr);
+                         GridCursors& cursors, WriteResult* error = nullptr,
+                         const ImageSources* sources = nullptr);
 
 // The start that every page the writer makes has in common: what a left-over temporary file
 // of an interrupted replacement is recognised by.
@@ -73,8 +80,9 @@ QByteArray PageSignature();
 // the way from the page's folder to the file's, then its name.
 QString ReferenceOf(const QString& path, const QString& pageDirectory);
 
-// Sets outputPath to album.Settings.OutputFile and writes the page there in code page 932.
-// The process's current directory is never changed.
-WriteResult WriteAlbumPage(const Album& album, QString& outputPath);
+// Sets outputPath to album.Settings.OutputFile and writes the page there in code page 932,
+// showing the grid images through sources where given. The process's current directory is
+// never changed.
+WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageSources* sources = nullptr);
 
 }  // namespace PageWriter

@@ -325,7 +325,8 @@ QByteArray Compose(const Album& album, const QString& albumPath)
                              {"blankEmptyCells", s.BlankEmptyCells},
                              {"blankMissingFiles", s.BlankMissingFiles},
                              {"commentAlign", QString::fromLatin1(AcrossNames[std::clamp<int>(s.CommentAlign, 0, 2)])},
-                             {"commentVerticalAlign", QString::fromLatin1(DownNames[std::clamp<int>(s.CommentVAlign, 0, 2)])}};
+                             {"commentVerticalAlign", QString::fromLatin1(DownNames[std::clamp<int>(s.CommentVAlign, 0, 2)])},
+                             {"makeThumbnails", s.MakeThumbnails}};
     const QJsonObject links{{"home", w.Link(s.Home)}, {"next", w.Link(s.Next)}, {"previous", w.Link(s.Previous)}};
 
     // Members are written in the order of their names ("format" first), then the list of
@@ -417,6 +418,9 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
         s.ImageHeight = r.Number(images, QStringLiteral("height"), iw, ImageHeightMin, ImageHeightMax);
         s.BlankEmptyCells = r.Flag(images, QStringLiteral("blankEmptyCells"), iw);
         s.BlankMissingFiles = r.Flag(images, QStringLiteral("blankMissingFiles"), iw);
+        // Albums saved before the page could have thumbnails have no such member: none.
+        if (images.contains(QStringLiteral("makeThumbnails")))
+            s.MakeThumbnails = r.Flag(images, QStringLiteral("makeThumbnails"), iw);
         s.CommentAlign = AlignCode(r.Named(images, QStringLiteral("commentAlign"), iw, AcrossNames));
         s.CommentVAlign = AlignCode(r.Named(images, QStringLiteral("commentVerticalAlign"), iw, DownNames));
     }

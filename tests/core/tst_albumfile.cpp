@@ -41,6 +41,8 @@ Album FullAlbum(const QString& folder)
     s.BlankMissingFiles = true;
     s.CommentAlign = 2;
     s.CommentVAlign = 1;
+    s.SplitIntoPages = true;
+    s.MakeThumbnails = true;
     s.Home = {QStringLiteral("/www/index.html"), folder + QStringLiteral("/icons/home.gif")};
     s.Next = {folder + QStringLiteral("/site/p2.htm"), QString()};
     s.Previous = {QString(), QStringLiteral("/www/prev.gif")};
@@ -91,6 +93,8 @@ private slots:
     void refusedFiles();
     void missingImagesAreNoReasonToRefuse();
     void saveIsAtomicAndSaysWhy();
+    void optionsOfLaterVersionsReadAsOff_data();
+    void optionsOfLaterVersionsReadAsOff();
 };
 
 void TestAlbumFile::roundTripKeepsEverything()
@@ -218,6 +222,8 @@ void TestAlbumFile::refusedFiles_data()
     QTest::newRow("colour not hexadecimal") << WithChange(good, {"page", "backgroundColor"}, "#zzzzzz") << "page.backgroundColor";
     QTest::newRow("colour as number") << WithChange(good, {"page", "backgroundColor"}, 255) << "page.backgroundColor";
     QTest::newRow("flag as number") << WithChange(good, {"images", "blankEmptyCells"}, 1) << "images.blankEmptyCells";
+    QTest::newRow("thumbnail flag as text") << WithChange(good, {"images", "makeThumbnails"}, "yes") << "images.makeThumbnails";
+    QTest::newRow("split flag as number") << WithChange(good, {"page", "splitIntoPages"}, 1) << "page.splitIntoPages";
     QTest::newRow("unknown alignment") << WithChange(good, {"images", "commentAlign"}, "justify") << "images.commentAlign";
     QTest::newRow("font size 8") << WithChange(good, {"headings", "upper", "font", "size"}, 8) << "headings.upper.font.size";
     QTest::newRow("heading not an object") << WithChange(good, {"headings", "lower"}, 3) << "headings.lower";
@@ -288,6 +294,31 @@ void TestAlbumFile::saveIsAtomicAndSaysWhy()
     QCOMPARE(Fixture::ReadFile(path), before);
     // Nothing is left beside the albums.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+
+// Album files written before an option existed lack its member: they read with the option off,
+// and everything else as it was saved.
+void TestAlbumFile::optionsOfLaterVersionsReadAsOff_data()
+{
+    QTest::addColumn<QStringList>("member");
+    QTest::newRow("several pages") << QStringList{"page", "splitIntoPages"};
+    QTest::newRow("thumbnails") << QStringList{"images", "makeThumbnails"};
+}
+
+void TestAlbumFile::optionsOfLaterVersionsReadAsOff()
+{
+    QFETCH(QStringList, member);
+    const QString where = QStringLiteral("/a/album.quillory");
+    const Album album = FullAlbum(QStringLiteral("/a"));
+    const AlbumFile::ReadResult read = AlbumFile::Parse(WithChange(Json(album, where), member, QJsonValue()), where);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    Album expected = album;
+    if (member.last() == QLatin1String("splitIntoPages"))
+        expected.Settings.SplitIntoPages = false;
+    else
+        expected.Settings.MakeThumbnails = false;
+    QVERIFY(read.Value == expected);
 }
 
 QTEST_MAIN(TestAlbumFile)

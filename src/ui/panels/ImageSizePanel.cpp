@@ -40,7 +40,14 @@ ImageSizePanel::ImageSizePanel(QWidget* parent)
     m_blankMissing->setObjectName(Indexed("CHK", 3));
     grid->addWidget(m_blankEmpty, 1, 1, 1, 8);
     grid->addWidget(m_blankMissing, 2, 1, 1, 8);
-    grid->setRowMinimumHeight(3, 6);
+    // Smaller copies of the photos beside the page: the page looks the same, and loads lighter.
+    m_makeThumbnails = new QCheckBox(QStringLiteral("縮小画像を作る"), this);
+    m_makeThumbnails->setObjectName(QStringLiteral("MakeThumbnails"));
+    m_makeThumbnails->setAccessibleName(m_makeThumbnails->text());
+    m_makeThumbnails->setAccessibleDescription(
+        QStringLiteral("ページには画像サイズの 2 倍までに縮小した画像を載せ、元の写真へリンクします"));
+    grid->addWidget(m_makeThumbnails, 3, 1, 1, 8);
+    grid->setRowMinimumHeight(4, 6);
 
     const QStringList across = {QStringLiteral("中央"), QStringLiteral("左寄せ"), QStringLiteral("右寄せ")};
     // The second entry ends in a blank, as the entry has always read.
@@ -51,12 +58,12 @@ ImageSizePanel::ImageSizePanel(QWidget* parent)
     m_commentVAlign = new AlignmentCombo(Indexed("CMB", 3), QStringLiteral("コメント 縦配置"), down, this);
     acrossCaption->setBuddy(m_commentAlign);
     downCaption->setBuddy(m_commentVAlign);
-    grid->addWidget(NewCaption(Indexed("LBL", 11), QStringLiteral("コメント"), this), 4, 0);
-    grid->addWidget(acrossCaption, 4, 1);
-    grid->addWidget(m_commentAlign, 4, 2, 1, 6, Qt::AlignLeft);
-    grid->addWidget(downCaption, 5, 1);
-    grid->addWidget(m_commentVAlign, 5, 2, 1, 6, Qt::AlignLeft);
-    grid->setRowStretch(6, 1);
+    grid->addWidget(NewCaption(Indexed("LBL", 11), QStringLiteral("コメント"), this), 5, 0);
+    grid->addWidget(acrossCaption, 5, 1);
+    grid->addWidget(m_commentAlign, 5, 2, 1, 6, Qt::AlignLeft);
+    grid->addWidget(downCaption, 6, 1);
+    grid->addWidget(m_commentVAlign, 6, 2, 1, 6, Qt::AlignLeft);
+    grid->setRowStretch(7, 1);
 
     connect(m_width, &QScrollBar::valueChanged, this, &ImageSizePanel::ShowValues);
     connect(m_height, &QScrollBar::valueChanged, this, &ImageSizePanel::ShowValues);
@@ -69,6 +76,7 @@ void ImageSizePanel::Load(const AlbumSettings& s)
     ShowValues();
     m_blankEmpty->setChecked(s.BlankEmptyCells);
     m_blankMissing->setChecked(s.BlankMissingFiles);
+    m_makeThumbnails->setChecked(s.MakeThumbnails);
     m_commentAlign->SetCode(s.CommentAlign);
     m_commentVAlign->SetCode(s.CommentVAlign);
 }
@@ -79,6 +87,7 @@ void ImageSizePanel::Store(AlbumSettings& s) const
     s.ImageHeight = qint16(m_height->value());
     s.BlankEmptyCells = m_blankEmpty->isChecked();
     s.BlankMissingFiles = m_blankMissing->isChecked();
+    s.MakeThumbnails = m_makeThumbnails->isChecked();
     s.CommentAlign = m_commentAlign->Code();
     s.CommentVAlign = m_commentVAlign->Code();
 }

@@ -29,6 +29,7 @@ private:
     QLabel* m_heightShown = nullptr;
     QCheckBox* m_blankEmpty = nullptr;     // CHK(2)
     QCheckBox* m_blankMissing = nullptr;   // CHK(3)
+    QCheckBox* m_makeThumbnails = nullptr; // "縮小画像を作る"
     AlignmentCombo* m_commentAlign = nullptr;   // CMB(2)
     AlignmentCombo* m_commentVAlign = nullptr;  // CMB(3)
 };

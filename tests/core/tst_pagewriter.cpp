@@ -208,6 +208,7 @@ private slots:
     void pageIsCodePage932WithItsDeclaration();
     void composeTakesEveryValue_data();
     void composeTakesEveryValue();
+    void shownFilesReplaceOnlyTheImageSource();
 };
 
 void TestPageWriter::writesExpectedPage_data()
@@ -404,6 +405,42 @@ void TestPageWriter::composeTakesEveryValue()
     QCOMPARE(qint64(page.count(QStringLiteral("<a href=\"\"\r\n"))), cells - std::min<qint64>(cells, 3));
     QVERIFY(cells < 3 || page.contains(QStringLiteral("<a href=\"2.gif\"\r\n")));
     QVERIFY(page.contains(QStringLiteral("border=\"%1\"").arg(other)));
+}
+
+// A picture shown in place of a grid image changes the cell's src and nothing else: the link
+// still leads to the image, the sizes stay, every other line is the page without it. An image
+// that comes twice is shown through its picture both times; one without a picture as it is.
+void TestPageWriter::shownFilesReplaceOnlyTheImageSource()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    AlbumTree tree;
+    QString error;
+    QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
+    const Album album = OverflowFiveInTwoByTwo(tree);
+
+    PageWriter::ImageSources sources;
+    sources.insert(tree.At(QStringLiteral("album/a.gif")), tree.At(QStringLiteral("album/page_thumbs/a-01.jpg")));
+    sources.insert(tree.At(QStringLiteral("album/sub/b.gif")), tree.At(QStringLiteral("elsewhere/b 02.png")));
+    sources.insert(tree.At(QStringLiteral("album/not-in-the-album.gif")), tree.At(QStringLiteral("album/x.jpg")));
+
+    QString outputPath;
+    const WriteResult written = WriteAlbumPage(album, outputPath, &sources);
+    QVERIFY2(written.Ok(), qPrintable(written.Message()));
+
+    QByteArray expected = ReadFile(GoldenPagePath(QStringLiteral("overflow-five-in-two-by-two.htm")));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(expected.count("           ><img src=\"a.gif\"\r\n"), 2);
+    expected.replace("           ><img src=\"a.gif\"\r\n", "           ><img src=\"page_thumbs/a-01.jpg\"\r\n");
+    expected.replace("           ><img src=\"sub/b.gif\"\r\n", "           ><img src=\"../elsewhere/b 02.png\"\r\n");
+    const QString difference = FirstDifference(expected, ReadFile(tree.Page));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // No pictures at all: the page as it has always been.
+    const PageWriter::ImageSources none;
+    QVERIFY(WriteAlbumPage(album, outputPath, &none).Ok());
+    QVERIFY(FirstDifference(ReadFile(GoldenPagePath(QStringLiteral("overflow-five-in-two-by-two.htm"))),
+                            ReadFile(tree.Page)).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPageWriter)

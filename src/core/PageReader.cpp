@@ -353,6 +353,7 @@ struct PageRead {
     std::array<bool, 3> Shown = {};
     QStringList GuessedPlaces;  // the places taken by links that could have had another
     bool HadBreak = false;
+    bool Thumbnails = false;  // a cell shows a smaller picture made for the page
 
     qint64 CellCount() const
     {
@@ -442,6 +443,7 @@ private:
     bool Path(QStringView raw, qsizetype line, QString* path);
     bool Text(QStringView raw, qsizetype line, QString* text);
     QString Absolute(const QString& reference) const;
+    bool IsThumbnail(const QString& path) const;
     QString ReferenceOf(const QString& path) const { return PageWriter::ReferenceOf(path, m_folder); }
     template <typename T>
     bool Same(Repeated<T>& repeated, T value, qsizetype line, const QString& what);
@@ -636,6 +638,16 @@ bool IsPlainReference(QStringView reference)
             return true;
         start = end + 1;
     }
+}
+
+// Whether path lies in a thumbnail folder beside the page: the first page's (which is named
+// after that page and holds the pictures of every page that follows it).
+bool Parser::IsThumbnail(const QString& path) const
+{
+    const QString folder = Paths::DirectoryOf(path);
+    const QString beside = Paths::DirectoryOf(folder.chopped(1));
+    return beside == m_folder && folder.chopped(1).endsWith(Paths::ThumbnailFolderSuffix)
+           && folder.size() > m_folder.size() + Paths::ThumbnailFolderSuffix.size() + 1;
 }
 
 // The path that the page's reference names, absolute. Of the paths whose reference is this
@@ -894,8 +906,16 @@ bool Parser::ImageCell()
         const qsizetype imageLine = m_at;
         if (!PathLine(u"           ><img src=", &image))
             return false;
-        if (image != link)
-            return FailAt(imageLine, QStringLiteral("リンクと同じ画像 %1").arg(Quote(Shown(link))));
+        if (image != link) {
+            // The one picture a cell shows in place of its image: a smaller one, made for the
+            // page, in the thumbnail folder beside it.
+            QString shown;
+            if (!Path(image, imageLine, &shown))
+                return false;
+            if (!IsThumbnail(Absolute(shown)))
+                return FailAt(imageLine, QStringLiteral("リンクと同じ画像 %1").arg(Quote(Shown(link))));
+            m_read.Thumbnails = true;
+        }
         qint16 shownWidth = 0;
         qint16 shownHeight = 0;
         if (!NumberLine(u"                 width=", &shownWidth))
@@ -1390,6 +1410,7 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
     s.Previous = first.Placed[0];
     s.Home = first.Placed[1];
     s.Next = pages.back().Placed[2];
+    s.MakeThumbnails = std::any_of(pages.begin(), pages.end(), [](const PageRead& page) { return page.Thumbnails; });
     if (pages.size() > 1) {
         s.SplitIntoPages = true;
         if (!first.Shown[0])

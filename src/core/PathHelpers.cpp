@@ -126,4 +126,13 @@ QString RelativeDirectory(const QString& from, const QString& to, PathStyle styl
     return parent.repeated(up) + to.mid(common.size());
 }
 
+QString ThumbnailFolderOf(const QString& firstPage, PathStyle style)
+{
+    const QString name = FileNameOf(firstPage, style);
+    // The extension starts at the last dot, unless that dot starts the name.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    return WithTrailingBackslash(DirectoryOf(firstPage, style) + stem + ThumbnailFolderSuffix, style);
+}
+
 }  // namespace Paths

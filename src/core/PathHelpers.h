@@ -39,4 +39,11 @@ QString FieldAt(const QString& text, int n, const QString& separator);
 // does not begin with "/".
 QString RelativeDirectory(const QString& from, const QString& to, PathStyle style = NativePathStyle);
 
+// The folder beside a page that holds the smaller pictures made for it (and for the pages that
+// follow it): the page's file name without its extension, then "_thumbs" ("index.htm" gives
+// "index_thumbs"); as DirectoryOf gives folders, with its separator.
+QString ThumbnailFolderOf(const QString& firstPage, PathStyle style = NativePathStyle);
+// The suffix every such folder's name ends in.
+inline constexpr QLatin1StringView ThumbnailFolderSuffix{"_thumbs"};
+
 }  // namespace Paths

@@ -172,8 +172,9 @@ void Add(Album& album, const QString& path, const QString& comment)
     album.Images.Append({path, comment});
 }
 
-// Every page of an album as the writer makes them for several pages, in memory.
-QList<QByteArray> PagesOf(const Album& album)
+// Every page of an album as the writer makes them for several pages, in memory; sources: the
+// pictures shown in place of grid images.
+QList<QByteArray> PagesOf(const Album& album, const PageWriter::ImageSources* sources = nullptr)
 {
     const AlbumSettings& s = album.Settings;
     const int count = PageSet::PageCount(s, album.Images.Count());
@@ -182,7 +183,8 @@ QList<QByteArray> PagesOf(const Album& album)
     for (int number = 1; number <= count; ++number) {
         const QString path = PageSet::PagePath(s.OutputFile, number);
         PageWriter::WriteResult result;
-        const QString text = PageWriter::ComposeAlbumPage(album, path, PageSet::LinksOfPage(s, number, count), cursors, &result);
+        const QString text = PageWriter::ComposeAlbumPage(album, path, PageSet::LinksOfPage(s, number, count), cursors,
+                                                          &result, sources);
         pages << (result.Ok() ? TextEncoding::ToCodePage932(text) : QByteArray());
     }
     return pages;
@@ -251,6 +253,8 @@ private slots:
     void severalPagesComeBackAsWritten();
     void pagesThatDoNotJoinAreLeftOut_data();
     void pagesThatDoNotJoinAreLeftOut();
+    void thumbnailsComeBackAsTheirOption_data();
+    void thumbnailsComeBackAsTheirOption();
     void pagesAreToldFromAlbumFiles_data();
     void pagesAreToldFromAlbumFiles();
 
@@ -1092,6 +1096,64 @@ void TestPageReader::pagesThatDoNotJoinAreLeftOut()
         const QString bytes = FirstDifference(golden[i], again[i]);
         QVERIFY2(bytes.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(i + 1).arg(bytes)));
     }
+}
+
+void TestPageReader::thumbnailsComeBackAsTheirOption_data()
+{
+    // A cell shows the picture at shown (relative to the album's folder) in place of a.gif.
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("read");  // false: the page is refused at that picture's line
+
+    QTest::newRow("in the page's thumbnail folder") << "album/page_thumbs/a-0123456789abcdef.jpg" << 1 << true;
+    QTest::newRow("three pages, every one in the first page's folder")
+        << "album/page_thumbs/a-0123456789abcdef.png" << 3 << true;
+    QTest::newRow("a folder of another name") << "album/thumbs/a.jpg" << 1 << false;
+    QTest::newRow("a thumbnail folder in another place") << "pics/page_thumbs/a.jpg" << 1 << false;
+    QTest::newRow("deeper inside the thumbnail folder") << "album/page_thumbs/x/a.jpg" << 1 << false;
+    QTest::newRow("a folder named by the suffix alone") << "album/_thumbs/a.jpg" << 1 << false;
+}
+
+// A page whose cells show smaller pictures made for it reads as an album with that option on,
+// its images being the photos the cells link; written again it gives the same bytes. A picture
+// anywhere else than in a thumbnail folder beside the page is no page of the writer's.
+void TestPageReader::thumbnailsComeBackAsTheirOption()
+{
+    QFETCH(QString, shown);
+    QFETCH(int, pages);
+    QFETCH(bool, read);
+
+    Album album = SmallAlbum(m_place);
+    album.Settings.MakeThumbnails = true;
+    album.Settings.SplitIntoPages = pages > 1;
+    for (int i = 0; i < 3 * pages; ++i)
+        Add(album, m_place.At(i == 1 ? "pics/c.gif" : "album/a.gif"), QStringLiteral("写真 %1").arg(i));
+    PageWriter::ImageSources sources;
+    sources.insert(m_place.At("album/a.gif"), m_place.At(shown));
+    const QList<QByteArray> written = PagesOf(album, &sources);
+    QCOMPARE(written.size(), pages);
+    for (int i = 0; i < pages; ++i)
+        QVERIFY(WriteFile(PageSet::PagePath(m_place.Tree.Page, i + 1), written[i]));
+
+    const PageReader::ReadResult result = PageReader::Read(m_place.Tree.Page);
+    if (!read) {
+        QVERIFY(!result.Ok);
+        QVERIFY2(result.Problem.contains(QStringLiteral("リンクと同じ画像")), qPrintable(result.Problem));
+        return;
+    }
+    QVERIFY2(result.Ok, qPrintable(result.Problem));
+    QVERIFY(result.Value.Settings.MakeThumbnails);
+    QVERIFY(result.Value.Images == album.Images);
+    const QList<QByteArray> again = PagesOf(result.Value, &sources);
+    for (int i = 0; i < pages; ++i)
+        QVERIFY2(FirstDifference(written[i], again[i]).isEmpty(), qPrintable(FirstDifference(written[i], again[i])));
+
+    // The same pages without the pictures read with the option off.
+    for (int i = 0; i < pages; ++i)
+        QVERIFY(WriteFile(PageSet::PagePath(m_place.Tree.Page, i + 1), PagesOf(album)[i]));
+    const PageReader::ReadResult plain = PageReader::Read(m_place.Tree.Page);
+    QVERIFY2(plain.Ok, qPrintable(plain.Problem));
+    QVERIFY(!plain.Value.Settings.MakeThumbnails);
 }
 
 void TestPageReader::pagesAreToldFromAlbumFiles_data()

@@ -28,6 +28,8 @@ private slots:
     void lastIndexOf();
     void withTrailingBackslash_data();
     void withTrailingBackslash();
+    void thumbnailFolderOf_data();
+    void thumbnailFolderOf();
     void directoryAndFileName_data();
     void directoryAndFileName();
     void countOccurrences_data();
@@ -89,6 +91,28 @@ void TestPaths::withTrailingBackslash()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(WithTrailingBackslash(text, style), expected);
+}
+
+void TestPaths::thumbnailFolderOf_data()
+{
+    QTest::addColumn<PathStyle>("style");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("posix: extension dropped") << PathStyle::Posix << "/srv/album/index.htm" << "/srv/album/index_thumbs/";
+    QTest::newRow("posix: only the last extension") << PathStyle::Posix << "/a/b.c.html" << "/a/b.c_thumbs/";
+    QTest::newRow("posix: no extension") << PathStyle::Posix << "/a/index" << "/a/index_thumbs/";
+    QTest::newRow("posix: a dot in the folder, none in the name") << PathStyle::Posix << "/a.b/index" << "/a.b/index_thumbs/";
+    QTest::newRow("posix: a name that starts with its dot") << PathStyle::Posix << "/a/.htm" << "/a/.htm_thumbs/";
+    QTest::newRow("posix: Japanese name") << PathStyle::Posix << "/a/夏の旅.htm" << "/a/夏の旅_thumbs/";
+    QTest::newRow("windows") << PathStyle::Windows << "C:\\Album\\index.htm" << "C:\\Album\\index_thumbs\\";
+}
+
+void TestPaths::thumbnailFolderOf()
+{
+    QFETCH(PathStyle, style);
+    QFETCH(QString, page);
+    QFETCH(QString, expected);
+    QCOMPARE(ThumbnailFolderOf(page, style), expected);
 }
 
 void TestPaths::directoryAndFileName_data()

@@ -1,0 +1,59 @@
+#pragma once
+// The thumbnails of an album's pages: one for each grid photo that is a JPEG, PNG or BMP, at
+// most twice the page's image size, in a folder of the album's own beside its first page. The
+// page shows the thumbnail and links the photo. Making them runs on every core; a thumbnail
+// newer than its photo and made for the same size and quality is kept as it is, so a Create
+// with no photo changed decodes nothing. Files of that folder that the pages no longer use are
+// removed once the pages are in place; nothing else is ever touched.
+
+#include "core/AlbumModel.h"
+#include "core/PageSet.h"
+#include "core/PageWriter.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace PageThumbnails {
+
+// The folder of the album's thumbnails beside its first page: "index.htm" -> "<dir>/index_thumbs/"
+// (the page file name's stem + "_thumbs"; a name without extension likewise), with trailing '/'
+// as core/PathHelpers' DirectoryOf style uses.
+QString FolderFor(const QString& firstPage);
+
+// Twice the page's image size; empty when the image size has no area.
+QSize BoxFor(const AlbumSettings& settings);
+
+// The grid's photos that get thumbnails, distinct, in list order: shown on some page, existing.
+QStringList PhotosOf(const Album& album);
+
+struct Made {
+    PageWriter::ImageSources Sources;  // photo -> thumbnail, for every photo that has one
+    QStringList Unreadable;            // photos that could not be read, with...
+    QStringList UnreadableReasons;     // ...the reason of each (same order)
+    QString WriteFailure;              // set when a thumbnail could not be written: the sentence
+    QString FailedPath;                //   naming the path and the OS reason, and that path
+    int Decoded = 0;                   // thumbnails made now
+    int Reused = 0;                    // thumbnails up to date, not made again
+    int AsIs = 0;                      // photos shown as they are (GIF, ICO, small JPEGs...)
+    bool Cancelled = false;
+
+    bool Ok() const { return WriteFailure.isEmpty() && !Cancelled; }
+    // After a Create that succeeded with unreadable photos: a Japanese sentence naming them
+    // (file names, at most 20 listed then "ほか N 件"); empty otherwise.
+    QString UnreadableMessage() const;
+};
+
+// Makes every thumbnail of the album's pages on all cores (threads = 0: as many as the machine
+// has), creating the folder as needed. Nothing is made with MakeThumbnails off, without an
+// output file or with an image size of no area. May run on any thread; progress (may be null)
+// counts photos (Total set here); a set Cancel stops it soon (running decodes stop at their
+// next read). After a write failure the photos not yet begun are left alone.
+Made MakeFor(const Album& album, PageSet::Progress* progress = nullptr, int threads = 0);
+
+// After the pages are in place: removes from FolderFor(firstPage) the files this engine names
+// (matching its name pattern) that made.Sources does not use. Never anything else, never outside
+// the folder, never a subfolder; removes the folder when it ends empty. Returns what it removed.
+QStringList RemoveUnused(const QString& firstPage, const Made& made);
+
+}  // namespace PageThumbnails

@@ -1,0 +1,57 @@
+#pragma once
+// The JPEG and PNG work of the page's thumbnails that Qt's readers and writers cannot do: a
+// JPEG in one scan decoded with libjpeg's DCT scaling straight into a QImage at any of the eight
+// reduced sizes M/8, a JPEG written with its colour profile as it came from the photo, and a
+// PNG given the photo's profile as it is (Qt would only write a profile it can parse).
+
+#include "images/PreviewStop.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace ThumbnailCodec {
+
+// The frame of a JPEG as libjpeg reads it (up to the first scan).
+struct JpegHeader {
+    bool Read = false;
+    int Width = 0;
+    int Height = 0;
+    int Components = 0;
+    bool MultiScan = false;  // progressive, or components in scans of their own
+    bool Plain = false;      // YCbCr, RGB or grey: the colour spaces the scaled decode writes directly
+    QString Reason;          // libjpeg's message when the header could not be read
+};
+JpegHeader ReadJpegHeader(const QByteArray& jpeg);
+
+// The smallest M of M/8 (1 to 8) at which libjpeg gives width × height as at least atLeast in
+// both directions; 8 when even the whole size is smaller.
+int ScaleEighths(int width, int height, QSize atLeast);
+
+struct Decoded {
+    QImage Picture;   // RGB32 or Grayscale8, as stored (no orientation applied)
+    bool Stopped = false;
+    QString Reason;   // why there is no picture
+};
+// Decodes a JPEG in one scan (Plain, not MultiScan) at scale M/8 = ScaleEighths(atLeast).
+// A file cut short gives no picture. stop is asked every
+// few rows. The output over Qt's allocation limit is refused before anything is decoded.
+Decoded DecodeJpegScaled(const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop = {});
+
+// The picture (RGB32 or Grayscale8) as a baseline JPEG of quality, 4:2:0, with optimised
+// Huffman tables and, when icc is not empty, icc as its colour profile. Empty on failure.
+QByteArray EncodeJpeg(const QImage& picture, int quality, const QByteArray& icc);
+
+// The picture as a PNG, with icc (when not empty) as its colour profile in an iCCP chunk.
+QByteArray EncodePng(QImage picture, const QByteArray& icc);
+
+// The colour space an ICC profile's header names: "RGB ", "GRAY", "CMYK"...; empty when the
+// bytes are too short to be a profile.
+QByteArray IccColourSpace(const QByteArray& icc);
+
+// The file ends as every JPEG (FF D9) or every PNG (its IEND chunk) ends: a thumbnail whose
+// writing was cut short does not.
+bool EndsComplete(const QByteArray& tail, bool png);
+
+}  // namespace ThumbnailCodec

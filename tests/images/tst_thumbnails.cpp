@@ -1,0 +1,775 @@
+// The page's thumbnails: their sizes (aspect kept, never enlarged) and the averaging downscale,
+// every orientation tag, the colour profile carried over, the kinds of photo and what each
+// becomes, photos that cannot be read, names that never collide, thumbnails kept while up to
+// date and made again when not, the clean-up of the folder, write failures and stopping.
+
+#include "Fixture.h"
+#include "GifFixture.h"
+#include "PreviewFixture_support.h"
+#include "core/PageSet.h"
+#include "images/PageThumbnails.h"
+#include "images/Thumbnail.h"
+#include "images/ThumbnailCodec.h"
+
+#include <QColorSpace>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace PreviewFixture;
+
+namespace {
+
+const QSize Box(300, 200);
+
+enum class Becomes { Jpeg, Png, AsIs };
+
+// Every name in a folder, hidden ones too.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!Fixture::WriteFile(path, bytes))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A picture of four coloured quarters: red top left, green top right, blue bottom left, white
+// bottom right.
+QImage Quarters(int w, int h, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(w, h, format);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, w / 2, h / 2, Qt::red);
+    painter.fillRect(w / 2, 0, w - w / 2, h / 2, Qt::green);
+    painter.fillRect(0, h / 2, w / 2, h - h / 2, Qt::blue);
+    painter.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Qt::white);
+    painter.end();
+    return image;
+}
+
+QByteArray Jpeg(const QImage& image)
+{
+    return JpegBytes(image.convertToFormat(QImage::Format_RGB32), JpegOptions{});
+}
+
+QByteArray Png(const QImage& image)
+{
+    return Encoded(image, "png");
+}
+
+// The JPEG with the ICC profile in an APP2 segment right after SOI, as cameras and editors
+// write it.
+QByteArray WithJpegProfile(const QByteArray& jpeg, const QByteArray& icc)
+{
+    QByteArray segment("\xFF\xE2", 2);
+    QByteArray length(2, '\0');
+    qToBigEndian(quint16(2 + 12 + 2 + icc.size()), length.data());
+    segment += length;
+    segment += QByteArray("ICC_PROFILE\0", 12);
+    segment += QByteArray("\x01\x01", 2);
+    segment += icc;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// The PNG with the ICC profile in an iCCP chunk right after its header.
+QByteArray WithPngProfile(const QByteArray& png, const QByteArray& icc)
+{
+    QByteArray data("Photo profile");
+    data.append('\0');
+    data.append('\0');
+    data += qCompress(icc).mid(4);
+    return png.left(33) + PngChunk("iCCP", data) + png.mid(33);
+}
+
+Album AlbumOf(const QString& page, const QStringList& photos, int rows = 16, int columns = 8)
+{
+    Album album;
+    album.Settings.OutputFile = page;
+    album.Settings.Rows = qint16(rows);
+    album.Settings.Columns = qint16(columns);
+    album.Settings.ImageWidth = 150;
+    album.Settings.ImageHeight = 100;
+    album.Settings.MakeThumbnails = true;
+    for (const QString& photo : photos)
+        album.Images.Append(ImageEntry{photo, QFileInfo(photo).fileName()});
+    return album;
+}
+
+void SetModified(const QString& path, const QDateTime& when)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+}  // namespace
+
+class TestThumbnails : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Qt's readers say what they think of the broken files below.
+        qputenv("QT_LOGGING_RULES", "qt.gui.imageio*=false");
+    }
+
+    void sizes_data();
+    void sizes();
+    void dctScale_data();
+    void dctScale();
+    void downscaleAveragesAreas_data();
+    void downscaleAveragesAreas();
+    void orientation_data();
+    void orientation();
+    void colourProfileCarriedOver_data();
+    void colourProfileCarriedOver();
+    void kinds_data();
+    void kinds();
+    void unreadable_data();
+    void unreadable();
+    void photosOfThePages_data();
+    void photosOfThePages();
+    void boxAndFolder();
+    void optionOffOrNoBoxMakesNothing();
+    void sameNameInTwoFolders();
+    void upToDateThumbnailsAreKept();
+    void changedBoxAndRemoveUnused();
+    void unreadablePhotosAreNamed();
+    void writeFailure_data();
+    void writeFailure();
+    void stopLeavesNothing_data();
+    void stopLeavesNothing();
+    void cancelBeforeStart();
+};
+
+void TestThumbnails::sizes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("photo");
+    QTest::addColumn<QSize>("expected");  // invalid: the photo is shown as it is
+
+    QTest::newRow("wide JPEG fits the height") << "jpeg" << QSize(640, 480) << QSize(267, 200);
+    QTest::newRow("tall JPEG fits the height") << "jpeg" << QSize(480, 640) << QSize(150, 200);
+    QTest::newRow("very wide JPEG fits the width") << "jpeg" << QSize(1200, 300) << QSize(300, 75);
+    QTest::newRow("a thread of a JPEG keeps one row") << "jpeg" << QSize(4000, 2) << QSize(300, 1);
+    QTest::newRow("exactly the box: as it is") << "jpeg" << QSize(300, 200) << QSize();
+    QTest::newRow("small JPEG: as it is") << "jpeg" << QSize(120, 90) << QSize();
+    QTest::newRow("small PNG is not enlarged") << "png" << QSize(120, 90) << QSize(120, 90);
+    QTest::newRow("large PNG") << "png" << QSize(900, 900) << QSize(200, 200);
+    QTest::newRow("BMP") << "bmp" << QSize(640, 480) << QSize(267, 200);
+}
+
+void TestThumbnails::sizes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, photo);
+    QFETCH(QSize, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QImage picture = Quarters(photo.width(), photo.height());
+    const QByteArray bytes = kind == "jpeg" ? Jpeg(picture) : kind == "png" ? Png(picture) : BmpBytes(picture, false);
+    const QString path = Write(dir, "photo." + kind, bytes);
+    const QString folder = dir.filePath("thumbs/");
+    QVERIFY(QDir().mkpath(folder));
+
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, folder, Box);
+    if (!expected.isValid()) {
+        QCOMPARE(outcome.State, Thumbnails::Outcome::Status::AsIs);
+        QVERIFY(Entries(folder).isEmpty());
+        return;
+    }
+    QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Made);
+    QCOMPARE(QFileInfo(outcome.Path).absolutePath(), QFileInfo(folder).absolutePath());
+    QCOMPARE(Entries(folder), QStringList{QFileInfo(outcome.Path).fileName()});
+    const QImage thumbnail(outcome.Path);
+    QCOMPARE(thumbnail.size(), expected);
+    QCOMPARE(outcome.Size, expected);
+    // The quarters are still where they were: the picture was scaled, not cut.
+    if (expected.height() >= 4) {
+        QVERIFY(Near(thumbnail.pixel(1, 1), Qt::red, 60));
+        QVERIFY(Near(thumbnail.pixel(expected.width() - 2, expected.height() - 2), Qt::white, 60));
+    }
+}
+
+void TestThumbnails::dctScale_data()
+{
+    QTest::addColumn<QSize>("photo");
+    QTest::addColumn<QSize>("atLeast");
+    QTest::addColumn<int>("eighths");
+
+    QTest::newRow("camera photo for the default size") << QSize(6000, 4000) << QSize(300, 200) << 1;
+    QTest::newRow("an eighth would be a pixel short") << QSize(2392, 1600) << QSize(300, 200) << 2;
+    QTest::newRow("three eighths") << QSize(6000, 4000) << QSize(1600, 1000) << 3;
+    QTest::newRow("the taller side decides") << QSize(4000, 6000) << QSize(300, 1400) << 2;
+    QTest::newRow("rounded up as libjpeg rounds") << QSize(2401, 1601) << QSize(301, 201) << 1;
+    QTest::newRow("smaller than asked: whole") << QSize(100, 100) << QSize(200, 200) << 8;
+}
+
+void TestThumbnails::dctScale()
+{
+    QFETCH(QSize, photo);
+    QFETCH(QSize, atLeast);
+    QFETCH(int, eighths);
+    QCOMPARE(ThumbnailCodec::ScaleEighths(photo.width(), photo.height(), atLeast), eighths);
+
+    // The decode gives at least the size asked for, and no more than that scale gives.
+    if (photo.width() * photo.height() > 4'000'000)
+        return;
+    const ThumbnailCodec::Decoded decoded =
+        ThumbnailCodec::DecodeJpegScaled(SolidJpeg(photo.width(), photo.height(), Qt::gray, JpegOptions{}), atLeast);
+    QVERIFY2(!decoded.Picture.isNull(), qPrintable(decoded.Reason));
+    QCOMPARE(decoded.Picture.size(),
+             QSize((photo.width() * eighths + 7) / 8, (photo.height() * eighths + 7) / 8));
+}
+
+void TestThumbnails::downscaleAveragesAreas_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("PNG") << "png";
+    QTest::newRow("BMP") << "bmp";
+}
+
+void TestThumbnails::downscaleAveragesAreas()
+{
+    // Black and white columns one pixel wide, shrunk five times: an area average gives two or
+    // three fifths of white everywhere, a sampling scaler black or white columns.
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QImage stripes = Stripes(1500, 1000, 1);
+    const QString path =
+        Write(dir, "stripes." + kind, kind == "png" ? Png(stripes) : BmpBytes(stripes.convertToFormat(QImage::Format_RGB32), false));
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, dir.path() + '/', Box);
+    QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Made);
+    const QImage thumbnail = QImage(outcome.Path).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(thumbnail.size(), QSize(300, 200));
+    for (int y = 10; y < thumbnail.height() - 10; y += 7) {
+        for (int x = 10; x < thumbnail.width() - 10; ++x) {
+            const int v = qGray(thumbnail.pixel(x, y));
+            if (v < 80 || v > 175)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(v)));
+        }
+    }
+}
+
+void TestThumbnails::orientation_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QSize>("expected");
+    // The colours at the shown picture's corners: top left, top right, bottom left, bottom right.
+    QTest::addColumn<QList<QColor>>("corners");
+
+    const QColor r = Qt::red, g = Qt::green, b = Qt::blue, w = Qt::white;
+    QTest::newRow("1 as stored") << 1 << QSize(40, 20) << QList<QColor>{r, g, b, w};
+    QTest::newRow("2 mirrored") << 2 << QSize(40, 20) << QList<QColor>{g, r, w, b};
+    QTest::newRow("3 half turn") << 3 << QSize(40, 20) << QList<QColor>{w, b, g, r};
+    QTest::newRow("4 flipped") << 4 << QSize(40, 20) << QList<QColor>{b, w, r, g};
+    QTest::newRow("5 transposed") << 5 << QSize(20, 40) << QList<QColor>{r, b, g, w};
+    QTest::newRow("6 quarter turn clockwise") << 6 << QSize(20, 40) << QList<QColor>{b, r, w, g};
+    QTest::newRow("7 transversed") << 7 << QSize(20, 40) << QList<QColor>{w, g, b, r};
+    QTest::newRow("8 quarter turn anticlockwise") << 8 << QSize(20, 40) << QList<QColor>{g, w, r, b};
+}
+
+void TestThumbnails::orientation()
+{
+    QFETCH(int, tag);
+    QFETCH(QSize, expected);
+    QFETCH(QList<QColor>, corners);
+    QTemporaryDir dir;
+    const QString path = Write(dir, "turned.jpg", WithOrientation(Jpeg(Quarters(160, 80)), quint16(tag)));
+    // The shown picture (80 × 160 when turned) fits a box of 40 × 40.
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, dir.path() + '/', QSize(40, 40));
+    QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Made);
+    const QImage thumbnail(outcome.Path);
+    QCOMPARE(thumbnail.size(), expected);
+    const int right = expected.width() - 4;
+    const int bottom = expected.height() - 4;
+    const QPoint at[] = {{3, 3}, {right, 3}, {3, bottom}, {right, bottom}};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(Near(thumbnail.pixel(at[i]), corners[i], 70),
+                 qPrintable(QStringLiteral("corner %1 is %2").arg(i).arg(Describe(thumbnail.pixel(at[i])))));
+}
+
+void TestThumbnails::colourProfileCarriedOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("suffix");  // of the thumbnail
+
+    QTest::newRow("JPEG") << "jpeg" << "jpg";
+    QTest::newRow("opaque PNG") << "png" << "jpg";
+    QTest::newRow("transparent PNG") << "alpha png" << "png";
+    QTest::newRow("turned JPEG") << "turned jpeg" << "jpg";
+}
+
+void TestThumbnails::colourProfileCarriedOver()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, suffix);
+    QTemporaryDir dir;
+    const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    QVERIFY(!icc.isEmpty());
+    const QColor colour(200, 60, 30);
+    QImage picture = Solid(640, 480, colour, kind == "alpha png" ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (kind == "alpha png") {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(0, 0, 320, 480, Qt::transparent);
+    }
+    QByteArray bytes;
+    if (kind.endsWith("png"))
+        bytes = WithPngProfile(Png(picture), icc);
+    else if (kind == "turned jpeg")
+        bytes = WithOrientation(WithJpegProfile(Jpeg(picture), icc), 6);
+    else
+        bytes = WithJpegProfile(Jpeg(picture), icc);
+    // The fixture itself carries the profile as written.
+    QCOMPARE(QImage::fromData(bytes).colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+
+    const QString path = Write(dir, "profiled.photo", bytes);
+    QVERIFY(QDir().mkpath(dir.path() + "/t/"));
+    const Thumbnails::Outcome made = Thumbnails::Make(path, dir.path() + "/t/", Box);
+    QCOMPARE(made.State, Thumbnails::Outcome::Status::Made);
+    QCOMPARE(QFileInfo(made.Path).suffix(), suffix);
+    const QImage thumbnail(made.Path);
+    QVERIFY(!thumbnail.isNull());
+    QCOMPARE(thumbnail.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+    QCOMPARE(thumbnail.colorSpace().iccProfile(), icc);
+    // The pixels are the photo's as they were: the profile says how to show them.
+    const QPoint inside(thumbnail.width() - 5, thumbnail.height() / 2);
+    QVERIFY2(Near(thumbnail.pixel(inside), colour, 8), qPrintable(Describe(thumbnail.pixel(inside))));
+}
+
+void TestThumbnails::kinds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Becomes>("becomes");
+    QTest::addColumn<bool>("gray");
+
+    const QImage opaque = Quarters(640, 480);
+    QImage transparent = Quarters(640, 480, QImage::Format_ARGB32);
+    {
+        QPainter painter(&transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(0, 0, 64, 48, QColor(0, 0, 0, 0));
+    }
+    QImage grayPicture = opaque.convertToFormat(QImage::Format_Grayscale8);
+    JpegOptions grayJpeg;
+    grayJpeg.Gray = true;
+    JpegOptions progressive;
+    progressive.Progressive = true;
+
+    QTest::newRow("transparent PNG") << "a.png" << Png(transparent) << Becomes::Png << false;
+    QTest::newRow("PNG with an alpha channel, all opaque")
+        << "b.png" << Png(opaque.convertToFormat(QImage::Format_ARGB32)) << Becomes::Jpeg << false;
+    QTest::newRow("grey PNG") << "c.png" << Png(grayPicture) << Becomes::Jpeg << true;
+    QTest::newRow("grey JPEG") << "d.jpg" << JpegBytes(opaque, grayJpeg) << Becomes::Jpeg << true;
+    QTest::newRow("progressive JPEG") << "e.jpg" << JpegBytes(opaque, progressive) << Becomes::Jpeg << false;
+    QTest::newRow("BMP stored top row first") << "f.bmp" << BmpBytes(opaque, true) << Becomes::Jpeg << false;
+    QTest::newRow("PNG named as a JPEG") << "g.jpg" << Png(transparent) << Becomes::Png << false;
+    QTest::newRow("JPEG named as a PNG") << "h.png" << Jpeg(opaque) << Becomes::Jpeg << false;
+    QTest::newRow("GIF") << "i.gif" << GifFixture::GifBytes(opaque) << Becomes::AsIs << false;
+    QTest::newRow("icon") << "j.ico" << IconHolding(Png(opaque.scaled(64, 64))) << Becomes::AsIs << false;
+    QTest::newRow("text") << "k.txt" << QByteArray("not a picture\n") << Becomes::AsIs << false;
+    QTest::newRow("empty file") << "l.jpg" << QByteArray() << Becomes::AsIs << false;
+}
+
+void TestThumbnails::kinds()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Becomes, becomes);
+    QFETCH(bool, gray);
+    QTemporaryDir dir;
+    const QString path = Write(dir, name, bytes);
+    const QString folder = dir.filePath("t/");
+    QVERIFY(QDir().mkpath(folder));
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, folder, Box);
+    if (becomes == Becomes::AsIs) {
+        QCOMPARE(outcome.State, Thumbnails::Outcome::Status::AsIs);
+        QVERIFY(Entries(folder).isEmpty());
+        return;
+    }
+    QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Made);
+    QCOMPARE(Entries(folder).size(), 1);
+    const QByteArray written = Fixture::ReadFile(outcome.Path);
+    const bool png = becomes == Becomes::Png;
+    QCOMPARE(QFileInfo(outcome.Path).suffix(), png ? QString("png") : QString("jpg"));
+    QCOMPARE(Thumbnails::KindOf(written), png ? Thumbnails::Kind::Png : Thumbnails::Kind::Jpeg);
+    const QImage thumbnail = QImage::fromData(written);
+    QCOMPARE(thumbnail.size(), QSize(267, 200));
+    QCOMPARE(thumbnail.isGrayscale(), gray);
+    if (png) {
+        // The transparent corner is still transparent, the rest opaque.
+        QCOMPARE(qAlpha(thumbnail.pixel(2, 2)), 0);
+        QCOMPARE(qAlpha(thumbnail.pixel(200, 150)), 255);
+    }
+    if (!gray)
+        QVERIFY(Near(thumbnail.pixel(250, 180), Qt::white, 40) && Near(thumbnail.pixel(250, 20), Qt::green, 70));
+}
+
+void TestThumbnails::unreadable_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QImage picture = Quarters(640, 480);
+    const QByteArray jpeg = Jpeg(picture);
+    const QByteArray png = Png(picture);
+    const QByteArray bmp = BmpBytes(picture, false);
+    QByteArray twelveBits = jpeg;
+    twelveBits[jpeg.indexOf("\xFF\xC0") + 4] = 12;  // the frame's sample precision
+
+    QTest::newRow("JPEG start only") << QByteArray("\xFF\xD8\xFF", 3);
+    QTest::newRow("JPEG cut in its header") << jpeg.left(200);
+    QTest::newRow("JPEG cut in its picture") << jpeg.left(jpeg.size() * 2 / 5);
+    QTest::newRow("JPEG of 12-bit samples") << twelveBits;
+    QTest::newRow("JPEG of no size") << JpegClaiming(jpeg, 0, 0);
+    QTest::newRow("JPEG claiming 65,000 × 65,000") << JpegClaiming(jpeg, 65000, 65000);
+    QTest::newRow("PNG signature only") << png.left(8);
+    QTest::newRow("PNG cut in its picture") << png.left(png.size() / 2);
+    QTest::newRow("PNG chunk claiming 2 GB") << PngWithChunk(png, "tEXt", 0x7FFFFFF0);
+    QTest::newRow("PNG claiming 30,000 × 30,000") << PngClaiming(30000, 30000);
+    QTest::newRow("BMP header only") << bmp.left(14);
+    QTest::newRow("BMP claiming 20,000 × 20,000") << BmpClaiming(bmp, 20000, 20000);
+}
+
+void TestThumbnails::unreadable()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = Write(dir, "broken.photo", bytes);
+    const QString folder = dir.filePath("t/");
+    QVERIFY(QDir().mkpath(folder));
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, folder, Box);
+    QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Unreadable);
+    QVERIFY(!outcome.Reason.isEmpty());
+    QVERIFY(Entries(folder).isEmpty());
+}
+
+void TestThumbnails::photosOfThePages_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("expected");  // indices into the list of ten images below
+
+    // Images 3 and 8 are the same photo; image 5 does not exist.
+    QTest::newRow("one page of 2 × 2") << false << 2 << QList<int>{0, 1, 2, 3};
+    QTest::newRow("pages of 2 × 2") << true << 2 << QList<int>{0, 1, 2, 3, 4, 6, 7, 9};
+    QTest::newRow("one page larger than the list") << false << 8 << QList<int>{0, 1, 2, 3, 4, 6, 7, 9};
+    QTest::newRow("a grid of no cells") << true << 0 << QList<int>{};
+}
+
+void TestThumbnails::photosOfThePages()
+{
+    QFETCH(bool, split);
+    QFETCH(int, rows);
+    QFETCH(QList<int>, expected);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+    paths[8] = paths[3];
+    for (int i = 0; i < 10; ++i) {
+        if (i != 5)
+            Write(dir, QFileInfo(paths[i]).fileName(), "x");
+    }
+    Album album = AlbumOf(dir.filePath("index.htm"), paths, rows, 2);
+    album.Settings.SplitIntoPages = split;
+    QStringList wanted;
+    for (const int i : expected)
+        wanted << paths[i];
+    QCOMPARE(PageThumbnails::PhotosOf(album), wanted);
+}
+
+void TestThumbnails::boxAndFolder()
+{
+    AlbumSettings s;
+    s.ImageWidth = 150;
+    s.ImageHeight = 100;
+    QCOMPARE(PageThumbnails::BoxFor(s), QSize(300, 200));
+    s.ImageWidth = 0;
+    QVERIFY(PageThumbnails::BoxFor(s).isEmpty());
+    s.ImageWidth = -150;
+    QVERIFY(PageThumbnails::BoxFor(s).isEmpty());
+    s.ImageWidth = 32767;
+    s.ImageHeight = 1;
+    QCOMPARE(PageThumbnails::BoxFor(s), QSize(65534, 2));
+
+    QCOMPARE(PageThumbnails::FolderFor("/album/index.htm"), QString("/album/index_thumbs/"));
+    QCOMPARE(PageThumbnails::FolderFor("/album/index"), QString("/album/index_thumbs/"));
+}
+
+void TestThumbnails::optionOffOrNoBoxMakesNothing()
+{
+    QTemporaryDir dir;
+    const QString photo = Write(dir, "big.jpg", Jpeg(Quarters(640, 480)));
+    Album album = AlbumOf(dir.filePath("index.htm"), {photo});
+    for (int variant = 0; variant < 3; ++variant) {
+        Album a = album;
+        if (variant == 0)
+            a.Settings.MakeThumbnails = false;
+        else if (variant == 1)
+            a.Settings.ImageHeight = 0;
+        else
+            a.Settings.OutputFile.clear();
+        PageSet::Progress progress;
+        const PageThumbnails::Made made = PageThumbnails::MakeFor(a, &progress);
+        QVERIFY(made.Ok());
+        QVERIFY(made.Sources.isEmpty());
+        QCOMPARE(made.Decoded, 0);
+        QCOMPARE(progress.Total.load(), 0);
+        QVERIFY(!QFileInfo::exists(dir.filePath("index_thumbs")));
+    }
+}
+
+void TestThumbnails::sameNameInTwoFolders()
+{
+    QTemporaryDir dir;
+    const QString a = Write(dir, "trip/photo.jpg", Jpeg(Quarters(640, 480)));
+    const QString b = Write(dir, "home/photo.jpg", Jpeg(Quarters(480, 640)));
+    const Album album = AlbumOf(dir.filePath("index.htm"), {a, b, a});
+    PageSet::Progress progress;
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(album, &progress, 2);
+    QVERIFY(made.Ok());
+    QCOMPARE(made.Decoded, 2);
+    QCOMPARE(progress.Total.load(), 2);
+    QCOMPARE(progress.Done.load(), 2);
+    QCOMPARE(made.Sources.size(), 2);
+    const QString ta = made.Sources.value(a);
+    const QString tb = made.Sources.value(b);
+    QVERIFY(ta != tb);
+    QCOMPARE(QFileInfo(ta).absolutePath(), QDir(dir.filePath("index_thumbs")).absolutePath());
+    QVERIFY(QFileInfo(ta).fileName().startsWith("photo-"));
+    QCOMPARE(QImage(ta).size(), QSize(267, 200));
+    QCOMPARE(QImage(tb).size(), QSize(150, 200));
+    QCOMPARE(Entries(dir.filePath("index_thumbs")).size(), 2);
+}
+
+void TestThumbnails::upToDateThumbnailsAreKept()
+{
+    QTemporaryDir dir;
+    QStringList photos;
+    photos << Write(dir, "a.jpg", Jpeg(Quarters(640, 480)));
+    photos << Write(dir, "b.png", Png(Quarters(640, 480)));
+    photos << Write(dir, "c.bmp", BmpBytes(Quarters(640, 480), false));
+    photos << Write(dir, "d.gif", GifFixture::GifBytes(Quarters(64, 48)));
+    photos << Write(dir, "e.jpg", Jpeg(Quarters(100, 80)));  // fits: shown as it is
+    const Album album = AlbumOf(dir.filePath("index.htm"), photos);
+
+    const PageThumbnails::Made first = PageThumbnails::MakeFor(album);
+    QVERIFY(first.Ok());
+    QCOMPARE(first.Decoded, 3);
+    QCOMPARE(first.Reused, 0);
+    QCOMPARE(first.AsIs, 2);
+    QCOMPARE(first.Sources.size(), 3);
+
+    const PageThumbnails::Made second = PageThumbnails::MakeFor(album);
+    QCOMPARE(second.Decoded, 0);
+    QCOMPARE(second.Reused, 3);
+    QCOMPARE(second.Sources, first.Sources);
+
+    // A photo changed after its thumbnail was made.
+    const QString changed = photos[1];
+    SetModified(changed, QFileInfo(first.Sources.value(changed)).lastModified().addSecs(10));
+    // A thumbnail cut short (as a crash could leave it) with a time that looks up to date.
+    const QString torn = first.Sources.value(photos[0]);
+    const QDateTime tornTime = QFileInfo(torn).lastModified();
+    QVERIFY(Fixture::WriteFile(torn, Fixture::ReadFile(torn).left(500)));
+    SetModified(torn, tornTime);
+
+    const PageThumbnails::Made third = PageThumbnails::MakeFor(album);
+    QCOMPARE(third.Decoded, 2);
+    QCOMPARE(third.Reused, 1);
+    QCOMPARE(third.Sources, first.Sources);
+    QVERIFY(QFileInfo(third.Sources.value(changed)).lastModified() > QFileInfo(changed).lastModified());
+    QCOMPARE(QImage(torn).size(), QSize(267, 200));
+    QCOMPARE(PageThumbnails::MakeFor(album).Decoded, 0);
+}
+
+void TestThumbnails::changedBoxAndRemoveUnused()
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("index.htm");
+    const QString a = Write(dir, "a.jpg", Jpeg(Quarters(640, 480)));
+    const QString b = Write(dir, "b.png", Png(Quarters(640, 480)));
+    Album album = AlbumOf(page, {a, b});
+    const PageThumbnails::Made before = PageThumbnails::MakeFor(album);
+    QCOMPARE(before.Decoded, 2);
+    const QString folder = PageThumbnails::FolderFor(page);
+
+    // The user's own files in the folder, one in a subfolder with a thumbnail's name, one beside
+    // the page with a thumbnail's name, and what an interrupted write left.
+    const QString oldName = QFileInfo(before.Sources.value(a)).fileName();
+    const QStringList kept = {Write(dir, "index_thumbs/notes.txt", "mine"),
+                              Write(dir, "index_thumbs/my-photo.jpg", Jpeg(Quarters(8, 8))),
+                              Write(dir, "index_thumbs/x-0123456789abcdeF.jpg", "mine"),
+                              Write(dir, "index_thumbs/sub/" + oldName, "mine"),
+                              Write(dir, oldName, "mine")};
+    const QString leftover = Write(dir, "index_thumbs/." + oldName + ".0badf00d.part", "partial");
+
+    album.Settings.ImageWidth = 120;
+    const PageThumbnails::Made after = PageThumbnails::MakeFor(album);
+    QVERIFY(after.Ok());
+    QCOMPARE(after.Decoded, 2);
+    QCOMPARE(QImage(after.Sources.value(a)).size(), QSize(240, 180));
+    for (const QString& photo : {a, b})
+        QVERIFY(after.Sources.value(photo) != before.Sources.value(photo));
+
+    QStringList removed = PageThumbnails::RemoveUnused(page, after);
+    removed.sort();
+    QStringList expected = {before.Sources.value(a), before.Sources.value(b), leftover};
+    expected.sort();
+    QCOMPARE(removed, expected);
+    for (const QString& path : kept + QStringList(after.Sources.values()))
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    QCOMPARE(Entries(folder).size(), 3 + 1 + 2);  // the user's three files, sub/, two thumbnails
+
+    // Thumbnails off: all of them go, the user's files stay and so does the folder.
+    album.Settings.MakeThumbnails = false;
+    QCOMPARE(PageThumbnails::RemoveUnused(page, PageThumbnails::MakeFor(album)).size(), 2);
+    for (const QString& path : kept)
+        QVERIFY(QFileInfo::exists(path));
+
+    // A folder that holds nothing else is removed with its last thumbnail.
+    QTemporaryDir other;
+    const QString page2 = other.filePath("album.html");
+    Album only = AlbumOf(page2, {a});
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(only);
+    QCOMPARE(made.Sources.size(), 1);
+    only.Images.Clear();
+    QCOMPARE(PageThumbnails::RemoveUnused(page2, PageThumbnails::MakeFor(only)).size(), 1);
+    QVERIFY(!QFileInfo::exists(other.filePath("album_thumbs")));
+    QVERIFY(QFileInfo::exists(a));
+}
+
+void TestThumbnails::unreadablePhotosAreNamed()
+{
+    QTemporaryDir dir;
+    QStringList photos;
+    photos << Write(dir, "good.jpg", Jpeg(Quarters(640, 480)));
+    for (int i = 0; i < 23; ++i)
+        photos << Write(dir, QStringLiteral("broken%1.jpg").arg(i, 2, 10, QLatin1Char('0')), "\xFF\xD8\xFF\xE0 broken");
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(AlbumOf(dir.filePath("index.htm"), photos));
+    QVERIFY(made.Ok());
+    QCOMPARE(made.Decoded, 1);
+    QCOMPARE(made.Unreadable, photos.mid(1));
+    QCOMPARE(made.UnreadableReasons.size(), 23);
+    QCOMPARE(made.Sources.keys(), QStringList{photos[0]});
+    const QString message = made.UnreadableMessage();
+    QVERIFY(message.contains("broken00.jpg"));
+    QVERIFY(message.contains("broken19.jpg"));
+    QVERIFY(!message.contains("broken20.jpg"));
+    QVERIFY(message.contains(QStringLiteral("ほか 3 件")));
+    QVERIFY(!message.contains("good.jpg"));
+    QVERIFY(!message.contains(dir.path()));
+
+    PageThumbnails::Made none;
+    QVERIFY(none.UnreadableMessage().isEmpty());
+    PageThumbnails::Made failed = made;
+    failed.WriteFailure = "x";
+    QVERIFY(failed.UnreadableMessage().isEmpty());
+}
+
+void TestThumbnails::writeFailure_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a file where the folder goes") << "folder";
+    QTest::newRow("a folder where a thumbnail goes") << "thumbnail";
+}
+
+void TestThumbnails::writeFailure()
+{
+    QFETCH(QString, obstacle);
+    QTemporaryDir dir;
+    const QString page = dir.filePath("index.htm");
+    const QString photo = Write(dir, "a.jpg", Jpeg(Quarters(640, 480)));
+    const QString folder = PageThumbnails::FolderFor(page);
+    const Album album = AlbumOf(page, {photo});
+    QString failedPath;
+    if (obstacle == "folder") {
+        Write(dir, "index_thumbs", "in the way");
+        failedPath = folder;
+    } else {
+        failedPath = folder + Thumbnails::BaseNameFor(photo, PageThumbnails::BoxFor(album.Settings)) + ".jpg";
+        QVERIFY(QDir().mkpath(failedPath));
+    }
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(album);
+    QVERIFY(!made.Ok());
+    QVERIFY(!made.Cancelled);
+    QCOMPARE(made.FailedPath, failedPath);
+    QVERIFY(made.WriteFailure.contains(QDir::toNativeSeparators(failedPath)));
+    QVERIFY(made.Sources.isEmpty());
+    if (obstacle == "thumbnail") {
+        // The system's reason is named, and nothing but the obstacle is in the folder.
+        QVERIFY(made.WriteFailure.contains("directory", Qt::CaseInsensitive));
+        QCOMPARE(Entries(folder), QStringList{QFileInfo(failedPath).fileName()});
+    }
+}
+
+void TestThumbnails::stopLeavesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("answers");  // how many times stop says false before it says true
+
+    for (const char* kind : {"jpeg", "progressive", "png", "bmp"}) {
+        for (const int answers : {0, 1, 2, 5}) {
+            QTest::newRow(QStringLiteral("%1 after %2").arg(kind).arg(answers).toLatin1()) << QString(kind) << answers;
+        }
+    }
+}
+
+void TestThumbnails::stopLeavesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, answers);
+    QTemporaryDir dir;
+    const QImage picture = Quarters(1600, 1200);
+    JpegOptions progressive;
+    progressive.Progressive = true;
+    const QByteArray bytes = kind == "jpeg"          ? Jpeg(picture)
+                             : kind == "progressive" ? JpegBytes(picture, progressive)
+                             : kind == "png"         ? Png(picture)
+                                                     : BmpBytes(picture, false);
+    const QString path = Write(dir, "photo", bytes);
+    const QString folder = dir.filePath("t/");
+    QVERIFY(QDir().mkpath(folder));
+    int asked = 0;
+    const Thumbnails::Outcome outcome =
+        Thumbnails::Make(path, folder, QSize(120, 90), [&] { return asked++ >= answers; });
+    QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Stopped);
+    QVERIFY(Entries(folder).isEmpty());
+}
+
+void TestThumbnails::cancelBeforeStart()
+{
+    QTemporaryDir dir;
+    QStringList photos;
+    for (int i = 0; i < 6; ++i)
+        photos << Write(dir, QStringLiteral("p%1.jpg").arg(i), Jpeg(Quarters(640, 480)));
+    PageSet::Progress progress;
+    progress.Cancel = true;
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(AlbumOf(dir.filePath("index.htm"), photos), &progress);
+    QVERIFY(made.Cancelled);
+    QVERIFY(!made.Ok());
+    QCOMPARE(made.Decoded, 0);
+    QVERIFY(made.Sources.isEmpty());
+    QCOMPARE(progress.Total.load(), 6);
+    QVERIFY(Entries(PageThumbnails::FolderFor(dir.filePath("index.htm"))).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestThumbnails)
+#include "tst_thumbnails.moc"

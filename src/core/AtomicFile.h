@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -56,6 +57,16 @@ struct ReplaceResult {
 ReplaceResult ReplaceFile(const QString& path, const QByteArray& content,
                           const QByteArray& leftoverSignature);
 
+// Whether a replacement's Prepare looks through its folder for what interrupted replacements
+// of its path left behind, or leaves that to a RemoveLeftovers of its whole batch made before.
+enum class Leftovers { Remove, RemovedBefore };
+
+// Removes what interrupted replacements of any of paths left behind (by the rule below) with
+// one look through each of their folders: for a batch of replacements prepared with
+// Leftovers::RemovedBefore, in a folder that a look for each path would read through as many
+// times as there are paths. Nothing here can fail a replacement.
+void RemoveLeftovers(const QStringList& paths, const QByteArray& leftoverSignature);
+
 // A replacement in two steps, for files that must all be put in place or none: Prepare does
 // everything ReplaceFile does before the rename (the checks of the path, the new file written,
 // synced and closed beside it), Commit the rename and the folder's sync. Until Commit, the file
@@ -69,7 +80,8 @@ public:
     PreparedReplacement& operator=(PreparedReplacement&&) noexcept;
 
     // The result of a failed Prepare has the state of the path, which is then untouched.
-    ReplaceResult Prepare(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature);
+    ReplaceResult Prepare(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature,
+                          Leftovers leftovers = Leftovers::Remove);
     bool IsPrepared() const;
     // syncFolder off leaves the folder's sync to the caller (CommitReplacements syncs each
     // folder once, after all the renames).

@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Files {
 
@@ -124,9 +125,9 @@ int LockOpenFile(const char* path, int flags)
     return fd;
 }
 
-// Removes the files of interrupted replacements of fileName in the folder, by the rule told
-// above PartialFileName in AtomicFile.h. Nothing here can fail the replacement.
-void RemoveLeftovers(int folder, const QString& fileName, const QByteArray& signature)
+// Removes the files of interrupted replacements of any of fileNames in the folder, by the rule
+// told above PartialFileName in AtomicFile.h. Nothing here can fail the replacement.
+void RemoveLeftovers(int folder, const QStringList& fileNames, const QByteArray& signature)
 {
     const int listFd = ::dup(folder);
     if (listFd < 0)
@@ -138,8 +139,12 @@ void RemoveLeftovers(int folder, const QString& fileName, const QByteArray& sign
     }
     ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.'
-            || !IsPartialFileNameOf(QFile::decodeName(entry->d_name), fileName)) {
+        // Only names of the partial pattern are compared with each of fileNames.
+        if (entry->d_name[0] != '.' || !QByteArrayView(entry->d_name).endsWith(".quillory-partial"))
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (std::none_of(fileNames.begin(), fileNames.end(),
+                         [&](const QString& fileName) { return IsPartialFileNameOf(name, fileName); })) {
             continue;
         }
         Descriptor candidate(::openat(folder, entry->d_name,
@@ -174,7 +179,7 @@ public:
 
     ReplaceResult Run();
     // Run in two steps: all before the rename, and the rename with the folder's sync.
-    ReplaceResult Prepare();
+    ReplaceResult Prepare(Leftovers leftovers);
     ReplaceResult Commit(bool syncFolder);
     void Abandon();
     ReplaceResult SyncFolder();
@@ -211,13 +216,13 @@ private:
 
 ReplaceResult Replacement::Run()
 {
-    ReplaceResult result = Prepare();
+    ReplaceResult result = Prepare(Leftovers::Remove);
     if (!result.Ok())
         return result;
     return Commit(true);
 }
 
-ReplaceResult Replacement::Prepare()
+ReplaceResult Replacement::Prepare(Leftovers leftovers)
 {
     if (m_fileName.isEmpty())
         return FailUntouched(ReplaceStep::InspectPath, EISDIR);
@@ -246,7 +251,8 @@ ReplaceResult Replacement::Prepare()
         return FailUntouched(ReplaceStep::InspectPath, errno);
     }
 
-    RemoveLeftovers(m_folder.Get(), m_fileName, m_signature);
+    if (leftovers == Leftovers::Remove)
+        RemoveLeftovers(m_folder.Get(), QStringList{m_fileName}, m_signature);
 
     int error = 0;
     if (!CreateNewFile(&error))
@@ -398,6 +404,28 @@ ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const 
     return Replacement(path, content, leftoverSignature).Run();
 }
 
+void RemoveLeftovers(const QStringList& paths, const QByteArray& leftoverSignature)
+{
+    // The names of each folder, the folders in the order of their first path.
+    std::vector<std::pair<QString, QStringList>> folders;
+    for (const QString& path : paths) {
+        const QFileInfo target(FollowLinks(path));
+        if (target.fileName().isEmpty())
+            continue;
+        const QString folder = target.path();
+        auto found = std::find_if(folders.begin(), folders.end(),
+                                  [&](const auto& entry) { return entry.first == folder; });
+        if (found == folders.end())
+            found = folders.insert(folders.end(), {folder, QStringList()});
+        found->second << target.fileName();
+    }
+    for (const auto& [folder, fileNames] : folders) {
+        const Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.IsOpen())
+            RemoveLeftovers(fd.Get(), fileNames, leftoverSignature);
+    }
+}
+
 struct PreparedReplacement::Impl {
     Impl(const QString& path, const QByteArray& newContent, const QByteArray& leftoverSignature)
         : content(newContent), signature(leftoverSignature), replacement(path, content, signature)
@@ -427,11 +455,11 @@ PreparedReplacement::~PreparedReplacement()
 }
 
 ReplaceResult PreparedReplacement::Prepare(const QString& path, const QByteArray& content,
-                                           const QByteArray& leftoverSignature)
+                                           const QByteArray& leftoverSignature, Leftovers leftovers)
 {
     Abandon();
     m_impl = std::make_unique<Impl>(path, content, leftoverSignature);
-    const ReplaceResult result = m_impl->replacement.Prepare();
+    const ReplaceResult result = m_impl->replacement.Prepare(leftovers);
     m_impl->prepared = result.Ok();
     if (!result.Ok())
         m_impl.reset();

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Files {
 
@@ -86,11 +88,11 @@ bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DAT
            && CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
 }
 
-// Removes the files of interrupted replacements of fileName in the folder, by the rule told
-// above PartialFileName in AtomicFile.h. A file that another replacement holds open cannot be
-// opened here and is passed over; on Windows the user's right to delete the file stands in
+// Removes the files of interrupted replacements of any of fileNames in the folder, by the rule
+// told above PartialFileName in AtomicFile.h. A file that another replacement holds open cannot
+// be opened here and is passed over; on Windows the user's right to delete the file stands in
 // for the owner test. Nothing here can fail the replacement.
-void RemoveLeftovers(const QString& folder, const QString& fileName, const QByteArray& signature)
+void RemoveLeftovers(const QString& folder, const QStringList& fileNames, const QByteArray& signature)
 {
     WIN32_FIND_DATAW found {};
     const HANDLE find = FindFirstFileW(Native(folder + QStringLiteral("/.*.quillory-partial")).c_str(), &found);
@@ -98,7 +100,8 @@ void RemoveLeftovers(const QString& folder, const QString& fileName, const QByte
         return;
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
-        if (!IsPartialFileNameOf(name, fileName)
+        if (std::none_of(fileNames.begin(), fileNames.end(),
+                         [&](const QString& fileName) { return IsPartialFileNameOf(name, fileName); })
             || (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
             continue;
         }
@@ -135,7 +138,7 @@ public:
 
     ReplaceResult Run();
     // Run in two steps: all before the move, and the move, which is on disk when it returns.
-    ReplaceResult Prepare();
+    ReplaceResult Prepare(Leftovers leftovers);
     ReplaceResult Commit();
     void Abandon();
 
@@ -158,13 +161,13 @@ private:
 
 ReplaceResult Replacement::Run()
 {
-    ReplaceResult result = Prepare();
+    ReplaceResult result = Prepare(Leftovers::Remove);
     if (!result.Ok())
         return result;
     return Commit();
 }
 
-ReplaceResult Replacement::Prepare()
+ReplaceResult Replacement::Prepare(Leftovers leftovers)
 {
     if (m_fileName.isEmpty())
         return FailUntouched(ReplaceStep::InspectPath, ERROR_DIRECTORY);
@@ -185,7 +188,8 @@ ReplaceResult Replacement::Prepare()
         return FailUntouched(ReplaceStep::InspectPath, GetLastError());
     }
 
-    RemoveLeftovers(m_folderPath, m_fileName, m_signature);
+    if (leftovers == Leftovers::Remove)
+        RemoveLeftovers(m_folderPath, QStringList{m_fileName}, m_signature);
 
     for (int attempt = 0; attempt < MaxNameTries && !m_file.IsOpen(); ++attempt) {
         const std::wstring partial = Native(m_folderPath + QLatin1Char('/')
@@ -277,6 +281,25 @@ ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const 
     return Replacement(path, content, leftoverSignature).Run();
 }
 
+void RemoveLeftovers(const QStringList& paths, const QByteArray& leftoverSignature)
+{
+    // The names of each folder, the folders in the order of their first path.
+    std::vector<std::pair<QString, QStringList>> folders;
+    for (const QString& path : paths) {
+        const QFileInfo target(FollowLinks(path));
+        if (target.fileName().isEmpty())
+            continue;
+        const QString folder = target.absolutePath();
+        auto found = std::find_if(folders.begin(), folders.end(),
+                                  [&](const std::pair<QString, QStringList>& entry) { return entry.first == folder; });
+        if (found == folders.end())
+            found = folders.insert(folders.end(), {folder, QStringList()});
+        found->second << target.fileName();
+    }
+    for (const auto& [folder, fileNames] : folders)
+        RemoveLeftovers(folder, fileNames, leftoverSignature);
+}
+
 struct PreparedReplacement::Impl {
     Impl(const QString& path, const QByteArray& newContent, const QByteArray& leftoverSignature)
         : content(newContent), signature(leftoverSignature), replacement(path, content, signature)
@@ -306,11 +329,11 @@ PreparedReplacement::~PreparedReplacement()
 }
 
 ReplaceResult PreparedReplacement::Prepare(const QString& path, const QByteArray& content,
-                                           const QByteArray& leftoverSignature)
+                                           const QByteArray& leftoverSignature, Leftovers leftovers)
 {
     Abandon();
     m_impl = std::make_unique<Impl>(path, content, leftoverSignature);
-    const ReplaceResult result = m_impl->replacement.Prepare();
+    const ReplaceResult result = m_impl->replacement.Prepare(leftovers);
     m_impl->prepared = result.Ok();
     if (!result.Ok())
         m_impl.reset();

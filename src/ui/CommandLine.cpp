@@ -2,8 +2,7 @@
 
 #include "core/AlbumFile.h"
 #include "core/PageReader.h"
-#include "core/PageSet.h"
-#include "core/PageWriter.h"
+#include "ui/PageCreation.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
@@ -59,23 +58,15 @@ int WritePage(const QString& albumPath, const QString& output)
     }
     if (!output.isEmpty())
         album.Settings.OutputFile = QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath());
+    // Every page and thumbnail, as the window's Create makes them.
     QString outputPath;
-    if (album.Settings.SplitIntoPages) {
-        // Every page the images need, as the window's Create writes them.
-        const PageSet::Result result = PageSet::WritePages(album, outputPath);
-        if (!result.Ok()) {
-            PrintError(result.Title() + QStringLiteral(": ") + result.Message());
-            return PageNotWritten;
-        }
-        if (const QString unlinked = result.UnlinkedMessage(); !unlinked.isEmpty())
-            std::fprintf(stderr, "quillory: %s\n", unlinked.toLocal8Bit().constData());
-        return 0;
-    }
-    const PageWriter::WriteResult result = PageWriter::WriteAlbumPage(album, outputPath);
+    const PageCreation::Outcome result = PageCreation::Run(album, outputPath);
     if (!result.Ok()) {
-        PrintError(result.Title() + QStringLiteral(": ") + result.Message());
+        PrintError(result.ErrorTitle() + QStringLiteral(": ") + result.ErrorMessage());
         return PageNotWritten;
     }
+    if (const QString notice = result.Notice(); !notice.isEmpty())
+        std::fprintf(stderr, "quillory: %s\n", notice.toLocal8Bit().constData());
     return 0;
 }
 

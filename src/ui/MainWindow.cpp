@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "ui/PageCreation.h"
+
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
 #include "core/PageReader.h"
@@ -232,59 +234,63 @@ void MainWindow::ShowChosenPanel()
 
 namespace {
 
-// The pages of an album split into pages: composed and written to their temporary files on a
-// worker of the global pool while the window answers and a progress dialog shows how far it
-// has come; its cancel stops the Create before any page is put in place. Then they are put in
+// A Create that makes thumbnails or several pages: made on a worker of the global pool while
+// the window answers and a progress dialog shows how far it has come (the thumbnails, then the
+// pages); its cancel stops the Create before any page is put in place. Then the pages are put in
 // place, here.
-PageSet::Result CreatePages(QWidget* owner, const Album& album, QString& outputPath)
+PageCreation::Outcome CreateWithProgress(QWidget* owner, const Album& album, QString& outputPath)
 {
     struct Shared {
-        PageSet::Progress Progress;
-        PageSet::PreparedPages Prepared;
-        PageSet::Result Result;
+        PageCreation::Progress Progress;
+        PageCreation::Prepared Prepared;
         QString OutputPath;
     };
     const auto shared = std::make_shared<Shared>();
     const int pages = PageSet::PageCount(album.Settings, album.Images.Count());
-    shared->Progress.Total = 2 * pages;
+    const QString pagesText = QStringLiteral("%1 ページを作成しています…").arg(pages);
+    const QString thumbnailsText = QStringLiteral("縮小画像を作成しています…");
+    const bool thumbnails = album.Settings.MakeThumbnails;
 
-    QProgressDialog dialog(QStringLiteral("%1 ページを作成しています…").arg(pages),
-                           QStringLiteral("キャンセル"), 0, 2 * pages, owner);
+    QProgressDialog dialog(thumbnails ? thumbnailsText : pagesText, QStringLiteral("キャンセル"), 0, 2 * pages, owner);
     dialog.setObjectName(QStringLiteral("PagesProgress"));
     dialog.setWindowTitle(QStringLiteral("ページの作成"));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(250);
     dialog.setAutoClose(false);
     dialog.setValue(0);
-    QObject::connect(&dialog, &QProgressDialog::canceled, [shared] { shared->Progress.Cancel = true; });
+    QObject::connect(&dialog, &QProgressDialog::canceled, [shared] { shared->Progress.Cancel(); });
 
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &dialog, [&dialog, shared] {
-        if (!dialog.wasCanceled())
-            dialog.setValue(shared->Progress.Done.load());
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&dialog, shared, pagesText, thumbnails] {
+        if (dialog.wasCanceled())
+            return;
+        const PageSet::Progress& now = shared->Progress.MakingPages || !thumbnails ? shared->Progress.Pages
+                                                                                   : shared->Progress.Thumbnails;
+        if (&now == &shared->Progress.Pages && dialog.labelText() != pagesText)
+            dialog.setLabelText(pagesText);
+        const int total = now.Total.load();
+        if (total > 0 && dialog.maximum() != total)
+            dialog.setMaximum(total);
+        dialog.setValue(std::min(now.Done.load(), dialog.maximum()));
     });
     poll.start(50);
 
     QEventLoop loop;
     QThreadPool::globalInstance()->start([shared, album, &loop] {
-        shared->Result = PageSet::PreparePages(album, shared->OutputPath, shared->Prepared, &shared->Progress);
+        PageCreation::Prepare(album, shared->OutputPath, shared->Prepared, &shared->Progress);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
     poll.stop();
 
     outputPath = shared->OutputPath;
-    if (shared->Progress.Cancel || dialog.wasCanceled()) {
-        shared->Prepared = PageSet::PreparedPages();  // removes the temporary files
-        PageSet::Result cancelled;
-        cancelled.Pages = pages;
-        cancelled.Cancelled = true;
-        return cancelled;
+    if (shared->Progress.Cancelled() || dialog.wasCanceled()) {
+        // Nothing is put in place; the temporary files go with the prepared pages.
+        shared->Prepared.Result.Pages.Cancelled = true;
+    } else {
+        dialog.setValue(dialog.maximum());
     }
-    if (!shared->Result.Ok())
-        return shared->Result;
-    dialog.setValue(2 * pages);
-    return PageSet::CommitPages(album, shared->Prepared);
+    return PageCreation::Finish(shared->Prepared);
 }
 
 }  // namespace
@@ -292,23 +298,24 @@ PageSet::Result CreatePages(QWidget* owner, const Album& album, QString& outputP
 void MainWindow::Create()
 {
     Images().StoreEditedComment();
-    if (!m_page->SplitIntoPages()) {
-        const PageWriter::WriteResult result = PageWriter::WriteAlbumPage(CurrentAlbum(), m_outputPath);
+    const Album album = CurrentAlbum();
+    if (!album.Settings.SplitIntoPages && !album.Settings.MakeThumbnails) {
+        const PageCreation::Outcome result = PageCreation::Run(album, m_outputPath);
         if (!result.Ok())
-            UserPrompts::ShowError(this, result.Title(), result.Message());
+            UserPrompts::ShowError(this, result.ErrorTitle(), result.ErrorMessage());
         return;
     }
 
     // The window answers while the pages are made: a second Create waits for this one.
     m_create->setEnabled(false);
     const auto enable = qScopeGuard([this] { m_create->setEnabled(true); });
-    const PageSet::Result result = CreatePages(this, CurrentAlbum(), m_outputPath);
-    if (result.Cancelled)
+    const PageCreation::Outcome result = CreateWithProgress(this, album, m_outputPath);
+    if (result.Cancelled())
         return;
     if (!result.Ok())
-        UserPrompts::ShowError(this, result.Title(), result.Message());
-    else if (const QString unlinked = result.UnlinkedMessage(); !unlinked.isEmpty())
-        UserPrompts::ShowInformation(this, QStringLiteral("ページの作成"), unlinked);
+        UserPrompts::ShowError(this, result.ErrorTitle(), result.ErrorMessage());
+    else if (const QString notice = result.Notice(); !notice.isEmpty())
+        UserPrompts::ShowInformation(this, QStringLiteral("ページの作成"), notice);
 }
 
 void MainWindow::View()

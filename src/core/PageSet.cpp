@@ -4,14 +4,18 @@
 #include "core/TextEncoding.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace PageSet {
 
@@ -111,93 +115,165 @@ QString Result::UnlinkedMessage() const
         .arg(names.join(QLatin1Char('\n')));
 }
 
-Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared, Progress* progress,
-                    const PageWriter::ImageSources* sources)
+namespace {
+
+// Where the grid of page number starts. Each cell of a page moves the image cursor and the
+// comment cursor on by one while entries remain, so both stand at the cells of the pages
+// before it, or at the end of the list.
+PageWriter::GridCursors GridStart(qint64 cells, int imageCount, int number)
+{
+    const int start = int(std::min<qint64>(cells * (number - 1), imageCount));
+    return PageWriter::GridCursors{start, start};
+}
+
+// Runs work on up to threads threads at once (no more than there are items), this one among
+// them, and returns when all have returned.
+template <typename Work>
+void RunOnThreads(int threads, int items, const Work& work)
+{
+    std::vector<std::thread> workers;
+    for (int t = 1; t < std::min(threads, items); ++t)
+        workers.emplace_back(std::cref(work));
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+Result Compose(const Album& album, QString& outputPath, ComposedPages& composed, Progress* progress,
+               const PageWriter::ImageSources* sources, int threads)
 {
     const AlbumSettings& s = album.Settings;
     outputPath = s.OutputFile;
-    prepared = PreparedPages();
+    composed = ComposedPages();
 
     Result result;
     result.Write.Path = outputPath;
     result.Pages = PageCount(s, album.Images.Count());
-    if (progress) {
-        progress->Done = 0;
-        progress->Total = 2 * result.Pages;
-    }
     if (outputPath.isEmpty()) {
         result.Write.Error = PageWriter::WriteError::NoOutputFile;
         return result;
     }
 
-    // Every page composed and every file test done before anything is written.
-    std::vector<QByteArray> contents;
-    contents.reserve(size_t(result.Pages));
-    PageWriter::GridCursors cursors;
-    for (int number = 1; number <= result.Pages; ++number) {
-        if (Cancelled(progress)) {
-            result.Cancelled = true;
-            return result;
+    const int pages = result.Pages;
+    for (int number = 1; number <= pages; ++number)
+        composed.Paths << PagePath(outputPath, number);
+    // The workers only read the paths, through a list that none of them detaches.
+    const QStringList& paths = composed.Paths;
+    composed.Contents.resize(size_t(pages));
+    const qint64 cells = qint64(std::max<qint16>(s.Rows, 0)) * qint64(std::max<qint16>(s.Columns, 0));
+
+    // Each worker takes the next page; none goes on past the first page known to fail, since
+    // only the pages before it can change which page the failure is about.
+    std::vector<PageWriter::WriteResult> errors(static_cast<size_t>(pages));
+    std::atomic<int> next{0};
+    std::atomic<int> firstFailed{pages};
+    if (threads <= 0)
+        threads = std::max(1, int(std::thread::hardware_concurrency()));
+    RunOnThreads(threads, pages, [&] {
+        for (int i = next++; i < pages; i = next++) {
+            if (i > firstFailed || Cancelled(progress))
+                return;
+            const int number = i + 1;
+            const QString& path = paths[i];
+            PageWriter::WriteResult& error = errors[size_t(i)];
+            error.Path = path;
+            PageWriter::GridCursors cursors = GridStart(cells, album.Images.Count(), number);
+            const QString text =
+                PageWriter::ComposeAlbumPage(album, path, LinksOfPage(s, number, pages), cursors, &error, sources);
+            if (!error.Ok()) {
+                error.State = Files::UntouchedPathState(path);
+            } else if (QFileInfo(path).isDir()) {
+                error.Error = PageWriter::WriteError::CannotWrite;
+                error.Reason = QStringLiteral("同じ名前のフォルダがあります (Is a directory)");
+                error.State = Files::PathState::EarlierFileKept;
+            }
+            if (!error.Ok()) {
+                int known = firstFailed;
+                while (i < known && !firstFailed.compare_exchange_weak(known, i)) {
+                }
+                return;
+            }
+            composed.Contents[size_t(i)] = TextEncoding::ToCodePage932(text);
+            Step(progress);
         }
-        const QString path = PagePath(outputPath, number);
-        prepared.Paths << path;
-        PageWriter::WriteResult error;
-        error.Path = path;
-        const QString text = PageWriter::ComposeAlbumPage(album, path, LinksOfPage(s, number, result.Pages),
-                                                          cursors, &error, sources);
-        if (!error.Ok()) {
-            error.State = Files::UntouchedPathState(path);
-            result.Write = error;
-            result.Page = number;
-            return result;
-        }
-        if (QFileInfo(path).isDir()) {
-            result.Write.Error = PageWriter::WriteError::CannotWrite;
-            result.Write.Path = path;
-            result.Write.Reason = QStringLiteral("同じ名前のフォルダがあります (Is a directory)");
-            result.Write.State = Files::PathState::EarlierFileKept;
-            result.Page = number;
-            return result;
-        }
-        contents.push_back(TextEncoding::ToCodePage932(text));
-        Step(progress);
+    });
+
+    if (Cancelled(progress)) {
+        composed = ComposedPages();
+        result.Cancelled = true;
+        return result;
+    }
+    if (firstFailed < pages) {
+        const int i = firstFailed;
+        composed = ComposedPages();
+        result.Write = errors[size_t(i)];
+        result.Page = i + 1;
+    }
+    return result;
+}
+
+}  // namespace
+
+Result ComposePages(const Album& album, QString& outputPath, ComposedPages& composed, Progress* progress,
+                    const PageWriter::ImageSources* sources, int threads)
+{
+    if (progress) {
+        progress->Done = 0;
+        progress->Total = PageCount(album.Settings, album.Images.Count());
+    }
+    return Compose(album, outputPath, composed, progress, sources, threads);
+}
+
+Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared, Progress* progress,
+                    const PageWriter::ImageSources* sources)
+{
+    prepared = PreparedPages();
+    const int pages = PageCount(album.Settings, album.Images.Count());
+    if (progress) {
+        progress->Done = 0;
+        progress->Total = 2 * pages;
     }
 
+    // Every page composed and every file test done before anything is written.
+    ComposedPages composed;
+    Result result = Compose(album, outputPath, composed, progress, sources, 0);
+    if (!result.Ok())
+        return result;
+
     // Then every page to its temporary file, synced; the paths themselves are still untouched.
-    // The files are written on several threads at once: most of the time goes to waiting for
-    // each file's sync, and the file system takes many syncs together.
+    // What interrupted Creates left beside the pages goes first, with one look through the
+    // folder for all of them. The files are written on several threads at once: most of the
+    // time goes to waiting for each file's sync, and the file system takes many syncs together.
     const QByteArray signature = PageWriter::PageSignature();
-    prepared.Files.resize(contents.size());
-    std::vector<Files::ReplaceResult> outcomes(contents.size());
+    prepared.Paths = std::move(composed.Paths);
+    const QStringList& paths = prepared.Paths;
+    Files::RemoveLeftovers(paths, signature);
+    prepared.Files.resize(size_t(pages));
+    std::vector<Files::ReplaceResult> outcomes(static_cast<size_t>(pages));
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
-    const auto work = [&] {
-        for (int i = next++; i < result.Pages; i = next++) {
+    RunOnThreads(std::clamp(4 * int(std::thread::hardware_concurrency()), 4, 32), pages, [&] {
+        for (int i = next++; i < pages; i = next++) {
             if (failed || Cancelled(progress))
                 return;
-            outcomes[size_t(i)] = prepared.Files[size_t(i)].Prepare(prepared.Paths[i], contents[size_t(i)], signature);
-            contents[size_t(i)] = QByteArray();
+            QByteArray& content = composed.Contents[size_t(i)];
+            outcomes[size_t(i)] = prepared.Files[size_t(i)].Prepare(paths[i], content, signature,
+                                                                    Files::Leftovers::RemovedBefore);
+            content = QByteArray();
             if (!outcomes[size_t(i)].Ok()) {
                 failed = true;
                 return;
             }
             Step(progress);
         }
-    };
-    const int threads = std::clamp(4 * int(std::thread::hardware_concurrency()), 4, 32);
-    std::vector<std::thread> workers;
-    for (int t = 1; t < std::min(threads, result.Pages); ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
+    });
 
     if (Cancelled(progress)) {
         prepared = PreparedPages();
         result.Cancelled = true;
         return result;
     }
-    for (int number = 1; number <= result.Pages; ++number) {
+    for (int number = 1; number <= pages; ++number) {
         const Files::ReplaceResult& replaced = outcomes[size_t(number - 1)];
         if (replaced.Ok())
             continue;
@@ -256,11 +332,17 @@ QStringList UnlinkedPages(const QString& firstPage, int pages)
     const QString folder = Paths::DirectoryOf(firstPage);
     const QRegularExpression pattern(QStringLiteral("^%1-([1-9][0-9]{0,8})%2$")
                                          .arg(QRegularExpression::escape(stem), QRegularExpression::escape(extension)));
+    const QString start = stem + QLatin1Char('-');
     const QByteArray signature = PageWriter::PageSignature();
     std::map<int, QString> found;
-    const QStringList names = QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
-                                  .entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    // A page's folder may hold tens of thousands of pictures: the names are taken as the folder
+    // gives them, unsorted, and only those that begin and end as pages do go to the pattern.
+    QDirIterator names(folder.isEmpty() ? QStringLiteral(".") : folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (names.hasNext()) {
+        names.next();
+        const QString name = names.fileName();
+        if (!name.startsWith(start) || !name.endsWith(extension))
+            continue;
         const QRegularExpressionMatch match = pattern.match(name);
         if (!match.hasMatch())
             continue;

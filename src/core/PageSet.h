@@ -59,16 +59,30 @@ struct Result {
     QString UnlinkedMessage() const;
 };
 
+// Every page composed and encoded, every file test done; nothing written yet.
+struct ComposedPages {
+    QStringList Paths;
+    std::vector<QByteArray> Contents;  // each page in code page 932
+};
+
+// Sets outputPath to OutputFile and composes every page of the album on up to threads threads
+// at once (0: one for each core). Each page's grid takes up the list where the pages before it
+// leave the cursors, which is known without composing them, so the pages come out the same
+// for any number of threads; a failure is about the first page that fails. A set Cancel stops
+// it with Cancelled. Touches no file. progress, sources: as for PreparePages.
+Result ComposePages(const Album& album, QString& outputPath, ComposedPages& composed, Progress* progress = nullptr,
+                    const PageWriter::ImageSources* sources = nullptr, int threads = 0);
+
 // Every page composed and written to its temporary file, not yet in place.
 struct PreparedPages {
     QStringList Paths;
     std::vector<Files::PreparedReplacement> Files;
 };
 
-// Sets outputPath to OutputFile and composes and prepares every page of the album; nothing at
-// the pages' paths changes. May run on any thread; progress may be null. A set Cancel stops it
-// with Cancelled, and the temporary files are removed.
-// sources: as for WriteAlbumPage.
+// Sets outputPath to OutputFile, composes every page of the album (ComposePages) and writes
+// each to its temporary file; nothing at the pages' paths changes. May run on any thread;
+// progress may be null. A set Cancel stops it with Cancelled, and the temporary files are
+// removed. sources: as for WriteAlbumPage.
 Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared,
                     Progress* progress = nullptr, const PageWriter::ImageSources* sources = nullptr);
 

@@ -5,6 +5,7 @@
 #include "core/AtomicFile.h"
 #include "core/PageSet.h"
 #include "core/PageWriter.h"
+#include "core/TextEncoding.h"
 
 #include "pagewriter_support.h"
 
@@ -13,12 +14,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace PageWriterTestSupport;
 
 using AlbumBuilder = Album (*)(const AlbumTree&);
 Q_DECLARE_METATYPE(AlbumBuilder)
+Q_DECLARE_METATYPE(QList<int>)
 
 namespace {
 
@@ -107,6 +113,48 @@ Album BlankRulesOnePage(const AlbumTree& tree)
     return album;
 }
 
+// count images on pages of rows by columns, taken in turn from pictures of every kind the
+// tests of a cell tell apart (present, missing, empty, a folder, in other folders, names to be
+// escaped), with comments that need escaping or are empty; eight kinds against the pages'
+// cells put each kind at the start and end of some page. Both blank rules on when blank.
+Album MixedPages(const AlbumTree& tree, int rows, int columns, int count, bool blank)
+{
+    static const char* const pictures[] = {"album/a.gif",   "album/missing.gif", "album/empty.gif",
+                                           "album/dir.gif", "album/sub/b.gif",   "album/a%b\"c#d&e?f.gif",
+                                           "pics/c.gif",    "pics/写真.jpg"};
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.Rows = qint16(rows);
+    s.Columns = qint16(columns);
+    s.BlankEmptyCells = blank;
+    s.BlankMissingFiles = blank;
+    s.Home.Target = tree.At(QStringLiteral("index.htm"));
+    for (int i = 0; i < count; ++i) {
+        const QString comment = i % 3 == 2 ? QString() : QStringLiteral("写真 %1 <&>").arg(i);
+        AddImage(album, tree.At(QString::fromUtf8(pictures[i % 8])), comment);
+    }
+    return album;
+}
+
+// The pages of an album composed one after the other, each taking up the cursors where the
+// page before left them, and encoded as they are written.
+std::vector<QByteArray> PagesComposedInTurn(const Album& album, const PageWriter::ImageSources* sources)
+{
+    const int pages = PageSet::PageCount(album.Settings, album.Images.Count());
+    std::vector<QByteArray> contents;
+    PageWriter::GridCursors cursors;
+    for (int number = 1; number <= pages; ++number) {
+        PageWriter::WriteResult error;
+        const QString text = PageWriter::ComposeAlbumPage(
+            album, PageSet::PagePath(album.Settings.OutputFile, number),
+            PageSet::LinksOfPage(album.Settings, number, pages), cursors, &error, sources);
+        if (!error.Ok())
+            return {};
+        contents.push_back(TextEncoding::ToCodePage932(text));
+    }
+    return contents;
+}
+
 // Files in the page's folder whose names are those of interrupted replacements.
 QStringList PartialFiles(const QString& folder)
 {
@@ -129,6 +177,11 @@ private slots:
     void onePageIsTodaysPage();
     void failureBeforePlacingLeavesEveryPage_data();
     void failureBeforePlacingLeavesEveryPage();
+    void pagesComposedAtOnceAreThePagesComposedInTurn_data();
+    void pagesComposedAtOnceAreThePagesComposedInTurn();
+    void firstFailingPageIsNamed_data();
+    void firstFailingPageIsNamed();
+    void leftoversOfEveryPageAreRemoved();
     void cancelLeavesEveryPage();
     void pagesOfALongerRunAreNamedNotDeleted();
     void preparedReplacementTouchesNothingUntilCommit();
@@ -328,6 +381,182 @@ void TestPageSet::failureBeforePlacingLeavesEveryPage()
     QVERIFY2(message.contains(QStringLiteral("どのページも以前のまま")), qPrintable(message));
     QCOMPARE(Snapshot(root.path()), before);
     QCOMPARE(PartialFiles(folder), QStringList());
+}
+
+void TestPageSet::pagesComposedAtOnceAreThePagesComposedInTurn_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("images");
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<bool>("sources");
+    QTest::addColumn<int>("threads");  // 0: one for each core
+    QTest::addColumn<int>("pages");
+    QTest::newRow("2 x 3, blank cells, the list ending inside a page, 4 threads")
+        << 2 << 3 << 23 << true << false << 4 << 4;
+    QTest::newRow("the same on one thread") << 2 << 3 << 23 << true << false << 1 << 4;
+    QTest::newRow("no blank rules, every core") << 2 << 3 << 23 << false << false << 0 << 4;
+    QTest::newRow("1 x 1: a page for each image") << 1 << 1 << 9 << true << false << 3 << 9;
+    QTest::newRow("the last page full") << 2 << 2 << 16 << true << false << 5 << 4;
+    QTest::newRow("more threads than pages") << 3 << 3 << 10 << true << false << 8 << 2;
+    QTest::newRow("grid images shown through smaller pictures") << 2 << 3 << 23 << true << true << 4 << 4;
+}
+
+void TestPageSet::pagesComposedAtOnceAreThePagesComposedInTurn()
+{
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(int, images);
+    QFETCH(bool, blank);
+    QFETCH(bool, sources);
+    QFETCH(int, threads);
+    QFETCH(int, pages);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    AlbumTree tree;
+    QString error;
+    QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
+    const Album album = MixedPages(tree, rows, columns, images, blank);
+    PageWriter::ImageSources shown;
+    if (sources) {
+        shown.insert(tree.At(QStringLiteral("album/a.gif")), tree.At(QStringLiteral("pics/c.gif")));
+        shown.insert(tree.At(QStringLiteral("pics/写真.jpg")), tree.At(QStringLiteral("album/sub/b.gif")));
+    }
+    const auto before = Snapshot(root.path());
+
+    const std::vector<QByteArray> expected = PagesComposedInTurn(album, sources ? &shown : nullptr);
+    QCOMPARE(int(expected.size()), pages);
+
+    QString outputPath;
+    PageSet::ComposedPages composed;
+    PageSet::Progress progress;
+    const PageSet::Result result =
+        PageSet::ComposePages(album, outputPath, composed, &progress, sources ? &shown : nullptr, threads);
+    QVERIFY2(result.Ok(), qPrintable(result.Message()));
+    QCOMPARE(result.Pages, pages);
+    QCOMPARE(progress.Done.load(), pages);
+    QCOMPARE(progress.Total.load(), pages);
+    QCOMPARE(composed.Paths.size(), qsizetype(pages));
+    QCOMPARE(int(composed.Contents.size()), pages);
+    for (int page = 1; page <= pages; ++page) {
+        QCOMPARE(composed.Paths[page - 1], PageSet::PagePath(tree.Page, page));
+        const QString difference = FirstDifference(expected[size_t(page - 1)], composed.Contents[size_t(page - 1)]);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(page).arg(difference)));
+    }
+    QCOMPARE(Snapshot(root.path()), before);  // composing writes nothing
+}
+
+void TestPageSet::firstFailingPageIsNamed_data()
+{
+    // Pages of one row by two columns, ten images: five pages.
+    QTest::addColumn<QList<int>>("loops");    // pages whose first image is a link that leads to itself
+    QTest::addColumn<QList<int>>("folders");  // pages whose path is a folder
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("failedPage");
+    QTest::addColumn<bool>("folderReason");
+    QTest::newRow("file tests fail on pages 2 and 4, five threads") << QList<int>{2, 4} << QList<int>{} << 5 << 2
+                                                                    << false;
+    QTest::newRow("the same on one thread") << QList<int>{2, 4} << QList<int>{} << 1 << 2 << false;
+    QTest::newRow("a file test on page 3 before a folder at page 4") << QList<int>{3} << QList<int>{4} << 5 << 3
+                                                                     << false;
+    QTest::newRow("a folder at page 2 before file tests on 3 and 5") << QList<int>{3, 5} << QList<int>{2} << 3 << 2
+                                                                     << true;
+    QTest::newRow("only the last page") << QList<int>{5} << QList<int>{} << 0 << 5 << false;
+}
+
+void TestPageSet::firstFailingPageIsNamed()
+{
+    QFETCH(QList<int>, loops);
+    QFETCH(QList<int>, folders);
+    QFETCH(int, threads);
+    QFETCH(int, failedPage);
+    QFETCH(bool, folderReason);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    AlbumTree tree;
+    QString error;
+    QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
+    // A file test of a link that leads to itself fails for a reason other than a missing file,
+    // for any user.
+    const QString loop = tree.At(QStringLiteral("album/loop.gif"));
+    QVERIFY(QFile::link(QStringLiteral("loop.gif"), loop));
+    Album album = StartAlbum(tree);
+    album.Settings.Rows = 1;
+    album.Settings.Columns = 2;
+    for (int i = 0; i < 10; ++i) {
+        const bool looping = i % 2 == 0 && loops.contains(i / 2 + 1);
+        AddImage(album, looping ? loop : tree.At(QStringLiteral("album/a.gif")), QStringLiteral("%1").arg(i));
+    }
+    for (int page : folders)
+        QVERIFY(QDir().mkpath(PageSet::PagePath(tree.Page, page)));
+    const auto before = Snapshot(root.path());
+
+    QString outputPath;
+    PageSet::ComposedPages composed;
+    const PageSet::Result result = PageSet::ComposePages(album, outputPath, composed, nullptr, nullptr, threads);
+    QVERIFY(!result.Ok());
+    QVERIFY(!result.Cancelled);
+    QCOMPARE(result.Pages, 5);
+    QCOMPARE(result.Page, failedPage);
+    QCOMPARE(result.Write.Path, PageSet::PagePath(tree.Page, failedPage));
+    const QString message = result.Message();
+    QVERIFY2(message.contains(QStringLiteral("5 ページ中 %1 ページ目").arg(failedPage)), qPrintable(message));
+    const QString reason = folderReason ? QStringLiteral("Is a directory") : QString::fromLocal8Bit(std::strerror(ELOOP));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("どのページも以前のまま")), qPrintable(message));
+    QCOMPARE(Snapshot(root.path()), before);
+
+    // A Create stops at the same page, with every path as it was.
+    const PageSet::Result written = PageSet::WritePages(album, outputPath);
+    QCOMPARE(written.Page, failedPage);
+    QCOMPARE(written.Message(), message);
+    QCOMPARE(Snapshot(root.path()), before);
+}
+
+void TestPageSet::leftoversOfEveryPageAreRemoved()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    AlbumTree tree;
+    QString error;
+    QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
+    const Album album = ThreePages(tree);
+    const QString folder = QFileInfo(tree.Page).path() + QLatin1Char('/');
+
+    // What interrupted Creates left beside each of the three pages, with a start of a page.
+    const QByteArray start = "<html>\r\n\r\n";
+    QStringList removed;
+    for (int page = 1; page <= 3; ++page) {
+        const QString name = Files::PartialFileName(QFileInfo(PageSet::PagePath(tree.Page, page)).fileName(),
+                                                    0x1234abc0u + quint32(page));
+        QVERIFY(WriteFile(folder + name, start));
+        removed << name;
+    }
+    // And what stays: a leftover of a page this Create does not write, the user's own notes
+    // under the pattern, and the file of a Create that is still running (it holds a lock).
+    const QString fourth = Files::PartialFileName(QStringLiteral("page-4.htm"), 0x00000004u);
+    const QString notes = Files::PartialFileName(QStringLiteral("page-2.htm"), 0x0000000au);
+    const QString running = Files::PartialFileName(QStringLiteral("page-3.htm"), 0x0000000bu);
+    QVERIFY(WriteFile(folder + fourth, start));
+    QVERIFY(WriteFile(folder + notes, "my notes\n"));
+    QVERIFY(WriteFile(folder + running, start));
+    const int lock = ::open(QFile::encodeName(folder + running).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+
+    QString outputPath;
+    const PageSet::Result result = PageSet::WritePages(album, outputPath);
+    ::close(lock);
+    QVERIFY2(result.Ok(), qPrintable(result.Message()));
+    QStringList kept = PartialFiles(folder);
+    kept.sort();
+    QStringList expected{fourth, notes, running};
+    expected.sort();
+    QCOMPARE(kept, expected);
+    QCOMPARE(ReadFile(folder + notes), QByteArray("my notes\n"));
+    QVERIFY(ReadFile(PageSet::PagePath(tree.Page, 3)).startsWith("<html>\r\n"));
 }
 
 void TestPageSet::cancelLeavesEveryPage()

@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QColor>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -60,6 +63,7 @@ private slots:
     void writeMakesThePageTheWindowWould();
     void writeToAnotherPage();
     void writeEveryPageOfAnAlbumOfSeveral();
+    void writeMakesThumbnailsAndNamesUnreadablePhotos();
     void failuresSayWhyAndKeepTheEarlierPage_data();
     void failuresSayWhyAndKeepTheEarlierPage();
     void helpAndVersionNeedNoDisplay();
@@ -127,6 +131,35 @@ void TestCommandLine::writeEveryPageOfAnAlbumOfSeveral()
         QCOMPARE(page, expected);
     }
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("page-4.htm"))));
+}
+
+// With thumbnails on, --write makes them as the window's Create does: the page shows them and
+// links the photos; a photo that cannot be read is shown as it is and named on standard error,
+// and the page is still written.
+void TestCommandLine::writeMakesThumbnailsAndNamesUnreadablePhotos()
+{
+    QTemporaryDir dir;
+    Album album = SmallAlbum(dir.path());
+    album.Settings.MakeThumbnails = true;
+    album.Images.Clear();
+    QImage photo(1200, 900, QImage::Format_RGB32);
+    photo.fill(QColor(200, 120, 40));
+    QVERIFY(photo.save(dir.filePath(QStringLiteral("photo.jpg")), "JPG"));
+    QVERIFY(Fixture::WriteFile(dir.filePath(QStringLiteral("broken.jpg")), QByteArray("\xFF\xD8\xFF\xE0 not a photo")));
+    album.Images.Append({dir.filePath(QStringLiteral("photo.jpg")), QStringLiteral("写真")});
+    album.Images.Append({dir.filePath(QStringLiteral("broken.jpg")), QStringLiteral("壊れた")});
+    const QString albumPath = dir.filePath(QStringLiteral("a.quillory"));
+    QVERIFY(AlbumFile::Save(album, albumPath).Ok);
+
+    const Outcome outcome = Run({QStringLiteral("--write"), albumPath}, dir.path());
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(outcome.err.contains(QStringLiteral("broken.jpg")), qPrintable(outcome.err));
+    const QByteArray page = Fixture::ReadFile(dir.filePath(QStringLiteral("page.htm")));
+    QVERIFY(page.contains("        <a href=\"photo.jpg\"\r\n           ><img src=\"page_thumbs/"));
+    QVERIFY(page.contains("        <a href=\"broken.jpg\"\r\n           ><img src=\"broken.jpg\""));
+    const QStringList made = QDir(dir.filePath(QStringLiteral("page_thumbs"))).entryList(QDir::Files);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(QImageReader(dir.filePath(QStringLiteral("page_thumbs/")) + made.first()).size(), QSize(267, 200));
 }
 
 void TestCommandLine::failuresSayWhyAndKeepTheEarlierPage_data()

@@ -123,6 +123,10 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         }
         workOf[size_t(i)] = it.value();
     }
+    // Progress counts photos of the list, the ones that share a file with another too.
+    std::vector<int> shares(work.size(), 0);
+    for (const qsizetype index : workOf)
+        ++shares[size_t(index)];
 
     struct Done {
         Thumbnails::Outcome Outcome;
@@ -133,7 +137,6 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
     const PreviewStop stop = [&failed, progress] {
         return failed.load(std::memory_order_relaxed) || (progress && progress->Cancel.load(std::memory_order_relaxed));
     };
-    std::atomic<int> photosDone{0};
     const auto run = [&](size_t index) {
         Done& done = results[index];
         if (stop()) {
@@ -147,12 +150,8 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
             if (done.Outcome.State == Thumbnails::Outcome::Status::WriteFailed)
                 failed = true;
         }
-        if (progress) {
-            // Progress counts photos of the list, the ones that share a file with this one too.
-            const int share = int(std::count(workOf.begin(), workOf.end(), qsizetype(index)));
-            progress->Done.fetch_add(share);
-        }
-        photosDone.fetch_add(1);
+        if (progress)
+            progress->Done.fetch_add(shares[index]);
     };
 
     const int workers = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());

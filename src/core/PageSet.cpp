@@ -295,8 +295,17 @@ Result CommitPages(const Album& album, PreparedPages& prepared)
     Result result;
     result.Pages = int(prepared.Paths.size());
     result.Write.Path = album.Settings.OutputFile;
+    // The renames touch no page above this Create's count: the earlier run's pages are looked
+    // for in the folder meanwhile.
+    std::thread looking;
+    if (album.Settings.SplitIntoPages) {
+        looking = std::thread(
+            [&result, &firstPage = album.Settings.OutputFile] { result.Unlinked = UnlinkedPages(firstPage, result.Pages); });
+    }
     qsizetype failed = -1;
     const Files::ReplaceResult replaced = Files::CommitReplacements(prepared.Files, &failed);
+    if (looking.joinable())
+        looking.join();
     if (!replaced.Ok()) {
         result.Write.Error = PageWriter::WriteError::CannotWrite;
         result.Write.Path = prepared.Paths.value(failed);
@@ -307,8 +316,6 @@ Result CommitPages(const Album& album, PreparedPages& prepared)
         result.PagesInPlace = replaced.FailedStep == Files::ReplaceStep::SyncFolder ? result.Pages : int(failed);
     }
     prepared = PreparedPages();
-    if (album.Settings.SplitIntoPages)
-        result.Unlinked = UnlinkedPages(album.Settings.OutputFile, result.Pages);
     return result;
 }
 

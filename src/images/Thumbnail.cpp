@@ -92,7 +92,8 @@ bool StopWanted(const PreviewStop& stop)
     return stop && stop();
 }
 
-// The whole file, read a few megabytes at a time with stop asked between reads.
+// The whole file, read a few megabytes at a time with stop asked between reads; a file that is
+// not a JPEG, PNG or BMP is not read beyond its first bytes (failure is then AsIs).
 bool ReadPhoto(const QString& path, const PreviewStop& stop, QByteArray& bytes, Outcome& failure)
 {
     if (!QFileInfo(path).isFile()) {
@@ -102,6 +103,11 @@ bool ReadPhoto(const QString& path, const PreviewStop& stop, QByteArray& bytes, 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         failure = Unreadable(file.errorString());
+        return false;
+    }
+    // Only the pictures that get a thumbnail are read further.
+    if (KindOf(file.peek(16)) == Kind::Other) {
+        failure = AsIs();
         return false;
     }
     const qint64 size = file.size();
@@ -435,22 +441,16 @@ QString UpToDate(const QString& photoPath, const QString& folder, QSize box)
         return QString();
     const QDateTime photoTime = photo.lastModified();
     const QString base = folder + BaseNameFor(photoPath, box);
-    QString best;
-    QDateTime bestTime;
+    // The other kind's file is removed whenever a thumbnail is made: both stand only when that
+    // removal failed, and then either will do.
     for (const bool png : {false, true}) {
         const QString path = base + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
         const QFileInfo thumbnail(path);
-        if (!thumbnail.isFile() || thumbnail.isSymLink())
-            continue;
-        const QDateTime time = thumbnail.lastModified();
-        if (time <= photoTime || (!best.isEmpty() && time <= bestTime))
-            continue;
-        if (!ThumbnailCodec::EndsComplete(TailOf(path, thumbnail.size()), png))
-            continue;
-        best = path;
-        bestTime = time;
+        if (thumbnail.isFile() && !thumbnail.isSymLink() && thumbnail.lastModified() > photoTime &&
+            ThumbnailCodec::EndsComplete(TailOf(path, thumbnail.size()), png))
+            return path;
     }
-    return best;
+    return QString();
 }
 
 Outcome Make(const QString& photoPath, const QString& folder, QSize box, const PreviewStop& stop)

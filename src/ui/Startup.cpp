@@ -1,5 +1,6 @@
 #include "ui/Startup.h"
 
+#include "ui/DeferredIconStyle.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ void InstallQtJapanese()
 void Main(const QString& albumPath)
 {
     InstallQtJapanese();
+    QApplication::setStyle(new DeferredIconStyle);
 
     // Building the window runs its load handler, which puts every start value into the
     // controls before it is shown. The window lives until the application quits: closing it

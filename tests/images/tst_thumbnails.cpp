@@ -19,10 +19,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 using namespace PreviewFixture;
 
@@ -155,6 +157,7 @@ private slots:
     void stopLeavesNothing_data();
     void stopLeavesNothing();
     void cancelBeforeStart();
+    void cancelWhileRunning();
 };
 
 void TestThumbnails::sizes_data()
@@ -769,6 +772,39 @@ void TestThumbnails::cancelBeforeStart()
     QVERIFY(made.Sources.isEmpty());
     QCOMPARE(progress.Total.load(), 6);
     QVERIFY(Entries(PageThumbnails::FolderFor(dir.filePath("index.htm"))).isEmpty());
+}
+
+void TestThumbnails::cancelWhileRunning()
+{
+    // Cancelled once the first photo is done, wherever the others are by then: what stays in
+    // the folder is whole thumbnails, and every one the result names is there. The photos are
+    // grainy, so that the rest of them take far longer than the cancel.
+    QTemporaryDir dir;
+    QStringList photos;
+    const QByteArray jpeg = GrainJpeg(3200, 2400, JpegOptions{});
+    for (int i = 0; i < 48; ++i)
+        photos << Write(dir, QStringLiteral("p%1.jpg").arg(i), jpeg);
+    const Album album = AlbumOf(dir.filePath("index.htm"), photos);
+    PageSet::Progress progress;
+    PageThumbnails::Made made;
+    std::unique_ptr<QThread> worker(QThread::create([&] { made = PageThumbnails::MakeFor(album, &progress, 2); }));
+    worker->start();
+    while (progress.Done.load() < 1 && !worker->isFinished())
+        QThread::yieldCurrentThread();
+    progress.Cancel = true;
+    QVERIFY(worker->wait());
+    QVERIFY(made.Cancelled);
+    QVERIFY(!made.Ok());
+    const QString folder = PageThumbnails::FolderFor(album.Settings.OutputFile);
+    const QStringList entries = Entries(folder);
+    QVERIFY(!entries.isEmpty());
+    QCOMPARE(entries.size(), made.Sources.size());
+    for (const QString& name : entries) {
+        QVERIFY2(!name.startsWith('.'), qPrintable(name));
+        QCOMPARE(QImage(folder + name).size(), QSize(267, 200));
+    }
+    for (const QString& thumbnail : made.Sources)
+        QVERIFY(entries.contains(QFileInfo(thumbnail).fileName()));
 }
 
 QTEST_GUILESS_MAIN(TestThumbnails)

@@ -1,10 +1,44 @@
 #include "ui/PageCreation.h"
 
 #include "core/PageWriter.h"
+#include "core/PathHelpers.h"
+#include "core/TextEncoding.h"
+#include "images/Thumbnail.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 namespace PageCreation {
+
+namespace {
+
+// The thumbnails that pages of an earlier, longer run still show: those pages are kept (they are
+// named to the user, not deleted), and so are the pictures they show. A thumbnail's name is
+// unique to its photo, so a page that names it shows it.
+void KeepWhatEarlierPagesShow(const QString& firstPage, const QStringList& unlinked, PageThumbnails::Made& made)
+{
+    if (unlinked.isEmpty())
+        return;
+    const QString folder = PageThumbnails::FolderFor(firstPage);
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.removeIf([](const QString& name) { return !Thumbnails::IsEngineFileName(name); });
+    for (const QString& page : unlinked) {
+        QFile file(page);
+        if (names.isEmpty() || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = TextEncoding::FromCodePage932(file.readAll());
+        for (qsizetype i = names.size() - 1; i >= 0; --i) {
+            if (!text.contains(names.at(i)))
+                continue;
+            // Kept as if a photo of this Create showed it.
+            made.Sources.insert(page + QLatin1Char('#') + names.at(i), folder + names.at(i));
+            names.removeAt(i);
+        }
+    }
+}
+
+}  // namespace
 
 QString Outcome::ErrorTitle() const
 {
@@ -75,8 +109,11 @@ Outcome Finish(Prepared& prepared)
     result.Pages.Unlinked = committed.Unlinked;
     // Only once every page is in place: until then the pages before may still show the
     // thumbnails that this Create no longer uses.
-    if (committed.Ok())
-        PageThumbnails::RemoveUnused(prepared.Source.Settings.OutputFile, result.Thumbnails);
+    if (committed.Ok()) {
+        PageThumbnails::Made kept = result.Thumbnails;
+        KeepWhatEarlierPagesShow(prepared.Source.Settings.OutputFile, committed.Unlinked, kept);
+        PageThumbnails::RemoveUnused(prepared.Source.Settings.OutputFile, kept);
+    }
     return result;
 }
 

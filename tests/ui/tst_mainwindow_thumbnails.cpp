@@ -74,6 +74,7 @@ private slots:
     void unwritableFolderStopsTheCreateBeforeThePage();
     void cancelLeavesThePageAsItWas();
     void optionOffClearsTheFolder();
+    void earlierPagesKeepTheirThumbnails();
 
 private:
     QString Site() const { return m_folder->path() + QStringLiteral("/site"); }
@@ -290,6 +291,43 @@ void TestMainWindowThumbnails::optionOffClearsTheFolder()
     QCOMPARE(cells.Sources, QStringList{"../trip/a.jpg"});
     QCOMPARE(QDir(Thumbnails()).entryList(QDir::Files), QStringList{"notes.txt"});
     QCOMPARE(ReadFile(own), QByteArray("mine"));
+}
+
+// Pages of an earlier, longer run are kept, and so are the thumbnails they show; a thumbnail
+// that no page shows any more goes.
+void TestMainWindowThumbnails::earlierPagesKeepTheirThumbnails()
+{
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        photos << m_folder->path() + QStringLiteral("/trip/p%1.jpg").arg(i);
+        QVERIFY(WritePhoto(photos.last(), 900, 600, "JPG"));
+    }
+    Album album = MakeAlbum(1, 1, photos);
+    album.Settings.SplitIntoPages = true;
+    m_window->LoadAlbum(album);
+    Create();
+    QVERIFY(m_dialogs->Prompts().isEmpty());
+    const QString third = PageSet::PagePath(Page(), 3);
+    const QStringList shownByThird = CellsOf(ReadFile(third)).Sources;
+    QCOMPARE(shownByThird.size(), 1);
+    const QString firstBefore = CellsOf(ReadFile(Page())).Sources.value(0);
+
+    // One photo now, at another size: its old thumbnail is no page's; pages 2 and 3 stay.
+    album.Images.Clear();
+    album.Images.Append(ImageEntry{photos[0], QStringLiteral("p0")});
+    album.Settings.ImageWidth = 120;
+    m_window->LoadAlbum(album);
+    Create();
+    const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.at(0).text.contains(QStringLiteral("index-3.htm")), qPrintable(shown.at(0).text));
+    QVERIFY(QFile::exists(Site() + QLatin1Char('/') + shownByThird[0]));
+    QVERIFY(QFile::exists(Site() + QLatin1Char('/') + CellsOf(ReadFile(PageSet::PagePath(Page(), 2))).Sources.value(0)));
+    const QString firstNow = CellsOf(ReadFile(Page())).Sources.value(0);
+    QVERIFY(firstNow != firstBefore);
+    QVERIFY(QFile::exists(Site() + QLatin1Char('/') + firstNow));
+    QVERIFY(!QFile::exists(Site() + QLatin1Char('/') + firstBefore));
+    QCOMPARE(QDir(Thumbnails()).entryList(QDir::Files).size(), 3);
 }
 
 QTEST_MAIN(TestMainWindowThumbnails)

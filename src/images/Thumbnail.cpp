@@ -508,6 +508,11 @@ Outcome Make(const QString& photoPath, const QString& folder, QSize box, const P
     QImage image = Oriented(Finished(std::move(picture), png), meta.Orientation);
     if (image.isNull())
         return Unreadable(QStringLiteral("not enough memory for the thumbnail"));
+    // Turning keeps the format; should it ever not, the writers still get theirs.
+    if (png)
+        image.convertTo(QImage::Format_ARGB32);
+    else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_Grayscale8)
+        image.convertTo(QImage::Format_RGB32);
     const bool gray = image.format() == QImage::Format_Grayscale8;
     // A profile that does not describe the thumbnail's pixels (a CMYK one, say) is left out.
     if (ThumbnailCodec::IccColourSpace(icc) != (gray ? QByteArrayLiteral("GRAY") : QByteArrayLiteral("RGB ")))

@@ -381,6 +381,8 @@ void TestThumbnails::kinds_data()
         << "b.png" << Png(opaque.convertToFormat(QImage::Format_ARGB32)) << Becomes::Jpeg << false;
     QTest::newRow("grey PNG") << "c.png" << Png(grayPicture) << Becomes::Jpeg << true;
     QTest::newRow("grey JPEG") << "d.jpg" << JpegBytes(opaque, grayJpeg) << Becomes::Jpeg << true;
+    QTest::newRow("grey JPEG turned half way")
+        << "d3.jpg" << WithOrientation(JpegBytes(opaque, grayJpeg), 3) << Becomes::Jpeg << true;
     QTest::newRow("progressive JPEG") << "e.jpg" << JpegBytes(opaque, progressive) << Becomes::Jpeg << false;
     QTest::newRow("BMP stored top row first") << "f.bmp" << BmpBytes(opaque, true) << Becomes::Jpeg << false;
     QTest::newRow("PNG named as a JPEG") << "g.jpg" << Png(transparent) << Becomes::Png << false;

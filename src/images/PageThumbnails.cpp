@@ -25,7 +25,7 @@ constexpr int MaxNamesListed = 20;
 
 QString WriteSentence(const QString& path, const QString& reason)
 {
-    return QStringLiteral("縮小画像を書き込めませんでした。\n%1\n\n理由: %2\n\nページは書き換えていません。")
+    return QStringLiteral("縮小画像を書き込めませんでした。\n%1\n\n理由: %2")
         .arg(QDir::toNativeSeparators(path), reason);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace PageCreation {
@@ -51,8 +52,13 @@ QString Outcome::ErrorMessage() const
 {
     if (Cancelled())
         return QString();
-    if (!Thumbnails.WriteFailure.isEmpty())
-        return Thumbnails.WriteFailure + QStringLiteral("\n\nページは書き込んでいません。以前のページはそのまま残っています。");
+    if (!Thumbnails.WriteFailure.isEmpty()) {
+        // No page was touched: say what stands at the first page's path.
+        const bool earlier = QFileInfo(Pages.Write.Path).isFile();
+        return Thumbnails.WriteFailure + QStringLiteral("\n\nページは書き込んでいません。")
+               + (earlier ? QStringLiteral("以前のページはそのまま残っています。")
+                          : QStringLiteral("ページは作成されていません。"));
+    }
     return Pages.Message();
 }
 
@@ -81,6 +87,7 @@ void Prepare(const Album& album, QString& outputPath, Prepared& prepared, Progre
         result.Thumbnails = PageThumbnails::MakeFor(album, progress ? &progress->Thumbnails : nullptr);
         if (!result.Thumbnails.Ok()) {
             outputPath = album.Settings.OutputFile;
+            result.Pages.Write.Path = outputPath;
             result.Pages.Pages = PageSet::PageCount(album.Settings, album.Images.Count());
             result.Pages.Cancelled = result.Thumbnails.Cancelled;
             return;

@@ -71,6 +71,7 @@ private slots:
     void optionIsOffAtStartAndKeptInTheAlbum();
     void createShowsThumbnailsAndLinksThePhotos();
     void unreadablePhotoIsShownAsItIsAndNamed();
+    void unwritableFolderStopsTheCreateBeforeThePage_data();
     void unwritableFolderStopsTheCreateBeforeThePage();
     void cancelLeavesThePageAsItWas();
     void optionOffClearsTheFolder();
@@ -211,11 +212,22 @@ void TestMainWindowThumbnails::unreadablePhotoIsShownAsItIsAndNamed()
     QVERIFY(cells.Sources[1].startsWith(QStringLiteral("index_thumbs/")));
 }
 
+void TestMainWindowThumbnails::unwritableFolderStopsTheCreateBeforeThePage_data()
+{
+    QTest::addColumn<bool>("earlier");  // a page stands at the path before the Create
+    QTest::addColumn<QString>("told");
+    QTest::newRow("earlier page kept") << true << "以前のページはそのまま残っています";
+    QTest::newRow("no page before") << false << "ページは作成されていません";
+}
+
 void TestMainWindowThumbnails::unwritableFolderStopsTheCreateBeforeThePage()
 {
+    QFETCH(bool, earlier);
+    QFETCH(QString, told);
     const QString photo = m_folder->path() + QStringLiteral("/trip/a.jpg");
     QVERIFY(WritePhoto(photo, 1200, 800, "JPG"));
-    QVERIFY(WriteFile(Page(), "earlier page\r\n"));
+    if (earlier)
+        QVERIFY(WriteFile(Page(), "earlier page\r\n"));
     // A file where the folder should be: no thumbnail can go there, whoever runs the test.
     QVERIFY(WriteFile(Thumbnails(), "a file of the user's"));
     m_window->LoadAlbum(MakeAlbum(1, 1, {photo}));
@@ -225,7 +237,11 @@ void TestMainWindowThumbnails::unwritableFolderStopsTheCreateBeforeThePage()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, ScriptedDialogs::Prompt::Error);
     QVERIFY2(shown.at(0).text.contains(QStringLiteral("index_thumbs")), qPrintable(shown.at(0).text));
-    QCOMPARE(ReadFile(Page()), QByteArray("earlier page\r\n"));
+    QVERIFY2(shown.at(0).text.contains(told), qPrintable(shown.at(0).text));
+    if (earlier)
+        QCOMPARE(ReadFile(Page()), QByteArray("earlier page\r\n"));
+    else
+        QVERIFY(!QFile::exists(Page()));
     QCOMPARE(ReadFile(Thumbnails()), QByteArray("a file of the user's"));
     QVERIFY(m_window->findChild<QPushButton*>(QStringLiteral("BTN(0)"))->isEnabled());
 }

@@ -4,10 +4,11 @@
 //
 //   bench_thumbnails [--runs N] [--photos N] [--distinct N] [--dir FOLDER]
 //
-// The photos (6000 × 4000 JPEGs, 4:2:0 at quality 92, smooth gradients with sensor-like grain
-// on every channel so that they weigh what a camera's weigh; one in eight carries an
-// orientation tag of a quarter turn) are written into FOLDER (a temporary folder by default,
-// removed at the end): --distinct pictures made in parallel, copied to --photos files.
+// The photos (6000 × 4000 JPEGs, 4:2:0 at quality 92, gradients with patches of detail and
+// sensor-like grain on every channel, so that they weigh what a camera's weigh and their
+// thumbnails what a scene's weigh; one in eight carries an orientation tag of a quarter turn)
+// are written into FOLDER (a temporary folder by default, removed at the end): --distinct
+// pictures made in parallel, copied to --photos files.
 // Printed, as medians over --runs repetitions: the floor and the thumbnails on all cores and on
 // 2, with their ratio; the page's weight today (every photo the grid shows) against the
 // thumbnails' weight at the default image size of 150 × 100; a second Create with nothing
@@ -69,7 +70,19 @@ QByteArray CameraPhoto(int seed)
     PreviewFixture::JpegOptions options;
     options.Quality = 92;
     const int shift = seed * 37;
-    QByteArray jpeg = PreviewFixture::JpegBytes(PhotoWidth, PhotoHeight, options, [shift](int y, unsigned char* line) {
+    // Detail at every scale down to the thumbnail's pixels, as a scene has: patches of 24 pixels
+    // of their own brightness, besides the grain of single pixels.
+    constexpr int Patch = 24;
+    const int columns = PhotoWidth / Patch + 1;
+    auto patches = std::make_shared<std::vector<signed char>>(size_t(columns) * (PhotoHeight / Patch + 1));
+    quint32 patchState = 88172645u ^ quint32(seed * 40503u);
+    for (signed char& patch : *patches) {
+        patchState ^= patchState << 13;
+        patchState ^= patchState >> 17;
+        patchState ^= patchState << 5;
+        patch = (signed char)(int(patchState % 61u) - 30);
+    }
+    QByteArray jpeg = PreviewFixture::JpegBytes(PhotoWidth, PhotoHeight, options, [shift, patches, columns](int y, unsigned char* line) {
         quint32 state = 2463534242u ^ quint32((y + shift) * 2654435761u);
         auto noise = [&state] {
             state ^= state << 13;
@@ -77,12 +90,15 @@ QByteArray CameraPhoto(int seed)
             state ^= state << 5;
             return int(state % 25u) - 12;
         };
+        const signed char* row = patches->data() + size_t(y / Patch) * size_t(columns);
         for (int x = 0; x < PhotoWidth; ++x) {
             const int band = ((x + y + shift * 13) / 700) % 2 ? 25 : 0;
-            line[3 * x] = (unsigned char)std::clamp(30 + 170 * x / PhotoWidth + band + noise(), 0, 255);
-            line[3 * x + 1] = (unsigned char)std::clamp(50 + (130 + shift % 60) * y / PhotoHeight + noise(), 0, 255);
-            line[3 * x + 2] =
-                (unsigned char)std::clamp(210 - 160 * (x + y) / (PhotoWidth + PhotoHeight) - band + noise(), 0, 255);
+            const int patch = row[x / Patch];
+            line[3 * x] = (unsigned char)std::clamp(30 + 170 * x / PhotoWidth + band + patch + noise(), 0, 255);
+            line[3 * x + 1] =
+                (unsigned char)std::clamp(50 + (130 + shift % 60) * y / PhotoHeight + patch + noise(), 0, 255);
+            line[3 * x + 2] = (unsigned char)std::clamp(
+                210 - 160 * (x + y) / (PhotoWidth + PhotoHeight) - band + patch / 2 + noise(), 0, 255);
         }
     });
     return seed % 8 == 7 ? PreviewFixture::WithOrientation(jpeg, 6) : jpeg;

@@ -694,6 +694,7 @@ void TestThumbnails::writeFailure_data()
     QTest::addColumn<QString>("obstacle");
     QTest::newRow("a file where the folder goes") << "folder";
     QTest::newRow("a folder where a thumbnail goes") << "thumbnail";
+    QTest::newRow("a folder that may not be written") << "read-only";
 }
 
 void TestThumbnails::writeFailure()
@@ -708,9 +709,19 @@ void TestThumbnails::writeFailure()
     if (obstacle == "folder") {
         Write(dir, "index_thumbs", "in the way");
         failedPath = folder;
-    } else {
+    } else if (obstacle == "thumbnail") {
         failedPath = folder + Thumbnails::BaseNameFor(photo, PageThumbnails::BoxFor(album.Settings)) + ".jpg";
         QVERIFY(QDir().mkpath(failedPath));
+    } else {
+        failedPath = folder + Thumbnails::BaseNameFor(photo, PageThumbnails::BoxFor(album.Settings)) + ".jpg";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QFile probe(folder + "probe");
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("this user may write into a read-only folder");
+        }
     }
     const PageThumbnails::Made made = PageThumbnails::MakeFor(album);
     QVERIFY(!made.Ok());
@@ -722,6 +733,11 @@ void TestThumbnails::writeFailure()
         // The system's reason is named, and nothing but the obstacle is in the folder.
         QVERIFY(made.WriteFailure.contains("directory", Qt::CaseInsensitive));
         QCOMPARE(Entries(folder), QStringList{QFileInfo(failedPath).fileName()});
+    }
+    if (obstacle == "read-only") {
+        QVERIFY(made.WriteFailure.contains("permission", Qt::CaseInsensitive));
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(Entries(folder).isEmpty());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "images/PhotoDate.h"
 
+#include "images/Exiv2Setup.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,24 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace PhotoDate {
 
 namespace {
-
-// The metadata library keeps a few things of its own for the whole process: its XMP toolkit
-// must be set up once before threads read files, and it writes warnings about odd files to
-// the standard error stream unless told not to.
-void PrepareLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-    });
-}
 
 std::optional<QDateTime> ParseExifDate(const std::string& text)
 {
@@ -44,7 +33,7 @@ std::optional<QDateTime> ParseExifDate(const std::string& text)
 
 std::optional<QDateTime> ReadDateTimeOriginal(const QString& path)
 {
-    PrepareLibrary();
+    Exiv2Setup::Prepare();
     try {
         const std::string name = QFile::encodeName(path).toStdString();
         const std::unique_ptr<Exiv2::Image> image(Exiv2::ImageFactory::open(name, false).release());
@@ -74,7 +63,7 @@ std::optional<QDateTime> DateTaken(const QString& path)
 
 std::vector<std::optional<QDateTime>> DatesTaken(const QStringList& paths)
 {
-    PrepareLibrary();
+    Exiv2Setup::Prepare();
     std::vector<std::optional<QDateTime>> dates(size_t(paths.size()));
     // Reading metadata waits mostly on the disk: a few readers at once keep it busy.
     const int workers = int(std::clamp<qsizetype>(std::min<qsizetype>(paths.size() / 16, 8), 1, 8));

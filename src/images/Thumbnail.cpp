@@ -1,5 +1,7 @@
 #include "images/Thumbnail.h"
 
+#include "images/Exiv2Setup.h"
+
 #include "images/JpegPreview.h"
 #include "images/PngChunks.h"
 #include "images/Preview.h"
@@ -22,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 namespace Thumbnails {
@@ -142,13 +143,7 @@ struct Metadata {
 
 Metadata ReadMetadata(const QByteArray& bytes)
 {
-    // The library's process-wide setup, once before threads read files: its XMP toolkit, and
-    // no warnings about odd files on the standard error stream.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-    });
+    Exiv2Setup::Prepare();
     Metadata metadata;
     try {
         const std::unique_ptr<Exiv2::Image> image(

@@ -1,5 +1,6 @@
 #include "images/Thumbnail.h"
 
+#include "images/DecodeMemory.h"
 #include "images/Exiv2Setup.h"
 
 #include "images/JpegPreview.h"
@@ -212,7 +213,18 @@ QString TooLarge()
 struct Picture {
     QImage Image;         // as stored
     QSize Target;         // the thumbnail's size, as stored (before the orientation is applied)
+    DecodeMemory::Hold Memory;  // what a large decode took of the shared budget, while it lasts
 };
+
+// Takes what a large decode will need from the budget that all thumbnails share, waiting while
+// the others hold it; false once stop says true.
+bool TakeMemory(qint64 bytes, const PreviewStop& stop, Picture& out)
+{
+    if (!DecodeMemory::Shared().Take(bytes, stop))
+        return false;
+    out.Memory = DecodeMemory::Hold(DecodeMemory::Shared(), bytes);
+    return true;
+}
 
 Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, const PreviewStop& stop, Picture& out)
 {
@@ -238,7 +250,10 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, con
         out.Image = std::move(decoded.Picture);
         return Failure(Outcome::Status::Made, QString());
     }
-    // Several scans, or CMYK: the preview's decoder, with its budget for the coefficients.
+    // Several scans, or CMYK: the preview's decoder, with its budget for the coefficients
+    // (two bytes a pixel of each component), which decodes at once share.
+    if (!TakeMemory(qint64(header.Width) * header.Height * std::max(header.Components, 1) * 2, stop, out))
+        return Stopped();
     StoppableBuffer device(bytes, stop);
     JpegPreviewResult result = DecodeJpegPreview(device, out.Target, JpegCoefficientBudget, stop);
     switch (result.State) {
@@ -269,6 +284,11 @@ Outcome DecodeWithQt(const QByteArray& bytes, const char* format, const Metadata
         size.setHeight(-size.height());
     if (size.isValid() && ClaimsTooManyPixels(size.width(), size.height()))
         return Unreadable(TooLarge());
+    // The picture and a converted copy of it, four bytes a pixel each; a header that tells no
+    // size counts as Qt's largest picture.
+    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 256LL * 1024 * 1024 / 4;
+    if (!TakeMemory(pixels * 8, stop, out))
+        return Stopped();
     QImage picture;
     const bool read = reader.read(&picture);
     if (device.Stopped())

@@ -9,6 +9,7 @@
 #include "core/PageSet.h"
 #include "core/PathHelpers.h"
 #include "core/TextEncoding.h"
+#include "images/DecodeMemory.h"
 #include "ScriptedDialogs.h"
 #include "ui/MainWindow.h"
 
@@ -186,6 +187,8 @@ void TestMainWindowThumbnails::createShowsThumbnailsAndLinksThePhotos()
         QVERIFY2(qAbs(size.width() - expected[i].width()) <= 1 && size.height() == expected[i].height(),
                  qPrintable(QStringLiteral("%1: %2 x %3").arg(path).arg(size.width()).arg(size.height())));
     }
+    // The PNG and the BMP took their share of the decoders' memory, and gave it back.
+    QCOMPARE(DecodeMemory::Shared().Held(), qint64(0));
     // The sizes on the page stay the cell's.
     QVERIFY(ReadFile(Page()).contains("                 width=\"150\"\r\n                 height=\"100\"\r\n"));
 }

@@ -1,0 +1,50 @@
+#include "images/DecodeMemory.h"
+
+#include <chrono>
+
+DecodeMemory& DecodeMemory::Shared()
+{
+    // A gigabyte: four decodes of Qt's largest picture (256 MB) at once, or a handful of
+    // 48-megapixel JPEGs in several scans.
+    static DecodeMemory memory(1024LL * 1024 * 1024);
+    return memory;
+}
+
+bool DecodeMemory::TryTake(qint64 bytes)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_held > 0 && m_held + bytes > m_budget)
+        return false;
+    m_held += bytes;
+    return true;
+}
+
+bool DecodeMemory::Take(qint64 bytes, const PreviewStop& stop)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_held == 0 || m_held + bytes <= m_budget) {
+            m_held += bytes;
+            return true;
+        }
+        if (stop && stop())
+            return false;
+        // Woken by every Give; the stop is asked now and then meanwhile.
+        m_given.wait_for(lock, std::chrono::milliseconds(20));
+    }
+}
+
+void DecodeMemory::Give(qint64 bytes)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held -= bytes;
+    }
+    m_given.notify_all();
+}
+
+qint64 DecodeMemory::Held() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_held;
+}

@@ -3,12 +3,16 @@
 // "--child"; the child runs the real start-up and reports the time of the first paint. As the
 // floor, it also launches itself with "--floor", which shows a minimal Qt Widgets window (a
 // label and a button in a layout); the two are started in turn, in the same run, so that both
-// see the same machine.
+// see the same machine. A third child, "--child-eager-icons", starts the window as it was started
+// before the style deferred the menu bar's overflow icon: the same steps, the style Qt picks.
 
 #include "Fixture.h"
+#include "ui/MainWindow.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -49,12 +53,21 @@ protected:
     }
 };
 
-int Child(int argc, char* argv[], bool floor)
+enum class Mode { Floor, Window, EagerIcons };
+
+int Child(int argc, char* argv[], Mode mode)
 {
     QApplication app(argc, argv);
     FirstPaint watcher;
     app.installEventFilter(&watcher);
-    if (floor) {
+    if (mode == Mode::EagerIcons) {
+        // The start-up's own steps, without its style.
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+        auto* window = new MainWindow;
+        window->show();
+    } else if (mode == Mode::Floor) {
         auto* window = new QWidget;
         auto* layout = new QVBoxLayout(window);
         layout->addWidget(new QLabel(QStringLiteral("Quillory")));
@@ -89,33 +102,41 @@ double Launch(const QProcessEnvironment& environment, const char* mode, QString&
 int main(int argc, char* argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
-        return Child(argc, argv, false);
+        return Child(argc, argv, Mode::Window);
+    if (argc > 1 && qstrcmp(argv[1], "--child-eager-icons") == 0)
+        return Child(argc, argv, Mode::EagerIcons);
     if (argc > 1 && qstrcmp(argv[1], "--floor") == 0)
-        return Child(argc, argv, true);
+        return Child(argc, argv, Mode::Floor);
 
     QCoreApplication app(argc, argv);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) && !environment.contains(QStringLiteral("DISPLAY")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    std::vector<double> times, floors, ratios;
+    std::vector<double> times, eager, floors, ratios, eagerRatios;
     QString platform;
     for (int run = 0; run < Runs; ++run) {
         const double floor = Launch(environment, "--floor", platform);
+        const double before = Launch(environment, "--child-eager-icons", platform);
         const double time = Launch(environment, "--child", platform);
-        if (floor < 0 || time < 0)
+        if (floor < 0 || time < 0 || before < 0)
             return 1;
         floors.push_back(floor);
         times.push_back(time);
+        eager.push_back(before);
         ratios.push_back(time / floor);
+        eagerRatios.push_back(before / floor);
     }
     const auto report = [](const char* what, const std::vector<double>& values) {
-        std::printf("  %-26s median %7.1f ms, fastest %7.1f ms, slowest %7.1f ms\n", what, Fixture::Median(values),
+        std::printf("  %-28s median %7.1f ms, fastest %7.1f ms, slowest %7.1f ms\n", what, Fixture::Median(values),
                     *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
     };
     std::printf("process start to first paint (platform %s), %d runs of each, in turn:\n", qPrintable(platform), Runs);
     report("minimal Qt Widgets window", floors);
+    report("main window, icons at once", eager);
     report("main window", times);
+    std::printf("  main window with its icons read at once / floor, median of the per-run ratios: %.2f\n",
+                Fixture::Median(eagerRatios));
     std::printf("  main window / floor, median of the per-run ratios: %.2f (goal: within 1.20)\n", Fixture::Median(ratios));
     return 0;
 }

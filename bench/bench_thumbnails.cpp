@@ -21,6 +21,7 @@
 #include "images/PageThumbnails.h"
 #include "images/Thumbnail.h"
 #include "images/ThumbnailCodec.h"
+#include "ui/PageCreation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -331,6 +332,24 @@ int main(int argc, char** argv)
     }
     std::printf("second Create, nothing changed: %.2f ms median (%d decoded over %d runs)\n", Fixture::Median(again),
                 decodedAgain, int(again.size()));
+
+    // The same through the whole Create: the thumbnails looked at, the page composed, written and
+    // synced, the folder cleared of what the page does not use.
+    std::vector<double> whole;
+    for (int run = 0; run < std::max(runs, 9); ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        QString written;
+        const PageCreation::Outcome outcome = PageCreation::Run(album, written);
+        whole.push_back(timer.nsecsElapsed() / 1e6);
+        if (!outcome.Ok()) {
+            std::fprintf(stderr, "the Create failed: %s\n", qPrintable(outcome.ErrorMessage()));
+            return 1;
+        }
+        decodedAgain += outcome.Thumbnails.Decoded;
+    }
+    std::printf("second Create, nothing changed, page written too: %.2f ms median (%d decoded over %d runs; goal under 50)\n",
+                Fixture::Median(whole), decodedAgain, int(whole.size()));
 
     // Writing the thumbnails: synced replacement against the plain rename.
     std::vector<QByteArray> contents;

@@ -73,6 +73,8 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quillory"));
+    m_createThread = new QThreadPool(this);
+    m_createThread->setMaxThreadCount(1);
 
     // The design places the panel selector and the panels 8 pixels from the window's edges.
     auto* layout = new QVBoxLayout(this);
@@ -238,7 +240,7 @@ namespace {
 // the window answers and a progress dialog shows how far it has come (the thumbnails, then the
 // pages); its cancel stops the Create before any page is put in place. Then the pages are put in
 // place, here.
-PageCreation::Outcome CreateWithProgress(QWidget* owner, const Album& album, QString& outputPath)
+PageCreation::Outcome CreateWithProgress(QWidget* owner, QThreadPool& thread, const Album& album, QString& outputPath)
 {
     struct Shared {
         PageCreation::Progress Progress;
@@ -276,7 +278,7 @@ PageCreation::Outcome CreateWithProgress(QWidget* owner, const Album& album, QSt
     poll.start(50);
 
     QEventLoop loop;
-    QThreadPool::globalInstance()->start([shared, album, &loop] {
+    thread.start([shared, album, &loop] {
         PageCreation::Prepare(album, shared->OutputPath, shared->Prepared, &shared->Progress);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
@@ -309,7 +311,7 @@ void MainWindow::Create()
     // The window answers while the pages are made: a second Create waits for this one.
     m_create->setEnabled(false);
     const auto enable = qScopeGuard([this] { m_create->setEnabled(true); });
-    const PageCreation::Outcome result = CreateWithProgress(this, album, m_outputPath);
+    const PageCreation::Outcome result = CreateWithProgress(this, *m_createThread, album, m_outputPath);
     if (result.Cancelled())
         return;
     if (!result.Ok())

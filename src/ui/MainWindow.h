@@ -21,6 +21,7 @@ class PagePanel;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
+class QThreadPool;
 class TextOnlyCombo;
 
 class MainWindow : public QWidget {
@@ -46,6 +47,10 @@ public:
 
     // "作成": stores the comment being edited, then writes the page; a failure is told.
     void Create();
+    // The one thread a Create that shows its progress runs on: a pool of the window's own, since
+    // the application's global pool is where Qt itself draws and converts pictures in parallel,
+    // and a Create that took one of its threads could hold up the window's painting.
+    QThreadPool& CreateThread() const { return *m_createThread; }
     // "ビュー": hands the page to the desktop.
     void View();
 
@@ -94,6 +99,7 @@ private:
     KeyButton* m_create = nullptr;            // BTN(0)
     KeyButton* m_view = nullptr;              // BTN(1)
     KeyButton* m_closeButton = nullptr;       // BTN(9)
+    QThreadPool* m_createThread = nullptr;
     QString m_outputPath;
     QString m_albumPath;
     Album m_savedAlbum;      // as last opened or saved: the measure of unsaved changes

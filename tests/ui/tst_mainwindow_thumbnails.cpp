@@ -259,11 +259,9 @@ void TestMainWindowThumbnails::cancelLeavesThePageAsItWas()
     QVERIFY(WriteFile(Page(), "earlier page\r\n"));
     m_window->LoadAlbum(MakeAlbum(2, 4, photos));
 
-    // The pool's only thread is held until the dialog has been cancelled, so the cancel comes
+    // The Create's thread is held until the dialog has been cancelled, so the cancel comes
     // before the worker has done anything.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
+    QThreadPool* pool = &m_window->CreateThread();
     QSemaphore hold;
     QSemaphore held;
     pool->start([&] {
@@ -281,7 +279,6 @@ void TestMainWindowThumbnails::cancelLeavesThePageAsItWas()
     });
     m_window->Create();
     pool->waitForDone();
-    pool->setMaxThreadCount(threads);
 
     QVERIFY(cancelled);
     QVERIFY(m_dialogs->Prompts().isEmpty());

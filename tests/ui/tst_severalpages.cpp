@@ -23,6 +23,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+
 using namespace MainWindowSupport;
 
 class TestSeveralPages : public QObject {
@@ -36,6 +38,7 @@ private slots:
     void countShowsThePages();
     void createWritesEveryPageAndViewOpensTheFirst();
     void cancelLeavesEveryPageAsItWas();
+    void createNeedsNoThreadOfTheGlobalPool();
 
 private:
     // rows x columns, images count pictures in the temporary folder, the option on.
@@ -166,11 +169,9 @@ void TestSeveralPages::cancelLeavesEveryPageAsItWas()
     WriteFile(PageSet::PagePath(first, 2), "earlier second page\r\n");
     m_window->LoadAlbum(MakeAlbum(1, 1, 40));
 
-    // The pool's only thread is held until the dialog has been cancelled, so the cancel comes
+    // The Create's thread is held until the dialog has been cancelled, so the cancel comes
     // before the worker has done anything.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
+    QThreadPool* pool = &m_window->CreateThread();
     QSemaphore hold;
     QSemaphore held;
     pool->start([&] {
@@ -190,7 +191,6 @@ void TestSeveralPages::cancelLeavesEveryPageAsItWas()
     });
     m_window->Create();
     pool->waitForDone();
-    pool->setMaxThreadCount(threads);
 
     QVERIFY(cancelled);
     QVERIFY(m_dialogs->Prompts().isEmpty());
@@ -200,6 +200,34 @@ void TestSeveralPages::cancelLeavesEveryPageAsItWas()
     QCOMPARE(QDir(PageFolder()).entryList({QStringLiteral("*.quillory-partial")}, QDir::Files | QDir::Hidden),
              QStringList());
     QVERIFY(m_window->findChild<QPushButton*>(QStringLiteral("BTN(0)"))->isEnabled());
+}
+
+// The application's global pool is where Qt draws and converts pictures in parallel: with all
+// its threads busy (one core, say), a Create must still run, and not wait for one of them.
+void TestSeveralPages::createNeedsNoThreadOfTheGlobalPool()
+{
+    m_window->LoadAlbum(MakeAlbum(1, 2, 5));
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    // The pool's thread is held until the Create has returned; should the Create wait for it
+    // after all, the thread lets go by itself after a while, and the test fails.
+    QSemaphore hold;
+    QSemaphore held;
+    std::atomic<bool> waited{false};
+    pool->start([&] {
+        held.release();
+        waited = !hold.tryAcquire(1, 20000);
+    });
+    held.acquire();
+    m_window->Create();
+    hold.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+
+    QVERIFY(!waited);
+    QVERIFY2(m_dialogs->Prompts().isEmpty(), qPrintable(m_dialogs->Prompts().value(0).text));
+    QVERIFY(QFile::exists(PageSet::PagePath(PageFolder() + QStringLiteral("/index.htm"), 3)));
 }
 
 QTEST_MAIN(TestSeveralPages)

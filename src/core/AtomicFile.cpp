@@ -41,7 +41,7 @@ QString ReplaceResult::Reason() const
     case ReplaceStep::OpenFolder: step = QStringLiteral("ページのフォルダを開けません"); break;
     case ReplaceStep::InspectPath: step = QStringLiteral("ページのパスを調べられません"); break;
     case ReplaceStep::WriteProtected: step = QStringLiteral("以前のファイルは書き込みが禁止されています"); break;
-    case ReplaceStep::CreateFile: step = QStringLiteral("フォルダに新しいファイルを作れません"); break;
+    case ReplaceStep::CreateNew: step = QStringLiteral("フォルダに新しいファイルを作れません"); break;
     case ReplaceStep::Write: step = QStringLiteral("新しいファイルに書き込めません"); break;
     case ReplaceStep::Sync: step = QStringLiteral("新しいファイルをディスクに書き込めません"); break;
     case ReplaceStep::Close: step = QStringLiteral("新しいファイルを閉じられません"); break;

@@ -21,7 +21,7 @@ enum class ReplaceStep {
     OpenFolder,      // the folder of the path could not be opened
     InspectPath,     // what stands at the path could not be examined
     WriteProtected,  // the file at the path may not be written by this user
-    CreateFile,      // no new file could be made in the folder
+    CreateNew,       // no new file could be made in the folder (not CreateFile: a macro of Windows)
     Write,
     Sync,            // the new file's content could not be put on disk
     Close,

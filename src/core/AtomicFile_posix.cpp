@@ -256,7 +256,7 @@ ReplaceResult Replacement::Prepare(Leftovers leftovers)
 
     int error = 0;
     if (!CreateNewFile(&error))
-        return Fail(ReplaceStep::CreateFile, error);
+        return Fail(ReplaceStep::CreateNew, error);
     // The new page takes the old one's permissions; where the file system has none to give
     // (vfat), it keeps what it was made with.
     if (m_existed)
@@ -267,7 +267,7 @@ ReplaceResult Replacement::Prepare(Leftovers leftovers)
     if (SyncData(m_file.Get()) != 0)
         return Fail(ReplaceStep::Sync, errno);
     if (m_partialName.isEmpty() && !NameAnonymousFile(&error))
-        return Fail(ReplaceStep::CreateFile, error);
+        return Fail(ReplaceStep::CreateNew, error);
     // close is not repeated when stopped by a signal: the descriptor is gone either way, and
     // whatever the close had to report is lost, so that counts as a failure too.
     if (::close(m_file.Release()) != 0)

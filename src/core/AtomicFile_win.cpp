@@ -199,10 +199,10 @@ ReplaceResult Replacement::Prepare(Leftovers leftovers)
         if (m_file.IsOpen())
             m_partial = partial;
         else if (GetLastError() != ERROR_FILE_EXISTS)
-            return Fail(ReplaceStep::CreateFile, GetLastError());
+            return Fail(ReplaceStep::CreateNew, GetLastError());
     }
     if (!m_file.IsOpen())
-        return Fail(ReplaceStep::CreateFile, ERROR_FILE_EXISTS);
+        return Fail(ReplaceStep::CreateNew, ERROR_FILE_EXISTS);
 
     const char* data = m_content.constData();
     qsizetype left = m_content.size();

@@ -1,7 +1,12 @@
 #include "core/AtomicFile.h"
+#include "core/AtomicFilePlatform.h"
 #include "core/FileStatPlatform.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace Files {
 
@@ -89,6 +94,125 @@ bool IsLeftoverContent(const QByteArray& head, qint64 size, const QByteArray& le
     if (size < leftoverSignature.size())
         return head.size() == size && leftoverSignature.startsWith(head);
     return head.startsWith(leftoverSignature);
+}
+
+ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature)
+{
+    const std::unique_ptr<Platform::FileReplacement> replacement =
+        Platform::NewReplacement(path, content, leftoverSignature);
+    const ReplaceResult result = replacement->Prepare(Leftovers::Remove);
+    if (!result.Ok())
+        return result;
+    return replacement->Commit(true);
+}
+
+void RemoveLeftovers(const QStringList& paths, const QByteArray& leftoverSignature)
+{
+    // The names of each folder, the folders in the order of their first path.
+    std::vector<std::pair<QString, QStringList>> folders;
+    for (const QString& path : paths) {
+        const QFileInfo target(Platform::FollowLinks(path));
+        if (target.fileName().isEmpty())
+            continue;
+        const QString folder = target.absolutePath();
+        auto found = std::find_if(folders.begin(), folders.end(),
+                                  [&](const std::pair<QString, QStringList>& entry) { return entry.first == folder; });
+        if (found == folders.end())
+            found = folders.insert(folders.end(), {folder, QStringList()});
+        found->second << target.fileName();
+    }
+    for (const auto& [folder, fileNames] : folders)
+        Platform::RemoveLeftoversIn(folder, fileNames, leftoverSignature);
+}
+
+struct PreparedReplacement::Impl {
+    QByteArray content;
+    QByteArray signature;
+    std::unique_ptr<Platform::FileReplacement> replacement;  // refers to the two above
+    bool prepared = false;
+    bool committed = false;
+};
+
+PreparedReplacement::PreparedReplacement() = default;
+PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = default;
+PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other) noexcept
+{
+    if (this != &other) {
+        Abandon();
+        m_impl = std::move(other.m_impl);
+    }
+    return *this;
+}
+
+PreparedReplacement::~PreparedReplacement()
+{
+    Abandon();
+}
+
+ReplaceResult PreparedReplacement::Prepare(const QString& path, const QByteArray& content,
+                                           const QByteArray& leftoverSignature, Leftovers leftovers)
+{
+    Abandon();
+    m_impl = std::make_unique<Impl>();
+    m_impl->content = content;
+    m_impl->signature = leftoverSignature;
+    m_impl->replacement = Platform::NewReplacement(path, m_impl->content, m_impl->signature);
+    const ReplaceResult result = m_impl->replacement->Prepare(leftovers);
+    m_impl->prepared = result.Ok();
+    if (!result.Ok())
+        m_impl.reset();
+    return result;
+}
+
+bool PreparedReplacement::IsPrepared() const
+{
+    return m_impl && m_impl->prepared && !m_impl->committed;
+}
+
+ReplaceResult PreparedReplacement::Commit(bool syncFolder)
+{
+    if (!IsPrepared())
+        return Platform::NotPrepared();
+    m_impl->committed = true;
+    return m_impl->replacement->Commit(syncFolder);
+}
+
+void PreparedReplacement::Abandon()
+{
+    if (m_impl && !m_impl->committed)
+        m_impl->replacement->Abandon();
+    m_impl.reset();
+}
+
+ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements, qsizetype* failedIndex)
+{
+    // Each folder is synced once, after its last rename.
+    std::vector<qsizetype> firstInFolder;
+    for (qsizetype i = 0; i < qsizetype(replacements.size()); ++i) {
+        const ReplaceResult result = replacements[size_t(i)].Commit(false);
+        if (!result.Ok()) {
+            if (failedIndex)
+                *failedIndex = i;
+            for (size_t j = size_t(i) + 1; j < replacements.size(); ++j)
+                replacements[j].Abandon();
+            return result;
+        }
+        const Platform::FileReplacement& r = *replacements[size_t(i)].m_impl->replacement;
+        const bool seen = std::any_of(firstInFolder.begin(), firstInFolder.end(), [&](qsizetype k) {
+            return replacements[size_t(k)].m_impl->replacement->SameFolderAs(r);
+        });
+        if (!seen)
+            firstInFolder.push_back(i);
+    }
+    for (qsizetype k : firstInFolder) {
+        const ReplaceResult result = replacements[size_t(k)].m_impl->replacement->SyncFolder();
+        if (!result.Ok()) {
+            if (failedIndex)
+                *failedIndex = k;
+            return result;
+        }
+    }
+    return ReplaceResult();
 }
 
 }  // namespace Files

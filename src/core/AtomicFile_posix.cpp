@@ -4,6 +4,7 @@
 // of PartialFileName from the start, and the next replacement of the same path removes it.
 
 #include "core/AtomicFile.h"
+#include "core/AtomicFilePlatform.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,7 +168,7 @@ void RemoveLeftovers(int folder, const QStringList& fileNames, const QByteArray&
     ::closedir(dir);
 }
 
-class Replacement {
+class Replacement final : public Platform::FileReplacement {
 public:
     Replacement(const QString& path, const QByteArray& content, const QByteArray& signature)
         : m_content(content), m_signature(signature)
@@ -176,15 +177,17 @@ public:
         m_folderPath = target.path();
         m_fileName = target.fileName();
     }
+    ~Replacement() override = default;
 
-    ReplaceResult Run();
-    // Run in two steps: all before the rename, and the rename with the folder's sync.
-    ReplaceResult Prepare(Leftovers leftovers);
-    ReplaceResult Commit(bool syncFolder);
-    void Abandon();
-    ReplaceResult SyncFolder();
-    ino_t FolderInode() const { return m_folderInfo.st_ino; }
-    dev_t FolderDevice() const { return m_folderInfo.st_dev; }
+    ReplaceResult Prepare(Leftovers leftovers) override;
+    ReplaceResult Commit(bool syncFolder) override;
+    void Abandon() override;
+    ReplaceResult SyncFolder() override;
+    bool SameFolderAs(const FileReplacement& other) const override
+    {
+        const auto& folder = static_cast<const Replacement&>(other).m_folderInfo;
+        return folder.st_ino == m_folderInfo.st_ino && folder.st_dev == m_folderInfo.st_dev;
+    }
 
 private:
     ReplaceResult Fail(ReplaceStep step, int error);
@@ -213,14 +216,6 @@ private:
     QByteArray m_partialName;  // the new file's name in the folder, once it has one
     bool m_renamed = false;
 };
-
-ReplaceResult Replacement::Run()
-{
-    ReplaceResult result = Prepare(Leftovers::Remove);
-    if (!result.Ok())
-        return result;
-    return Commit(true);
-}
 
 ReplaceResult Replacement::Prepare(Leftovers leftovers)
 {
@@ -399,128 +394,35 @@ PathState Replacement::StateAfterFailure() const
 
 }  // namespace
 
-ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature)
+namespace Platform {
+
+std::unique_ptr<FileReplacement> NewReplacement(const QString& path, const QByteArray& content,
+                                                const QByteArray& signature)
 {
-    return Replacement(path, content, leftoverSignature).Run();
+    return std::make_unique<Replacement>(path, content, signature);
 }
 
-void RemoveLeftovers(const QStringList& paths, const QByteArray& leftoverSignature)
+ReplaceResult NotPrepared()
 {
-    // The names of each folder, the folders in the order of their first path.
-    std::vector<std::pair<QString, QStringList>> folders;
-    for (const QString& path : paths) {
-        const QFileInfo target(FollowLinks(path));
-        if (target.fileName().isEmpty())
-            continue;
-        const QString folder = target.path();
-        auto found = std::find_if(folders.begin(), folders.end(),
-                                  [&](const auto& entry) { return entry.first == folder; });
-        if (found == folders.end())
-            found = folders.insert(folders.end(), {folder, QStringList()});
-        found->second << target.fileName();
-    }
-    for (const auto& [folder, fileNames] : folders) {
-        const Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd.IsOpen())
-            RemoveLeftovers(fd.Get(), fileNames, leftoverSignature);
-    }
-}
-
-struct PreparedReplacement::Impl {
-    Impl(const QString& path, const QByteArray& newContent, const QByteArray& leftoverSignature)
-        : content(newContent), signature(leftoverSignature), replacement(path, content, signature)
-    {
-    }
-    QByteArray content;
-    QByteArray signature;
-    Replacement replacement;  // refers to the two above
-    bool prepared = false;
-    bool committed = false;
-};
-
-PreparedReplacement::PreparedReplacement() = default;
-PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = default;
-PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other) noexcept
-{
-    if (this != &other) {
-        Abandon();
-        m_impl = std::move(other.m_impl);
-    }
-    return *this;
-}
-
-PreparedReplacement::~PreparedReplacement()
-{
-    Abandon();
-}
-
-ReplaceResult PreparedReplacement::Prepare(const QString& path, const QByteArray& content,
-                                           const QByteArray& leftoverSignature, Leftovers leftovers)
-{
-    Abandon();
-    m_impl = std::make_unique<Impl>(path, content, leftoverSignature);
-    const ReplaceResult result = m_impl->replacement.Prepare(leftovers);
-    m_impl->prepared = result.Ok();
-    if (!result.Ok())
-        m_impl.reset();
+    ReplaceResult result;
+    result.FailedStep = ReplaceStep::Rename;
+    result.Error = EINVAL;
+    result.SystemReason = SystemText(EINVAL);
     return result;
 }
 
-bool PreparedReplacement::IsPrepared() const
+QString FollowLinks(const QString& path)
 {
-    return m_impl && m_impl->prepared && !m_impl->committed;
+    return Files::FollowLinks(path);
 }
 
-ReplaceResult PreparedReplacement::Commit(bool syncFolder)
+void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const QByteArray& signature)
 {
-    if (!IsPrepared()) {
-        ReplaceResult result;
-        result.FailedStep = ReplaceStep::Rename;
-        result.Error = EINVAL;
-        result.SystemReason = SystemText(EINVAL);
-        return result;
-    }
-    m_impl->committed = true;
-    return m_impl->replacement.Commit(syncFolder);
+    const Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen())
+        RemoveLeftovers(fd.Get(), fileNames, signature);
 }
 
-void PreparedReplacement::Abandon()
-{
-    if (m_impl && !m_impl->committed)
-        m_impl->replacement.Abandon();
-    m_impl.reset();
-}
-
-ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements, qsizetype* failedIndex)
-{
-    // Each folder is synced once, after its last rename.
-    std::vector<qsizetype> firstInFolder;
-    for (qsizetype i = 0; i < qsizetype(replacements.size()); ++i) {
-        const ReplaceResult result = replacements[size_t(i)].Commit(false);
-        if (!result.Ok()) {
-            if (failedIndex)
-                *failedIndex = i;
-            for (size_t j = size_t(i) + 1; j < replacements.size(); ++j)
-                replacements[j].Abandon();
-            return result;
-        }
-        const Replacement& r = replacements[size_t(i)].m_impl->replacement;
-        const bool seen = std::any_of(firstInFolder.begin(), firstInFolder.end(), [&](qsizetype k) {
-            const Replacement& other = replacements[size_t(k)].m_impl->replacement;
-            return other.FolderInode() == r.FolderInode() && other.FolderDevice() == r.FolderDevice();
-        });
-        if (!seen)
-            firstInFolder.push_back(i);
-    }
-    for (qsizetype k : firstInFolder) {
-        const ReplaceResult result = replacements[size_t(k)].m_impl->replacement.SyncFolder();
-        if (!result.Ok()) {
-            if (failedIndex)
-                *failedIndex = k;
-            return result;
-        }
-    }
-    return ReplaceResult();
-}
+}  // namespace Platform
 
 }  // namespace Files

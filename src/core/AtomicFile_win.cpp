@@ -5,6 +5,7 @@
 // folder needs no sync of its own.
 
 #include "core/AtomicFile.h"
+#include "core/AtomicFilePlatform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,7 +126,7 @@ void RemoveLeftovers(const QString& folder, const QStringList& fileNames, const 
     FindClose(find);
 }
 
-class Replacement {
+class Replacement final : public Platform::FileReplacement {
 public:
     Replacement(const QString& path, const QByteArray& content, const QByteArray& signature)
         : m_content(content), m_signature(signature)
@@ -135,12 +136,18 @@ public:
         m_fileName = target.fileName();
         m_target = Native(target.absoluteFilePath());
     }
+    ~Replacement() override = default;
 
-    ReplaceResult Run();
-    // Run in two steps: all before the move, and the move, which is on disk when it returns.
-    ReplaceResult Prepare(Leftovers leftovers);
-    ReplaceResult Commit();
-    void Abandon();
+    ReplaceResult Prepare(Leftovers leftovers) override;
+    // MoveFileExW with MOVEFILE_WRITE_THROUGH puts the move on disk before it returns: there
+    // is no folder of its own to sync.
+    ReplaceResult Commit(bool syncFolder) override;
+    void Abandon() override;
+    ReplaceResult SyncFolder() override { return ReplaceResult(); }
+    bool SameFolderAs(const FileReplacement& other) const override
+    {
+        return static_cast<const Replacement&>(other).m_folderPath.compare(m_folderPath, Qt::CaseInsensitive) == 0;
+    }
 
 private:
     ReplaceResult Fail(ReplaceStep step, DWORD error);
@@ -158,14 +165,6 @@ private:
     Handle m_file;
     std::wstring m_partial;  // the new file's path, once it exists
 };
-
-ReplaceResult Replacement::Run()
-{
-    ReplaceResult result = Prepare(Leftovers::Remove);
-    if (!result.Ok())
-        return result;
-    return Commit();
-}
 
 ReplaceResult Replacement::Prepare(Leftovers leftovers)
 {
@@ -223,7 +222,7 @@ ReplaceResult Replacement::Prepare(Leftovers leftovers)
     return ReplaceResult();
 }
 
-ReplaceResult Replacement::Commit()
+ReplaceResult Replacement::Commit(bool)
 {
     if (!MoveFileExW(m_partial.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Fail(ReplaceStep::Rename, GetLastError());
@@ -276,110 +275,33 @@ PathState Replacement::StateAfterFailure() const
 
 }  // namespace
 
-ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature)
+namespace Platform {
+
+std::unique_ptr<FileReplacement> NewReplacement(const QString& path, const QByteArray& content,
+                                                const QByteArray& signature)
 {
-    return Replacement(path, content, leftoverSignature).Run();
+    return std::make_unique<Replacement>(path, content, signature);
 }
 
-void RemoveLeftovers(const QStringList& paths, const QByteArray& leftoverSignature)
+ReplaceResult NotPrepared()
 {
-    // The names of each folder, the folders in the order of their first path.
-    std::vector<std::pair<QString, QStringList>> folders;
-    for (const QString& path : paths) {
-        const QFileInfo target(FollowLinks(path));
-        if (target.fileName().isEmpty())
-            continue;
-        const QString folder = target.absolutePath();
-        auto found = std::find_if(folders.begin(), folders.end(),
-                                  [&](const std::pair<QString, QStringList>& entry) { return entry.first == folder; });
-        if (found == folders.end())
-            found = folders.insert(folders.end(), {folder, QStringList()});
-        found->second << target.fileName();
-    }
-    for (const auto& [folder, fileNames] : folders)
-        RemoveLeftovers(folder, fileNames, leftoverSignature);
-}
-
-struct PreparedReplacement::Impl {
-    Impl(const QString& path, const QByteArray& newContent, const QByteArray& leftoverSignature)
-        : content(newContent), signature(leftoverSignature), replacement(path, content, signature)
-    {
-    }
-    QByteArray content;
-    QByteArray signature;
-    Replacement replacement;  // refers to the two above
-    bool prepared = false;
-    bool committed = false;
-};
-
-PreparedReplacement::PreparedReplacement() = default;
-PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = default;
-PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other) noexcept
-{
-    if (this != &other) {
-        Abandon();
-        m_impl = std::move(other.m_impl);
-    }
-    return *this;
-}
-
-PreparedReplacement::~PreparedReplacement()
-{
-    Abandon();
-}
-
-ReplaceResult PreparedReplacement::Prepare(const QString& path, const QByteArray& content,
-                                           const QByteArray& leftoverSignature, Leftovers leftovers)
-{
-    Abandon();
-    m_impl = std::make_unique<Impl>(path, content, leftoverSignature);
-    const ReplaceResult result = m_impl->replacement.Prepare(leftovers);
-    m_impl->prepared = result.Ok();
-    if (!result.Ok())
-        m_impl.reset();
+    ReplaceResult result;
+    result.FailedStep = ReplaceStep::Rename;
+    result.Error = int(ERROR_INVALID_FUNCTION);
+    result.SystemReason = SystemText(ERROR_INVALID_FUNCTION);
     return result;
 }
 
-bool PreparedReplacement::IsPrepared() const
+QString FollowLinks(const QString& path)
 {
-    return m_impl && m_impl->prepared && !m_impl->committed;
+    return Files::FollowLinks(path);
 }
 
-// MoveFileExW with MOVEFILE_WRITE_THROUGH puts the move on disk before it returns: there is
-// no folder of its own to sync.
-ReplaceResult PreparedReplacement::Commit(bool)
+void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const QByteArray& signature)
 {
-    if (!IsPrepared()) {
-        ReplaceResult result;
-        result.FailedStep = ReplaceStep::Rename;
-        result.Error = int(ERROR_INVALID_FUNCTION);
-        result.SystemReason = SystemText(ERROR_INVALID_FUNCTION);
-        return result;
-    }
-    m_impl->committed = true;
-    return m_impl->replacement.Commit();
+    RemoveLeftovers(folder, fileNames, signature);
 }
 
-void PreparedReplacement::Abandon()
-{
-    if (m_impl && !m_impl->committed)
-        m_impl->replacement.Abandon();
-    m_impl.reset();
-}
-
-ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements, qsizetype* failedIndex)
-{
-    for (qsizetype i = 0; i < qsizetype(replacements.size()); ++i) {
-        const ReplaceResult result = replacements[size_t(i)].Commit(true);
-        if (!result.Ok()) {
-            if (failedIndex)
-                *failedIndex = i;
-            for (size_t j = size_t(i) + 1; j < replacements.size(); ++j)
-                replacements[j].Abandon();
-            return result;
-        }
-    }
-    return ReplaceResult();
-}
+}  // namespace Platform
 
 }  // namespace Files

@@ -1,0 +1,41 @@
+#pragma once
+// What the platform parts of the file replacement (AtomicFile_posix.cpp, AtomicFile_win.cpp)
+// give the part they share (AtomicFile.cpp): one file's replacement in its steps, and the look
+// through a folder for what interrupted replacements left behind.
+
+#include "core/AtomicFile.h"
+
+#include <memory>
+
+namespace Files::Platform {
+
+// One file's replacement. Prepare does everything before the rename; Commit renames (and with
+// syncFolder, syncs the folder); Abandon removes a prepared new file.
+class FileReplacement {
+public:
+    virtual ~FileReplacement() = default;
+    virtual ReplaceResult Prepare(Leftovers leftovers) = 0;
+    virtual ReplaceResult Commit(bool syncFolder) = 0;
+    virtual void Abandon() = 0;
+    // Syncs the folder after renames committed without it; where a rename is durable by itself
+    // there is nothing to do.
+    virtual ReplaceResult SyncFolder() = 0;
+    // Whether other's file lies in the same folder as this one's: one sync serves both.
+    virtual bool SameFolderAs(const FileReplacement& other) const = 0;
+};
+
+// The replacement of path by content. content and signature are referred to, not copied: they
+// must outlive it.
+std::unique_ptr<FileReplacement> NewReplacement(const QString& path, const QByteArray& content,
+                                                const QByteArray& signature);
+
+// The result of a Commit of a replacement that was never prepared.
+ReplaceResult NotPrepared();
+
+// The file a path ends at, through any symbolic links.
+QString FollowLinks(const QString& path);
+
+// Removes, from folder, the files of interrupted replacements of any of fileNames.
+void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const QByteArray& signature);
+
+}  // namespace Files::Platform

@@ -64,6 +64,9 @@ struct AlbumSettings {
     // itself; off, the page shows the photos themselves.
     bool MakeThumbnails = false;
 
+    // The cells of the grid, Rows x Columns: rows or columns of 0 or less make none.
+    qint64 GridCells() const { return qint64(Rows > 0 ? Rows : 0) * qint64(Columns > 0 ? Columns : 0); }
+
     friend bool operator==(const AlbumSettings&, const AlbumSettings&) = default;
 };
 

@@ -21,20 +21,6 @@ namespace PageSet {
 
 namespace {
 
-// The file name split where the number goes: before the last dot, unless that dot starts the
-// name (".htm" is a name without an extension).
-void SplitName(const QString& fileName, QString* stem, QString* extension)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0) {
-        *stem = fileName.left(dot);
-        *extension = fileName.mid(dot);
-    } else {
-        *stem = fileName;
-        extension->clear();
-    }
-}
-
 bool Cancelled(const Progress* progress)
 {
     return progress && progress->Cancel.load(std::memory_order_relaxed);
@@ -54,13 +40,13 @@ QString PagePath(const QString& firstPage, int number)
         return firstPage;
     QString stem;
     QString extension;
-    SplitName(Paths::FileNameOf(firstPage), &stem, &extension);
+    Paths::SplitExtension(Paths::FileNameOf(firstPage), &stem, &extension);
     return Paths::DirectoryOf(firstPage) + stem + QLatin1Char('-') + QString::number(number) + extension;
 }
 
 int PageCount(const AlbumSettings& s, int imageCount)
 {
-    const qint64 cells = qint64(std::max<qint16>(s.Rows, 0)) * qint64(std::max<qint16>(s.Columns, 0));
+    const qint64 cells = s.GridCells();
     return s.SplitIntoPages ? PagesFor(cells, imageCount) : 1;
 }
 
@@ -160,7 +146,7 @@ Result Compose(const Album& album, QString& outputPath, ComposedPages& composed,
     // The workers only read the paths, through a list that none of them detaches.
     const QStringList& paths = composed.Paths;
     composed.Contents.resize(size_t(pages));
-    const qint64 cells = qint64(std::max<qint16>(s.Rows, 0)) * qint64(std::max<qint16>(s.Columns, 0));
+    const qint64 cells = s.GridCells();
 
     // Each worker takes the next page; none goes on past the first page known to fail, since
     // only the pages before it can change which page the failure is about.
@@ -333,7 +319,7 @@ QStringList UnlinkedPages(const QString& firstPage, int pages)
 {
     QString stem;
     QString extension;
-    SplitName(Paths::FileNameOf(firstPage), &stem, &extension);
+    Paths::SplitExtension(Paths::FileNameOf(firstPage), &stem, &extension);
     if (stem.isEmpty())
         return {};
     const QString folder = Paths::DirectoryOf(firstPage);

@@ -392,8 +392,7 @@ QString ComposeAlbumPage(const Album& album, const QString& outputPath, const Pa
     // Every value the settings can hold is taken: rows or columns of 0 or less make no cells,
     // and a grid beyond MaxGridCells is refused before anything is made, so the sizes below
     // stay far inside their types.
-    const qint64 cells = qint64(std::max<qint16>(album.Settings.Rows, 0))
-                         * qint64(std::max<qint16>(album.Settings.Columns, 0));
+    const qint64 cells = album.Settings.GridCells();
     if (cells > MaxGridCells) {
         if (error) {
             error->Error = WriteError::GridTooLarge;

@@ -126,12 +126,23 @@ QString RelativeDirectory(const QString& from, const QString& to, PathStyle styl
     return parent.repeated(up) + to.mid(common.size());
 }
 
+void SplitExtension(const QString& fileName, QString* stem, QString* extension)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        *stem = fileName.left(dot);
+        *extension = fileName.mid(dot);
+    } else {
+        *stem = fileName;
+        extension->clear();
+    }
+}
+
 QString ThumbnailFolderOf(const QString& firstPage, PathStyle style)
 {
-    const QString name = FileNameOf(firstPage, style);
-    // The extension starts at the last dot, unless that dot starts the name.
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
+    QString stem;
+    QString extension;
+    SplitExtension(FileNameOf(firstPage, style), &stem, &extension);
     return WithTrailingBackslash(DirectoryOf(firstPage, style) + stem + ThumbnailFolderSuffix, style);
 }
 

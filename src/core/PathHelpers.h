@@ -39,6 +39,10 @@ QString FieldAt(const QString& text, int n, const QString& separator);
 // does not begin with "/".
 QString RelativeDirectory(const QString& from, const QString& to, PathStyle style = NativePathStyle);
 
+// A file name split before its extension, at the last dot, unless that dot starts the name
+// (".htm" is a name without an extension): "index.htm" gives "index" and ".htm".
+void SplitExtension(const QString& fileName, QString* stem, QString* extension);
+
 // The folder beside a page that holds the smaller pictures made for it (and for the pages that
 // follow it): the page's file name without its extension, then "_thumbs" ("index.htm" gives
 // "index_thumbs"); as DirectoryOf gives folders, with its separator.

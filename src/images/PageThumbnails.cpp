@@ -61,7 +61,7 @@ QStringList PhotosOf(const Album& album)
 {
     const AlbumSettings& s = album.Settings;
     const int count = album.Images.Count();
-    const qint64 cells = qint64(std::max<qint16>(s.Rows, 0)) * qint64(std::max<qint16>(s.Columns, 0));
+    const qint64 cells = s.GridCells();
     const qint64 shown = std::min<qint64>(count, qint64(PageSet::PageCount(s, count)) * cells);
     QStringList photos;
     QSet<QString> seen;

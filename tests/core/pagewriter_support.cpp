@@ -1,10 +1,13 @@
 #include "pagewriter_support.h"
 
+#include "core/AlbumDefaults.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QTest>
 
 #include <cerrno>
 #include <iconv.h>
@@ -127,6 +130,51 @@ CurrentDirectoryGuard::CurrentDirectoryGuard(const QString& directory) : m_befor
 CurrentDirectoryGuard::~CurrentDirectoryGuard()
 {
     QDir::setCurrent(m_before);
+}
+
+Album StartAlbum(const AlbumTree& tree)
+{
+    Album album;
+    album.Settings = AlbumDefaults::StartSettings(tree.Page);
+    album.Styles = AlbumDefaults::StartStyles();
+    return album;
+}
+
+void AddImage(Album& album, const QString& path, const QString& comment)
+{
+    QVERIFY(album.Images.Append(ImageEntry{path, comment}));
+}
+
+Album BlankRulesAlbum(const AlbumTree& tree, bool blankEmptyCells, bool blankMissingFiles)
+{
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.Rows = 2;
+    s.Columns = 3;
+    s.ImageWidth = 40;
+    s.ImageHeight = 30;
+    s.BlankEmptyCells = blankEmptyCells;
+    s.BlankMissingFiles = blankMissingFiles;
+    AddImage(album, tree.At(QStringLiteral("album/missing.gif")), QStringLiteral("missing"));
+    AddImage(album, tree.At(QStringLiteral("album/a.gif")), QStringLiteral("a"));
+    AddImage(album, tree.At(QStringLiteral("album/empty.gif")), QStringLiteral("empty"));
+    AddImage(album, tree.At(QStringLiteral("album/dir.gif")), QStringLiteral("dir"));
+    AddImage(album, tree.At(QStringLiteral("album/sub/b.gif")), QStringLiteral("b"));
+    return album;
+}
+
+Album LinksAlbum(const AlbumTree& tree)
+{
+    Album album = StartAlbum(tree);
+    AlbumSettings& s = album.Settings;
+    s.Rows = 1;
+    s.Upper.Align = 2;
+    s.Lower.Align = 1;
+    s.Previous.Image = tree.At(QStringLiteral("album/sub/prev.gif"));  // no target: nothing
+    s.Home.Target = tree.At(QStringLiteral("index.htm"));
+    s.Home.Image = tree.At(QStringLiteral("album/sub/home.gif"));
+    s.Next.Target = tree.At(QStringLiteral("album/page2.htm"));
+    return album;
 }
 
 }  // namespace PageWriterTestSupport

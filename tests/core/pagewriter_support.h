@@ -5,6 +5,8 @@
 
 #include "Fixture.h"
 
+#include "core/AlbumModel.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -58,5 +60,16 @@ public:
 private:
     QString m_before;
 };
+
+// Albums of the expected pages (tests/data/pages), shared by the tests of one page and of
+// several. The album of the start values, its page at tree.Page:
+Album StartAlbum(const AlbumTree& tree);
+// Appends an image; a full list fails the test.
+void AddImage(Album& album, const QString& path, const QString& comment);
+// Two rows of three cells: a missing file, a present one, one of 0 bytes, a folder, one in
+// sub/, and a sixth cell without an image (blank-rules-*.htm).
+Album BlankRulesAlbum(const AlbumTree& tree, bool blankEmptyCells, bool blankMissingFiles);
+// Links with an image and a target, a target only, an image only (links.htm).
+Album LinksAlbum(const AlbumTree& tree);
 
 }  // namespace PageWriterTestSupport

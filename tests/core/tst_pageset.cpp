@@ -28,25 +28,23 @@ Q_DECLARE_METATYPE(QList<int>)
 
 namespace {
 
-Album StartAlbum(const AlbumTree& tree)
+// An album of the expected pages with the option of several pages on.
+Album Split(Album album)
 {
-    Album album;
-    album.Settings = AlbumDefaults::StartSettings(tree.Page);
-    album.Styles = AlbumDefaults::StartStyles();
     album.Settings.SplitIntoPages = true;
     return album;
 }
 
-void AddImage(Album& album, const QString& path, const QString& comment)
+Album SplitStart(const AlbumTree& tree)
 {
-    QVERIFY(album.Images.Append(ImageEntry{path, comment}));
+    return Split(StartAlbum(tree));
 }
 
 // Five images on pages of 1 row by 2 columns: a missing file ends page 1 and an empty one
 // begins page 2, both blanked; page 3 has one image and a blank empty cell.
 Album ThreePages(const AlbumTree& tree)
 {
-    Album album = StartAlbum(tree);
+    Album album = SplitStart(tree);
     AlbumSettings& s = album.Settings;
     s.Rows = 1;
     s.Columns = 2;
@@ -78,39 +76,17 @@ Album ThreePagesOwnLinks(const AlbumTree& tree)
 // Albums whose images fit on one page, as their pages were written before there were several.
 Album DefaultOnePage(const AlbumTree& tree)
 {
-    return StartAlbum(tree);
+    return SplitStart(tree);
 }
 
 Album LinksOnePage(const AlbumTree& tree)
 {
-    Album album = StartAlbum(tree);
-    AlbumSettings& s = album.Settings;
-    s.Rows = 1;
-    s.Upper.Align = 2;
-    s.Lower.Align = 1;
-    s.Previous.Image = tree.At(QStringLiteral("album/sub/prev.gif"));
-    s.Home.Target = tree.At(QStringLiteral("index.htm"));
-    s.Home.Image = tree.At(QStringLiteral("album/sub/home.gif"));
-    s.Next.Target = tree.At(QStringLiteral("album/page2.htm"));
-    return album;
+    return Split(LinksAlbum(tree));
 }
 
 Album BlankRulesOnePage(const AlbumTree& tree)
 {
-    Album album = StartAlbum(tree);
-    AlbumSettings& s = album.Settings;
-    s.Rows = 2;
-    s.Columns = 3;
-    s.ImageWidth = 40;
-    s.ImageHeight = 30;
-    s.BlankEmptyCells = true;
-    s.BlankMissingFiles = true;
-    AddImage(album, tree.At(QStringLiteral("album/missing.gif")), QStringLiteral("missing"));
-    AddImage(album, tree.At(QStringLiteral("album/a.gif")), QStringLiteral("a"));
-    AddImage(album, tree.At(QStringLiteral("album/empty.gif")), QStringLiteral("empty"));
-    AddImage(album, tree.At(QStringLiteral("album/dir.gif")), QStringLiteral("dir"));
-    AddImage(album, tree.At(QStringLiteral("album/sub/b.gif")), QStringLiteral("b"));
-    return album;
+    return Split(BlankRulesAlbum(tree, true, true));
 }
 
 // count images on pages of rows by columns, taken in turn from pictures of every kind the
@@ -122,7 +98,7 @@ Album MixedPages(const AlbumTree& tree, int rows, int columns, int count, bool b
     static const char* const pictures[] = {"album/a.gif",   "album/missing.gif", "album/empty.gif",
                                            "album/dir.gif", "album/sub/b.gif",   "album/a%b\"c#d&e?f.gif",
                                            "pics/c.gif",    "pics/写真.jpg"};
-    Album album = StartAlbum(tree);
+    Album album = SplitStart(tree);
     AlbumSettings& s = album.Settings;
     s.Rows = qint16(rows);
     s.Columns = qint16(columns);
@@ -482,7 +458,7 @@ void TestPageSet::firstFailingPageIsNamed()
     // for any user.
     const QString loop = tree.At(QStringLiteral("album/loop.gif"));
     QVERIFY(QFile::link(QStringLiteral("loop.gif"), loop));
-    Album album = StartAlbum(tree);
+    Album album = SplitStart(tree);
     album.Settings.Rows = 1;
     album.Settings.Columns = 2;
     for (int i = 0; i < 10; ++i) {

@@ -22,19 +22,6 @@ Q_DECLARE_METATYPE(AlbumBuilder)
 
 namespace {
 
-Album StartAlbum(const AlbumTree& tree)
-{
-    Album album;
-    album.Settings = AlbumDefaults::StartSettings(tree.Page);
-    album.Styles = AlbumDefaults::StartStyles();
-    return album;
-}
-
-void AddImage(Album& album, const QString& path, const QString& comment)
-{
-    QVERIFY(album.Images.Append(ImageEntry{path, comment}));
-}
-
 Album DefaultAlbum(const AlbumTree& tree)
 {
     return StartAlbum(tree);
@@ -98,25 +85,6 @@ Album HeadingStylesAlbum(const AlbumTree& tree)
     return album;
 }
 
-// Missing, present, 0 bytes, a folder, present in sub/, and a sixth cell without an image.
-Album BlankRulesAlbum(const AlbumTree& tree, bool blankEmptyCells, bool blankMissingFiles)
-{
-    Album album = StartAlbum(tree);
-    AlbumSettings& s = album.Settings;
-    s.Rows = 2;
-    s.Columns = 3;
-    s.ImageWidth = 40;
-    s.ImageHeight = 30;
-    s.BlankEmptyCells = blankEmptyCells;
-    s.BlankMissingFiles = blankMissingFiles;
-    AddImage(album, tree.At(QStringLiteral("album/missing.gif")), QStringLiteral("missing"));
-    AddImage(album, tree.At(QStringLiteral("album/a.gif")), QStringLiteral("a"));
-    AddImage(album, tree.At(QStringLiteral("album/empty.gif")), QStringLiteral("empty"));
-    AddImage(album, tree.At(QStringLiteral("album/dir.gif")), QStringLiteral("dir"));
-    AddImage(album, tree.At(QStringLiteral("album/sub/b.gif")), QStringLiteral("b"));
-    return album;
-}
-
 Album BlankRulesOff(const AlbumTree& tree) { return BlankRulesAlbum(tree, false, false); }
 Album BlankEmptyCellsOnly(const AlbumTree& tree) { return BlankRulesAlbum(tree, true, false); }
 Album BlankMissingFilesOnly(const AlbumTree& tree) { return BlankRulesAlbum(tree, false, true); }
@@ -144,20 +112,6 @@ Album OverflowFiveInTwoByTwo(const AlbumTree& tree)
     AddImage(album, tree.At(QStringLiteral("album/sub/b.gif")), QStringLiteral("三枚目"));
     AddImage(album, tree.At(QStringLiteral("album/a.gif")), QStringLiteral("四枚目"));
     AddImage(album, tree.At(QStringLiteral("pics/c.gif")), QStringLiteral("五枚目"));
-    return album;
-}
-
-Album Links(const AlbumTree& tree)
-{
-    Album album = StartAlbum(tree);
-    AlbumSettings& s = album.Settings;
-    s.Rows = 1;
-    s.Upper.Align = 2;
-    s.Lower.Align = 1;
-    s.Previous.Image = tree.At(QStringLiteral("album/sub/prev.gif"));  // no target: nothing
-    s.Home.Target = tree.At(QStringLiteral("index.htm"));
-    s.Home.Image = tree.At(QStringLiteral("album/sub/home.gif"));
-    s.Next.Target = tree.At(QStringLiteral("album/page2.htm"));
     return album;
 }
 
@@ -229,7 +183,7 @@ void TestPageWriter::writesExpectedPage_data()
     QTest::newRow("blank both") << &BlankBoth << "blank-rules-missing-files.htm";
     QTest::newRow("five images in two by two, table numbers, background")
         << &OverflowFiveInTwoByTwo << "overflow-five-in-two-by-two.htm";
-    QTest::newRow("links: image and target, target only, image only") << &Links << "links.htm";
+    QTest::newRow("links: image and target, target only, image only") << &LinksAlbum << "links.htm";
     QTest::newRow("links: fixed texts, upper alignment without upper text")
         << &LinksFixedTexts << "links-fixed-texts.htm";
     QTest::newRow("Japanese, emoji and escaped path characters")

@@ -5,6 +5,7 @@
 #include "core/FileStatus.h"
 #include "core/PageSet.h"
 #include "core/PageWriter.h"
+#include "core/Parallel.h"
 #include "core/PathHelpers.h"
 #include "core/TextEncoding.h"
 
@@ -20,7 +21,6 @@
 #include <bitset>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace PageReader {
@@ -1221,12 +1221,7 @@ bool AnyWrittenMissing(const std::vector<const Cell*>& cells, const QString& fol
             }
         }
     };
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < threads; ++i)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    Parallel::RunOnThreads(qsizetype(threads), qsizetype(threads), work);
     return found.load();
 }
 

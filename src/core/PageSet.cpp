@@ -1,5 +1,7 @@
 #include "core/PageSet.h"
 
+#include "core/Parallel.h"
+
 #include "core/PathHelpers.h"
 #include "core/TextEncoding.h"
 
@@ -112,19 +114,6 @@ PageWriter::GridCursors GridStart(qint64 cells, int imageCount, int number)
     return PageWriter::GridCursors{start, start};
 }
 
-// Runs work on up to threads threads at once (no more than there are items), this one among
-// them, and returns when all have returned.
-template <typename Work>
-void RunOnThreads(int threads, int items, const Work& work)
-{
-    std::vector<std::thread> workers;
-    for (int t = 1; t < std::min(threads, items); ++t)
-        workers.emplace_back(std::cref(work));
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
-}
-
 Result Compose(const Album& album, QString& outputPath, ComposedPages& composed, Progress* progress,
                const PageWriter::ImageSources* sources, int threads)
 {
@@ -155,7 +144,7 @@ Result Compose(const Album& album, QString& outputPath, ComposedPages& composed,
     std::atomic<int> firstFailed{pages};
     if (threads <= 0)
         threads = std::max(1, int(std::thread::hardware_concurrency()));
-    RunOnThreads(threads, pages, [&] {
+    Parallel::RunOnThreads(threads, pages, [&] {
         for (int i = next++; i < pages; i = next++) {
             if (i > firstFailed || Cancelled(progress))
                 return;
@@ -238,7 +227,7 @@ Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prep
     std::vector<Files::ReplaceResult> outcomes(static_cast<size_t>(pages));
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
-    RunOnThreads(std::clamp(4 * int(std::thread::hardware_concurrency()), 4, 32), pages, [&] {
+    Parallel::RunOnThreads(std::clamp(4 * int(std::thread::hardware_concurrency()), 4, 32), pages, [&] {
         for (int i = next++; i < pages; i = next++) {
             if (failed || Cancelled(progress))
                 return;

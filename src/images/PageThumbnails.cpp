@@ -1,5 +1,6 @@
 #include "images/PageThumbnails.h"
 
+#include "core/Parallel.h"
 #include "core/PathHelpers.h"
 #include "images/Thumbnail.h"
 
@@ -9,7 +10,6 @@
 #include <QLocale>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -155,21 +155,11 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
     };
 
     const int workers = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
-    if (workers == 1 || work.size() == 1) {
-        for (size_t i = 0; i < work.size(); ++i)
+    std::atomic<size_t> next{0};
+    Parallel::RunOnThreads(workers, qsizetype(work.size()), [&] {
+        for (size_t i = next++; i < work.size(); i = next++)
             run(i);
-    } else {
-        QThreadPool pool;
-        pool.setMaxThreadCount(std::min<int>(workers, int(work.size())));
-        std::atomic<size_t> next{0};
-        const auto worker = [&] {
-            for (size_t i = next++; i < work.size(); i = next++)
-                run(i);
-        };
-        for (int i = 0; i < pool.maxThreadCount(); ++i)
-            pool.start(worker);
-        pool.waitForDone();
-    }
+    });
 
     for (qsizetype i = 0; i < photos.size(); ++i) {
         const size_t index = size_t(workOf[size_t(i)]);

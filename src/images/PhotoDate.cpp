@@ -1,5 +1,6 @@
 #include "images/PhotoDate.h"
 
+#include "core/Parallel.h"
 #include "images/Exiv2Setup.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 namespace PhotoDate {
 
@@ -68,16 +68,10 @@ std::vector<std::optional<QDateTime>> DatesTaken(const QStringList& paths)
     // Reading metadata waits mostly on the disk: a few readers at once keep it busy.
     const int workers = int(std::clamp<qsizetype>(std::min<qsizetype>(paths.size() / 16, 8), 1, 8));
     std::atomic<qsizetype> next{0};
-    const auto work = [&] {
+    Parallel::RunOnThreads(workers, workers, [&] {
         for (qsizetype i = next++; i < paths.size(); i = next++)
             dates[size_t(i)] = DateTaken(paths.at(i));
-    };
-    std::vector<std::thread> threads;
-    for (int i = 1; i < workers; ++i)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
+    });
     return dates;
 }
 

@@ -38,11 +38,6 @@ Album LargeAlbum(const QString& folder, int images)
     return album;
 }
 
-double Ms(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 // The window's Create in a process of its own: start-up, open, Create, end.
 int CreateInWindow(const QString& albumPath)
 {
@@ -82,10 +77,10 @@ int main(int argc, char* argv[])
             timer.start();
             if (!AlbumFile::Save(large, path).Ok)
                 return 1;
-            save.push_back(Ms(timer));
+            save.push_back(Fixture::Ms(timer));
             timer.restart();
             const AlbumFile::ReadResult read = AlbumFile::Read(path);
-            open.push_back(Ms(timer));
+            open.push_back(Fixture::Ms(timer));
             if (!read.Ok || read.Value.Images.Count() != ImageList::MaxEntries)
                 return 1;
 
@@ -93,12 +88,12 @@ int main(int argc, char* argv[])
             if (!window.OpenAlbumFile(path))
                 return 1;
             QApplication::processEvents();
-            windowOpen.push_back(Ms(timer));
+            windowOpen.push_back(Fixture::Ms(timer));
             window.LoadAlbum(large);  // a change, so that the save has something to do
             timer.restart();
             if (!window.Save())
                 return 1;
-            windowSave.push_back(Ms(timer));
+            windowSave.push_back(Fixture::Ms(timer));
         }
     }
     std::printf("album of %d images (%lld bytes), median of %d runs:\n", ImageList::MaxEntries,
@@ -121,7 +116,7 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "%s failed: %s\n", qPrintable(executable), process.readAllStandardError().constData());
             return -1.0;
         }
-        return Ms(timer);
+        return Fixture::Ms(timer);
     };
     std::vector<double> writes, creates, ratios;
     for (int run = 0; run < Runs; ++run) {

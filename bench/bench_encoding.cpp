@@ -116,7 +116,7 @@ double Milliseconds(const std::function<QByteArray()>& encode, qsizetype* bytes)
     QElapsedTimer timer;
     timer.start();
     const QByteArray out = encode();
-    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double ms = Fixture::Ms(timer);
     *bytes = out.size();
     return ms;
 }
@@ -163,7 +163,7 @@ int main(int argc, char* argv[])
     QElapsedTimer first;
     first.start();
     TextEncoding::ToCodePage932(QStringLiteral("あ"));
-    std::printf("code page 932 table, worked out once: %.1f ms\n\n", double(first.nsecsElapsed()) / 1e6);
+    std::printf("code page 932 table, worked out once: %.1f ms\n\n", Fixture::Ms(first));
 
     const std::vector<char32_t> hangul = Range(0xAC00, 0xD7A3);
     std::vector<char32_t> kana = Range(0x3041, 0x3093);

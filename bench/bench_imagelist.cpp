@@ -43,7 +43,7 @@ double AddThroughWindow(const QStringList& files)
     timer.start();
     window.findChild<QPushButton*>(QStringLiteral("SBTN(7)"))->click();
     QApplication::processEvents();  // the list view lays its lines out
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double ms = Fixture::Ms(timer);
     const int added = window.Images().Model().Count();
     if (added != files.size()) {
         std::fprintf(stderr, "expected %lld entries, got %d\n", qlonglong(files.size()), added);
@@ -59,7 +59,7 @@ double AddBare(const QStringList& paths, int expected)
     QElapsedTimer timer;
     timer.start();
     model.AddImages(paths);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double ms = Fixture::Ms(timer);
     if (model.Count() != expected)
         std::exit(1);
     return ms;

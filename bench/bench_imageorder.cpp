@@ -12,6 +12,7 @@
 // folder that is removed at the end; the JPEGs were just written, so they are read from the
 // page cache, as after any recent copy from a camera.
 
+#include "Fixture.h"
 #include "ScriptedDialogs.h"
 #include "images/ImageListModel.h"
 #include "images/ImageOrder.h"
@@ -48,17 +49,6 @@
 namespace {
 
 constexpr int Runs = 7;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Ms(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // Names as a camera and a person give them: numbered, with and without leading zeros, and
 // Japanese, in a shuffled order.
@@ -116,48 +106,48 @@ void BenchListOfFullSize()
         timer.start();
         w.panel->MoveSelected(+1);
         QApplication::processEvents();
-        move.push_back(Ms(timer));
+        move.push_back(Fixture::Ms(timer));
 
         timer.start();
         w.panel->Undo();
         QApplication::processEvents();
-        moveUndo.push_back(Ms(timer));
+        moveUndo.push_back(Fixture::Ms(timer));
 
         timer.start();
         w.panel->Sort(ImageListPanel::SortKey::FileName, run % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
         QApplication::processEvents();
-        sort.push_back(Ms(timer));
+        sort.push_back(Fixture::Ms(timer));
 
         timer.start();
         w.panel->Undo();
         QApplication::processEvents();
-        sortUndo.push_back(Ms(timer));
+        sortUndo.push_back(Fixture::Ms(timer));
 
         timer.start();
         w.panel->Redo();
         QApplication::processEvents();
-        redo.push_back(Ms(timer));
+        redo.push_back(Fixture::Ms(timer));
         if (w.panel->UndoStack().index() != 1)
             std::exit(1);
     }
     std::printf("\n%d images in a shown window, median of %d runs (goal: each under 100 ms)\n",
                 ImageList::MaxEntries, Runs);
-    std::printf("  move one line (Ctrl+Down)      %8.2f ms\n", Median(move));
-    std::printf("  undo of the move               %8.2f ms\n", Median(moveUndo));
-    std::printf("  sort by file name              %8.2f ms\n", Median(sort));
-    std::printf("  undo of the sort               %8.2f ms\n", Median(sortUndo));
-    std::printf("  redo of the sort               %8.2f ms\n", Median(redo));
+    std::printf("  move one line (Ctrl+Down)      %8.2f ms\n", Fixture::Median(move));
+    std::printf("  undo of the move               %8.2f ms\n", Fixture::Median(moveUndo));
+    std::printf("  sort by file name              %8.2f ms\n", Fixture::Median(sort));
+    std::printf("  undo of the sort               %8.2f ms\n", Fixture::Median(sortUndo));
+    std::printf("  redo of the sort               %8.2f ms\n", Fixture::Median(redo));
 
     std::vector<double> bare;
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer timer;
         timer.start();
         const std::vector<int> order = ImageOrder::ByFileName(w.panel->Model().Images(), Qt::AscendingOrder);
-        bare.push_back(Ms(timer));
+        bare.push_back(Fixture::Ms(timer));
         if (order.size() != size_t(ImageList::MaxEntries))
             std::exit(1);
     }
-    std::printf("  of the sort, the order alone   %8.2f ms\n", Median(bare));
+    std::printf("  of the sort, the order alone   %8.2f ms\n", Fixture::Median(bare));
 }
 
 // A photo-like JPEG of 4000 x 3000: gradients with grain, so that it compresses as a photo does.
@@ -220,7 +210,7 @@ void BenchSortByDate(const QDir& folder)
         QElapsedTimer timer;
         timer.start();
         const auto dates = PhotoDate::DatesTaken(paths);
-        reads.push_back(Ms(timer));
+        reads.push_back(Fixture::Ms(timer));
         if (std::count_if(dates.begin(), dates.end(), [](const auto& d) { return d.has_value(); }) != Count)
             std::exit(1);
 
@@ -230,12 +220,12 @@ void BenchSortByDate(const QDir& folder)
         while (w.panel->SortingByDate())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
-        sorts.push_back(Ms(timer));
+        sorts.push_back(Fixture::Ms(timer));
     }
     std::printf("\nsort by date taken of %d JPEGs of 4000 x 3000 (%.1f MB each), median of %d runs "
                 "(goal: under 1 s)\n", Count, double(jpeg.size()) / 1e6, Runs);
-    std::printf("  the metadata of every file     %8.1f ms\n", Median(reads));
-    std::printf("  the whole sort in the window   %8.1f ms\n", Median(sorts));
+    std::printf("  the metadata of every file     %8.1f ms\n", Fixture::Median(reads));
+    std::printf("  the whole sort in the window   %8.1f ms\n", Fixture::Median(sorts));
 }
 
 // A photo of 3000 x 2000 for the thumbnails: each line gets a file of its own name.
@@ -295,7 +285,7 @@ void BenchThumbnailScroll(const QDir& folder)
         step.start();
         bar->setValue(bar->value() + 3 * bar->singleStep());
         list.viewport()->repaint();  // paint now, as a shown window does on each step
-        steps.push_back(Ms(step));
+        steps.push_back(Fixture::Ms(step));
     });
     QElapsedTimer took;
     took.start();
@@ -309,7 +299,7 @@ void BenchThumbnailScroll(const QDir& folder)
     while (list.Loader()->Outstanding() > 0)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     heartbeat.stop();
-    const double seconds = Ms(took) / 1000.0;
+    const double seconds = Fixture::Ms(took) / 1000.0;
 
     std::vector<double> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());

@@ -264,13 +264,8 @@ int RoundTrips(int count, quint32 seed, const Tree& tree)
     }
     std::printf("Round trip: %d random albums checked (seed %u), %d failures; %d of them on several pages, "
                 "%lld pages in all; %d notes told; %.0f ms\n",
-                count, seed, failures, severalPages, pagesRead, notes, double(timer.nsecsElapsed()) / 1e6);
+                count, seed, failures, severalPages, pagesRead, notes, Fixture::Ms(timer));
     return failures;
-}
-
-double Median(std::vector<double> values)
-{
-    return Fixture::Median(std::move(values));
 }
 
 bool LargestPage(const QString& root)
@@ -299,7 +294,7 @@ bool LargestPage(const QString& root)
             QElapsedTimer timer;
             timer.start();
             const PageReader::ReadResult read = PageReader::Read(album.Settings.OutputFile);
-            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            times.push_back(Fixture::Ms(timer));
             if (!read.Ok) {
                 std::printf("the large page was refused: %s\n", qPrintable(read.Problem));
                 return false;
@@ -307,7 +302,7 @@ bool LargestPage(const QString& root)
             images = read.Value.Images.Count();
         }
         std::printf("Reading a page of %d images (%.1f MB), pictures %s: median %.1f ms of %d runs (goal: under 200 ms)\n",
-                    images, double(page.size()) / 1e6, what, Median(times), Runs);
+                    images, double(page.size()) / 1e6, what, Fixture::Median(times), Runs);
         return true;
     };
     if (!measure("missing"))
@@ -340,14 +335,14 @@ bool LargestPage(const QString& root)
         QElapsedTimer timer;
         timer.start();
         const PageReader::ReadResult read = PageReader::Read(album.Settings.OutputFile);
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        times.push_back(Fixture::Ms(timer));
         if (!read.Ok || read.Value.Images.Count() != ImageList::MaxEntries) {
             std::printf("the album of %lld pages was not read whole\n", qint64(pages.size()));
             return false;
         }
     }
     std::printf("Reading an album of %d images on %lld pages of 16 x 8 (%.1f MB): median %.1f ms of %d runs\n",
-                ImageList::MaxEntries, qint64(pages.size()), double(bytes) / 1e6, Median(times), Runs);
+                ImageList::MaxEntries, qint64(pages.size()), double(bytes) / 1e6, Fixture::Median(times), Runs);
     return true;
 }
 

@@ -10,6 +10,7 @@
 //
 // bench_pageset [RUNS]   (15 when not given)
 
+#include "Fixture.h"
 #include "core/AlbumDefaults.h"
 #include "core/PageSet.h"
 #include "core/PathHelpers.h"
@@ -39,11 +40,6 @@ struct Times {
     double Commit = 0;
     double Total() const { return Prepare + Commit; }
 };
-
-double Milliseconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 [[noreturn]] void Fail(const char* what, const QString& message)
 {
@@ -128,7 +124,7 @@ Times CreateAsBefore(const Album& album, int expectedPages)
         worker.join();
     if (failed)
         Fail("prepare failed", QString());
-    const double prepare = Milliseconds(timer);
+    const double prepare = Fixture::Ms(timer);
 
     timer.restart();
     qsizetype failedIndex = -1;
@@ -137,7 +133,7 @@ Times CreateAsBefore(const Album& album, int expectedPages)
         Fail("commit failed", replaced.Reason());
     if (!SortedUnlinkedPages(album.Settings.OutputFile, expectedPages).isEmpty())
         Fail("unexpected unlinked pages", QString());
-    return {prepare, Milliseconds(timer)};
+    return {prepare, Fixture::Ms(timer)};
 }
 
 // --- The Create as it is made now ---------------------------------------------------------
@@ -149,12 +145,12 @@ Times CreateNow(const Album& album, int expectedPages)
     QElapsedTimer timer;
     timer.start();
     const PageSet::Result ready = PageSet::PreparePages(album, outputPath, prepared);
-    const double prepare = Milliseconds(timer);
+    const double prepare = Fixture::Ms(timer);
     if (!ready.Ok())
         Fail("prepare failed", ready.Message());
     timer.restart();
     const PageSet::Result done = PageSet::CommitPages(album, prepared);
-    const double commit = Milliseconds(timer);
+    const double commit = Fixture::Ms(timer);
     if (!done.Ok() || done.Pages != expectedPages || !done.Unlinked.isEmpty())
         Fail("create failed", done.Message());
     return {prepare, commit};
@@ -168,7 +164,7 @@ double ComposeAllCores(const Album& album)
     PageSet::ComposedPages composed;
     if (!PageSet::ComposePages(album, outputPath, composed).Ok())
         Fail("compose failed", QString());
-    return Milliseconds(timer);
+    return Fixture::Ms(timer);
 }
 
 double ComposeOneAfterAnother(const Album& album)
@@ -179,7 +175,7 @@ double ComposeOneAfterAnother(const Album& album)
     std::vector<QByteArray> contents;
     if (!ComposeInTurn(album, paths, contents))
         Fail("compose failed", QString());
-    return Milliseconds(timer);
+    return Fixture::Ms(timer);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -187,12 +183,6 @@ double ComposeOneAfterAnother(const Album& album)
 Times MedianOf(std::vector<Times> times)
 {
     std::sort(times.begin(), times.end(), [](const Times& a, const Times& b) { return a.Total() < b.Total(); });
-    return times[times.size() / 2];
-}
-
-double MedianOf(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
@@ -268,8 +258,8 @@ int main(int argc, char** argv)
     std::printf("how     pages  images  prepare ms  put in place ms  total ms  per page ms\n");
     Measured m[2];
     for (int k = 0; k < 2; ++k) {
-        m[k] = {MedianOf(cases[k].Before), MedianOf(cases[k].Now), MedianOf(cases[k].ComposeBefore),
-                MedianOf(cases[k].ComposeNow)};
+        m[k] = {MedianOf(cases[k].Before), MedianOf(cases[k].Now), Fixture::Median(cases[k].ComposeBefore),
+                Fixture::Median(cases[k].ComposeNow)};
         PrintRow("before", cases[k].Pages, cases[k].Source->Images.Count(), m[k].Before);
         PrintRow("now", cases[k].Pages, cases[k].Source->Images.Count(), m[k].Now);
     }

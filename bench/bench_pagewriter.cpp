@@ -24,7 +24,7 @@ double WriteMilliseconds(const Album& album)
     QElapsedTimer timer;
     timer.start();
     const PageWriter::WriteResult result = PageWriter::WriteAlbumPage(album, outputPath);
-    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double ms = Fixture::Ms(timer);
     if (!result.Ok()) {
         std::fprintf(stderr, "write failed: %s\n", qPrintable(result.Message()));
         std::exit(1);

@@ -163,7 +163,7 @@ double Floor(const QStringList& photos, QSize box, int threads)
         if (!FloorDecode(*d, bytes, eighths, row.data()))
             ++failures;
     });
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double ms = Fixture::Ms(timer);
     if (failures > 0)
         std::printf("  floor: %d files could not be decoded\n", failures.load());
     return ms;
@@ -180,7 +180,7 @@ Timed MakeThumbnails(const Album& album, int threads)
     timer.start();
     Timed timed;
     timed.Made = PageThumbnails::MakeFor(album, nullptr, threads);
-    timed.Ms = double(timer.nsecsElapsed()) / 1e6;
+    timed.Ms = Fixture::Ms(timer);
     if (!timed.Made.Ok() || !timed.Made.Unreadable.isEmpty())
         std::printf("  thumbnails failed: %s %d unreadable\n", qPrintable(timed.Made.WriteFailure),
                     int(timed.Made.Unreadable.size()));
@@ -218,7 +218,7 @@ double WriteAll(const QString& folder, const std::vector<QByteArray>& contents, 
         if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
             ++failures;
     });
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double ms = Fixture::Ms(timer);
     if (failures > 0)
         std::printf("  %d writes failed\n", failures.load());
     return ms;
@@ -341,7 +341,7 @@ int main(int argc, char** argv)
         timer.start();
         QString written;
         const PageCreation::Outcome outcome = PageCreation::Run(album, written);
-        whole.push_back(timer.nsecsElapsed() / 1e6);
+        whole.push_back(Fixture::Ms(timer));
         if (!outcome.Ok()) {
             std::fprintf(stderr, "the Create failed: %s\n", qPrintable(outcome.ErrorMessage()));
             return 1;

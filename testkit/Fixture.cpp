@@ -1,8 +1,9 @@
 #include "Fixture.h"
 
-#include <QFile>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 
@@ -51,6 +52,11 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Ms(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace Fixture

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers that the tests and benchmarks of every area share: whole-file reads and
-// writes, the lines of a list box, the process's peak memory and the median of timings.
+// writes, the lines of a list box, the process's peak memory, and timings and their median.
 
 #include <QByteArray>
 #include <QString>
@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class QElapsedTimer;
 
 namespace Fixture {
 
@@ -25,5 +26,7 @@ qint64 PeakResidentKiB();
 
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
 double Median(std::vector<double> values);
+// The time since the timer was started, in milliseconds.
+double Ms(const QElapsedTimer& timer);
 
 }  // namespace Fixture

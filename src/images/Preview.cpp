@@ -37,11 +37,6 @@ enum PngDrawResult : qint16 {
     PngStopped = 6,  // not a result of the drawing: the preview is no longer wanted
 };
 
-bool ClaimsTooManyPixels(qint64 width, qint64 height)
-{
-    return qAbs(width) * qAbs(height) > PreviewMaxPixels;
-}
-
 // The whole part of n × ratio, with the product formed exactly: a float carries 24
 // significant bits, so n × ratio fits the 53 bits of a double exactly for every n below 2^29
 // (the size limit keeps picture sides far below that).
@@ -171,19 +166,6 @@ PreviewOutcome StoppedOutcome(bool png)
     outcome.Outcome = PreviewOutcome::Result::Stopped;
     outcome.Png = png;
     return outcome;
-}
-
-// A picture decoded as stored, turned and mirrored as its orientation tag says, the way Qt's
-// reader does it: mirror and flip first, then a quarter turn clockwise.
-QImage Oriented(QImage picture, QImageIOHandler::Transformations transformation)
-{
-    const bool mirror = transformation & QImageIOHandler::TransformationMirror;
-    const bool flip = transformation & QImageIOHandler::TransformationFlip;
-    if (mirror || flip)
-        picture = picture.mirrored(mirror, flip);
-    if (transformation & QImageIOHandler::TransformationRotate90)
-        picture = picture.transformed(QTransform().rotate(90));
-    return picture;
 }
 
 PreviewOutcome DecodePng(const PreviewRequest& request, const PreviewStop& stop)
@@ -372,6 +354,22 @@ PreviewRect PreviewPlacement(int pw, int ph, int vw, int vh)
     r.x = (vw - r.w) / 2;
     r.y = (vh - r.h) / 2;
     return r;
+}
+
+bool ClaimsTooManyPixels(qint64 width, qint64 height)
+{
+    return qAbs(width) * qAbs(height) > PreviewMaxPixels;
+}
+
+QImage Oriented(QImage picture, QImageIOHandler::Transformations transformation)
+{
+    const bool mirror = transformation & QImageIOHandler::TransformationMirror;
+    const bool flip = transformation & QImageIOHandler::TransformationFlip;
+    if (mirror || flip)
+        picture = picture.mirrored(mirror, flip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        picture = picture.transformed(QTransform().rotate(90));
+    return picture;
 }
 
 bool IsPngPath(const QString& path)

@@ -18,6 +18,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <QString>
 
@@ -86,6 +87,13 @@ PngHeaderSize ReadPngHeaderSize(const QString& path);
 
 // Pictures larger than this, by the size their header claims, are refused before decoding.
 inline constexpr std::int64_t PreviewMaxPixels = 200'000'000;
+
+// The header claims more than PreviewMaxPixels; a negative side counts by its size.
+bool ClaimsTooManyPixels(qint64 width, qint64 height);
+
+// A picture decoded as stored, turned and mirrored as its orientation tag says, the way Qt's
+// reader does it: mirror and flip first, then a quarter turn clockwise.
+QImage Oriented(QImage picture, QImageIOHandler::Transformations transformation);
 
 // What a decode needs, copied on the interface thread: the file, the inner size of VIEW and
 // LoadPIC's own background colour.

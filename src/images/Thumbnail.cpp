@@ -14,10 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTransform>
 
 #include <exiv2/exiv2.hpp>
 
@@ -177,31 +177,19 @@ bool Turned(int orientation)
     return orientation >= 5;
 }
 
-// The picture as stored, turned and mirrored as the Exif orientation says: mirror and flip
-// first, then a quarter turn clockwise.
-QImage Oriented(QImage picture, int orientation)
+// The Exif orientation (1 to 8) as the turn and mirroring that Qt's reader gives it.
+QImageIOHandler::Transformations TransformationOf(int orientation)
 {
-    bool mirror = false;
-    bool flip = false;
     switch (orientation) {
-    case 2: mirror = true; break;
-    case 3: mirror = flip = true; break;
-    case 4: flip = true; break;
-    case 5: flip = true; break;
-    case 7: mirror = true; break;
-    case 8: mirror = flip = true; break;
-    default: break;
+    case 2: return QImageIOHandler::TransformationMirror;
+    case 3: return QImageIOHandler::TransformationRotate180;
+    case 4: return QImageIOHandler::TransformationFlip;
+    case 5: return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6: return QImageIOHandler::TransformationRotate90;
+    case 7: return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8: return QImageIOHandler::TransformationRotate270;
+    default: return QImageIOHandler::TransformationNone;
     }
-    if (mirror || flip)
-        picture = picture.mirrored(mirror, flip);
-    if (Turned(orientation))
-        picture = picture.transformed(QTransform().rotate(90));
-    return picture;
-}
-
-bool ClaimsTooManyPixels(qint64 width, qint64 height)
-{
-    return qAbs(width) * qAbs(height) > PreviewMaxPixels;
 }
 
 QString TooLarge()
@@ -520,7 +508,7 @@ Outcome Make(const QString& photoPath, const QString& folder, QSize box, const P
         icc = picture.Image.colorSpace().iccProfile();
 
     bool png = false;
-    QImage image = Oriented(Finished(std::move(picture), png), meta.Orientation);
+    QImage image = Oriented(Finished(std::move(picture), png), TransformationOf(meta.Orientation));
     if (image.isNull())
         return Unreadable(QStringLiteral("not enough memory for the thumbnail"));
     // Turning keeps the format; should it ever not, the writers still get theirs.

@@ -16,8 +16,6 @@
 #include "core/AlbumDefaults.h"
 #include "core/PageReader.h"
 #include "core/PageSet.h"
-#include "core/PageWriter.h"
-#include "core/TextEncoding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,24 +170,18 @@ Album RandomAlbum(Random& random, const Tree& tree)
     return album;
 }
 
-// Every page of the album, as a Create writes them; empty with *problem when one is not.
+// Every page of the album, as a Create composes them; empty with *problem when one is not.
+// Composed on one thread, so that the round trip's time does not follow the machine's load.
 QList<QByteArray> PagesOf(const Album& album, QString* problem)
 {
-    const AlbumSettings& s = album.Settings;
-    const int count = PageSet::PageCount(s, album.Images.Count());
-    QList<QByteArray> pages;
-    PageWriter::GridCursors cursors;
-    for (int number = 1; number <= count; ++number) {
-        const QString path = PageSet::PagePath(s.OutputFile, number);
-        PageWriter::WriteResult result;
-        const QString text = PageWriter::ComposeAlbumPage(album, path, PageSet::LinksOfPage(s, number, count), cursors, &result);
-        if (!result.Ok()) {
-            *problem = result.Message();
-            return {};
-        }
-        pages << TextEncoding::ToCodePage932(text);
+    QString outputPath;
+    PageSet::ComposedPages composed;
+    const PageSet::Result result = PageSet::ComposePages(album, outputPath, composed, nullptr, nullptr, 1);
+    if (!result.Ok()) {
+        *problem = result.Message();
+        return {};
     }
-    return pages;
+    return QList<QByteArray>(composed.Contents.begin(), composed.Contents.end());
 }
 
 bool WritePages(const Album& album, const QList<QByteArray>& pages)

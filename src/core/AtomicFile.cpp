@@ -12,7 +12,6 @@ namespace Files {
 
 namespace {
 
-const QString PartialSuffix = QStringLiteral(".quillory-partial");
 constexpr int NonceDigits = 8;
 // The longest name most file systems take, in bytes of UTF-8 (which is never shorter than
 // the name in UTF-16 units, the measure of the Windows file systems).
@@ -98,9 +97,8 @@ bool IsLeftoverContent(const QByteArray& head, qint64 size, const QByteArray& le
 
 ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature)
 {
-    const std::unique_ptr<Platform::FileReplacement> replacement =
-        Platform::NewReplacement(path, content, leftoverSignature);
-    const ReplaceResult result = replacement->Prepare(Leftovers::Remove);
+    const std::unique_ptr<Platform::FileReplacement> replacement = Platform::NewReplacement(path);
+    const ReplaceResult result = replacement->Prepare(content, leftoverSignature, Leftovers::Remove);
     if (!result.Ok())
         return result;
     return replacement->Commit(true);
@@ -126,10 +124,7 @@ void RemoveLeftovers(const QStringList& paths, const QByteArray& leftoverSignatu
 }
 
 struct PreparedReplacement::Impl {
-    QByteArray content;
-    QByteArray signature;
-    std::unique_ptr<Platform::FileReplacement> replacement;  // refers to the two above
-    bool prepared = false;
+    std::unique_ptr<Platform::FileReplacement> replacement;  // prepared
     bool committed = false;
 };
 
@@ -153,20 +148,16 @@ ReplaceResult PreparedReplacement::Prepare(const QString& path, const QByteArray
                                            const QByteArray& leftoverSignature, Leftovers leftovers)
 {
     Abandon();
-    m_impl = std::make_unique<Impl>();
-    m_impl->content = content;
-    m_impl->signature = leftoverSignature;
-    m_impl->replacement = Platform::NewReplacement(path, m_impl->content, m_impl->signature);
-    const ReplaceResult result = m_impl->replacement->Prepare(leftovers);
-    m_impl->prepared = result.Ok();
-    if (!result.Ok())
-        m_impl.reset();
+    std::unique_ptr<Platform::FileReplacement> replacement = Platform::NewReplacement(path);
+    const ReplaceResult result = replacement->Prepare(content, leftoverSignature, leftovers);
+    if (result.Ok())
+        m_impl = std::make_unique<Impl>(Impl{std::move(replacement)});
     return result;
 }
 
 bool PreparedReplacement::IsPrepared() const
 {
-    return m_impl && m_impl->prepared && !m_impl->committed;
+    return m_impl && !m_impl->committed;
 }
 
 ReplaceResult PreparedReplacement::Commit(bool syncFolder)

@@ -116,6 +116,7 @@ PathState UntouchedPathState(const QString& path);
 //    nothing counts as a leftover;
 //  - no replacement that is still running holds it: a running one keeps a lock on its file
 //    until its rename is done.
+inline constexpr QLatin1StringView PartialSuffix{".quillory-partial"};
 QString PartialFileName(const QString& fileName, quint32 nonce);
 bool IsPartialFileNameOf(const QString& candidate, const QString& fileName);
 bool IsLeftoverContent(const QByteArray& head, qint64 size, const QByteArray& leftoverSignature);

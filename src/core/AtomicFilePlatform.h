@@ -9,12 +9,13 @@
 
 namespace Files::Platform {
 
-// One file's replacement. Prepare does everything before the rename; Commit renames (and with
-// syncFolder, syncs the folder); Abandon removes a prepared new file.
+// One file's replacement. Prepare does everything before the rename, content written and synced
+// (signature: what leftovers of this path begin with); Commit renames (and with syncFolder,
+// syncs the folder); Abandon removes a prepared new file.
 class FileReplacement {
 public:
     virtual ~FileReplacement() = default;
-    virtual ReplaceResult Prepare(Leftovers leftovers) = 0;
+    virtual ReplaceResult Prepare(const QByteArray& content, const QByteArray& signature, Leftovers leftovers) = 0;
     virtual ReplaceResult Commit(bool syncFolder) = 0;
     virtual void Abandon() = 0;
     // Syncs the folder after renames committed without it; where a rename is durable by itself
@@ -24,10 +25,8 @@ public:
     virtual bool SameFolderAs(const FileReplacement& other) const = 0;
 };
 
-// The replacement of path by content. content and signature are referred to, not copied: they
-// must outlive it.
-std::unique_ptr<FileReplacement> NewReplacement(const QString& path, const QByteArray& content,
-                                                const QByteArray& signature);
+// The replacement of the file at path.
+std::unique_ptr<FileReplacement> NewReplacement(const QString& path);
 
 // The result of a Commit of a replacement that was never prepared.
 ReplaceResult NotPrepared();

@@ -141,7 +141,7 @@ void RemoveLeftovers(int folder, const QStringList& fileNames, const QByteArray&
     ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         // Only names of the partial pattern are compared with each of fileNames.
-        if (entry->d_name[0] != '.' || !QByteArrayView(entry->d_name).endsWith(".quillory-partial"))
+        if (entry->d_name[0] != '.' || !QByteArrayView(entry->d_name).endsWith(QByteArrayView(PartialSuffix.data(), PartialSuffix.size())))
             continue;
         const QString name = QFile::decodeName(entry->d_name);
         if (std::none_of(fileNames.begin(), fileNames.end(),
@@ -170,8 +170,7 @@ void RemoveLeftovers(int folder, const QStringList& fileNames, const QByteArray&
 
 class Replacement final : public Platform::FileReplacement {
 public:
-    Replacement(const QString& path, const QByteArray& content, const QByteArray& signature)
-        : m_content(content), m_signature(signature)
+    explicit Replacement(const QString& path)
     {
         const QFileInfo target(FollowLinks(path));
         m_folderPath = target.path();
@@ -179,7 +178,7 @@ public:
     }
     ~Replacement() override = default;
 
-    ReplaceResult Prepare(Leftovers leftovers) override;
+    ReplaceResult Prepare(const QByteArray& content, const QByteArray& signature, Leftovers leftovers) override;
     ReplaceResult Commit(bool syncFolder) override;
     void Abandon() override;
     ReplaceResult SyncFolder() override;
@@ -200,8 +199,6 @@ private:
         return QFile::encodeName(m_folderPath) + '/' + name;
     }
 
-    const QByteArray& m_content;
-    const QByteArray& m_signature;
     QString m_folderPath;
     QString m_fileName;
     QByteArray m_name;       // m_fileName, encoded
@@ -217,7 +214,7 @@ private:
     bool m_renamed = false;
 };
 
-ReplaceResult Replacement::Prepare(Leftovers leftovers)
+ReplaceResult Replacement::Prepare(const QByteArray& content, const QByteArray& signature, Leftovers leftovers)
 {
     if (m_fileName.isEmpty())
         return FailUntouched(ReplaceStep::InspectPath, EISDIR);
@@ -247,7 +244,7 @@ ReplaceResult Replacement::Prepare(Leftovers leftovers)
     }
 
     if (leftovers == Leftovers::Remove)
-        RemoveLeftovers(m_folder.Get(), QStringList{m_fileName}, m_signature);
+        RemoveLeftovers(m_folder.Get(), QStringList{m_fileName}, signature);
 
     int error = 0;
     if (!CreateNewFile(&error))
@@ -257,7 +254,7 @@ ReplaceResult Replacement::Prepare(Leftovers leftovers)
     if (m_existed)
         ::fchmod(m_file.Get(), m_existing.st_mode & 07777);
 
-    if (!WriteAll(m_file.Get(), m_content.constData(), m_content.size(), &error))
+    if (!WriteAll(m_file.Get(), content.constData(), content.size(), &error))
         return Fail(ReplaceStep::Write, error);
     if (SyncData(m_file.Get()) != 0)
         return Fail(ReplaceStep::Sync, errno);
@@ -396,10 +393,9 @@ PathState Replacement::StateAfterFailure() const
 
 namespace Platform {
 
-std::unique_ptr<FileReplacement> NewReplacement(const QString& path, const QByteArray& content,
-                                                const QByteArray& signature)
+std::unique_ptr<FileReplacement> NewReplacement(const QString& path)
 {
-    return std::make_unique<Replacement>(path, content, signature);
+    return std::make_unique<Replacement>(path);
 }
 
 ReplaceResult NotPrepared()

@@ -96,7 +96,7 @@ bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DAT
 void RemoveLeftovers(const QString& folder, const QStringList& fileNames, const QByteArray& signature)
 {
     WIN32_FIND_DATAW found {};
-    const HANDLE find = FindFirstFileW(Native(folder + QStringLiteral("/.*.quillory-partial")).c_str(), &found);
+    const HANDLE find = FindFirstFileW(Native(folder + QStringLiteral("/.*") + PartialSuffix).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
@@ -128,8 +128,7 @@ void RemoveLeftovers(const QString& folder, const QStringList& fileNames, const 
 
 class Replacement final : public Platform::FileReplacement {
 public:
-    Replacement(const QString& path, const QByteArray& content, const QByteArray& signature)
-        : m_content(content), m_signature(signature)
+    explicit Replacement(const QString& path)
     {
         const QFileInfo target(FollowLinks(path));
         m_folderPath = target.absolutePath();
@@ -138,7 +137,7 @@ public:
     }
     ~Replacement() override = default;
 
-    ReplaceResult Prepare(Leftovers leftovers) override;
+    ReplaceResult Prepare(const QByteArray& content, const QByteArray& signature, Leftovers leftovers) override;
     // MoveFileExW with MOVEFILE_WRITE_THROUGH puts the move on disk before it returns: there
     // is no folder of its own to sync.
     ReplaceResult Commit(bool syncFolder) override;
@@ -154,8 +153,6 @@ private:
     ReplaceResult FailUntouched(ReplaceStep step, DWORD error);
     PathState StateAfterFailure() const;
 
-    const QByteArray& m_content;
-    const QByteArray& m_signature;
     QString m_folderPath;
     QString m_fileName;
     std::wstring m_target;
@@ -166,7 +163,7 @@ private:
     std::wstring m_partial;  // the new file's path, once it exists
 };
 
-ReplaceResult Replacement::Prepare(Leftovers leftovers)
+ReplaceResult Replacement::Prepare(const QByteArray& content, const QByteArray& signature, Leftovers leftovers)
 {
     if (m_fileName.isEmpty())
         return FailUntouched(ReplaceStep::InspectPath, ERROR_DIRECTORY);
@@ -188,7 +185,7 @@ ReplaceResult Replacement::Prepare(Leftovers leftovers)
     }
 
     if (leftovers == Leftovers::Remove)
-        RemoveLeftovers(m_folderPath, QStringList{m_fileName}, m_signature);
+        RemoveLeftovers(m_folderPath, QStringList{m_fileName}, signature);
 
     for (int attempt = 0; attempt < MaxNameTries && !m_file.IsOpen(); ++attempt) {
         const std::wstring partial = Native(m_folderPath + QLatin1Char('/')
@@ -203,8 +200,8 @@ ReplaceResult Replacement::Prepare(Leftovers leftovers)
     if (!m_file.IsOpen())
         return Fail(ReplaceStep::CreateNew, ERROR_FILE_EXISTS);
 
-    const char* data = m_content.constData();
-    qsizetype left = m_content.size();
+    const char* data = content.constData();
+    qsizetype left = content.size();
     while (left > 0) {
         const DWORD chunk = DWORD((std::min)(left, qsizetype(1) << 30));
         DWORD written = 0;
@@ -277,10 +274,9 @@ PathState Replacement::StateAfterFailure() const
 
 namespace Platform {
 
-std::unique_ptr<FileReplacement> NewReplacement(const QString& path, const QByteArray& content,
-                                                const QByteArray& signature)
+std::unique_ptr<FileReplacement> NewReplacement(const QString& path)
 {
-    return std::make_unique<Replacement>(path, content, signature);
+    return std::make_unique<Replacement>(path);
 }
 
 ReplaceResult NotPrepared()

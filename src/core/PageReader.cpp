@@ -294,6 +294,8 @@ struct Heading {
     FontStyle Style;
     QString TextValue;
     QString IllustrationPath;
+
+    friend bool operator==(const Heading&, const Heading&) = default;
 };
 
 enum class LinkSlot { Previous, Home, Next, Unknown };
@@ -1130,16 +1132,11 @@ QString Parser::Problem() const
 QString WhyNotJoined(const std::vector<PageRead>& pages, const PageRead& page, const QString& firstPage, int number)
 {
     const PageRead& first = pages.front();
-    const auto sameHeading = [](const Heading& a, const Heading& b) {
-        return a.Rows == b.Rows && a.Text == b.Text && a.Illustration == b.Illustration
-               && a.IllustrationFirst == b.IllustrationFirst && a.Align == b.Align && a.Style == b.Style
-               && a.TextValue == b.TextValue && a.IllustrationPath == b.IllustrationPath;
-    };
     const bool sameLook = page.Title == first.Title && page.Background == first.Background
                           && page.UseBackgroundImage == first.UseBackgroundImage
                           && page.BackgroundImage == first.BackgroundImage && page.Border == first.Border
                           && page.Spacing == first.Spacing && page.Padding == first.Padding
-                          && sameHeading(page.Upper, first.Upper) && sameHeading(page.Lower, first.Lower)
+                          && page.Upper == first.Upper && page.Lower == first.Lower
                           && page.UpperAlign.Value == first.UpperAlign.Value
                           && page.LowerAlign.Value == first.LowerAlign.Value
                           && page.Columns.Value == first.Columns.Value && page.CellessRows == first.CellessRows
@@ -1677,9 +1674,9 @@ bool LinksTo(const PageRead& read, const QString& target)
 bool LaterPageOf(const QString& page, QString* firstPage, int* number)
 {
     const QString name = Paths::FileNameOf(page);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    QString stem;
+    QString extension;
+    Paths::SplitExtension(name, &stem, &extension);
     const qsizetype dash = stem.lastIndexOf(u'-');
     if (dash <= 0 || stem.size() - dash - 1 > 5)
         return false;

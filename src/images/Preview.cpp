@@ -117,7 +117,7 @@ qint16 DCReadPNG(const QString& path, PreviewPicture& box, QSize decodeSize, con
         }
     }
 
-    StoppableFile file(path, stop);
+    StoppableDevice file(path, stop);
     if (!file.open(QIODevice::ReadOnly))
         return PngNotReadable;
     QImageReader reader(&file, "png");
@@ -197,7 +197,7 @@ bool ReadMultiScanJpeg(const QString& path, QSize decodeSize, QImageIOHandler::T
 {
     const bool turned = transformation & QImageIOHandler::TransformationRotate90;
     const QSize stored = turned ? decodeSize.transposed() : decodeSize;
-    StoppableFile file(path, stop);
+    StoppableDevice file(path, stop);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     JpegPreviewResult result = DecodeJpegPreview(file, stored, JpegCoefficientBudget, stop);
@@ -219,7 +219,7 @@ PreviewOutcome DecodePicture(const PreviewRequest& request, const PreviewStop& s
     const QString& path = request.Path;
     if (!QFileInfo(path).isFile())
         return outcome;
-    StoppableFile file(path, stop);
+    StoppableDevice file(path, stop);
     if (!file.open(QIODevice::ReadOnly))
         return outcome;
     QImageReader reader(&file);
@@ -250,7 +250,7 @@ PreviewOutcome DecodePicture(const PreviewRequest& request, const PreviewStop& s
     // The JPEG's frame as the decoder reads it, not as a look at its bytes would guess it.
     JpegFrame frame;
     if (format == "jpeg" || format == "jpg") {
-        StoppableFile header(path, stop);
+        StoppableDevice header(path, stop);
         if (!header.open(QIODevice::ReadOnly))
             return outcome;
         frame = ReadJpegFrame(header, stop);

@@ -3,25 +3,30 @@
 // as it goes; once the answer is true it gives up at the next read or row instead of finishing
 // a picture that nobody will see.
 
-#include <QFile>
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // True once the request a decode works for has been superseded. An empty PreviewStop never
 // stops.
 using PreviewStop = std::function<bool()>;
 
-// A picture file, read only, whose reads fail once stop says true: the decoders of Qt's image
-// readers, which cannot be interrupted otherwise, then end at their next read. Random access,
-// unbuffered at this level (the file below buffers), so that seeks of the decoders are exact.
-class StoppableFile : public QIODevice {
+// A picture, read only, from a file or from bytes in memory, whose reads fail once stop says
+// true: the decoders of Qt's image readers, which cannot be interrupted otherwise, then end at
+// their next read. Random access, unbuffered at this level (a file below buffers), so that
+// seeks of the decoders are exact.
+class StoppableDevice : public QIODevice {
 public:
-    StoppableFile(const QString& path, PreviewStop stop);
-    ~StoppableFile() override;
+    // The file at path, opened by open().
+    StoppableDevice(const QString& path, PreviewStop stop);
+    // The bytes, shared with the caller's copy, not copied.
+    StoppableDevice(const QByteArray& bytes, PreviewStop stop);
+    ~StoppableDevice() override;
 
-    // Opens the file for reading; any other mode is refused.
+    // Opens the source for reading; any other mode is refused.
     bool open(OpenMode mode) override;
     void close() override;
 
@@ -37,7 +42,9 @@ protected:
     qint64 writeData(const char* data, qint64 maxSize) override;
 
 private:
-    QFile m_file;
+    std::unique_ptr<QIODevice> m_source;
+    // What the source is opened with: a file buffers its reads, a buffer in memory needs not.
+    OpenMode m_sourceMode;
     PreviewStop m_stop;
     bool m_stopped = false;
 };

@@ -22,7 +22,6 @@
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -33,37 +32,6 @@ namespace {
 
 constexpr qint64 ReadChunk = 4 * 1024 * 1024;
 constexpr int MaxNameCharacters = 40;
-
-// A picture in memory as a random-access device whose reads fail once stop says true: Qt's
-// readers, which cannot be interrupted otherwise, then end at their next read.
-class StoppableBuffer : public QIODevice {
-public:
-    StoppableBuffer(const QByteArray& bytes, const PreviewStop& stop) : m_bytes(bytes), m_stop(stop)
-    {
-        QIODevice::open(ReadOnly | Unbuffered);
-    }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_bytes.size(); }
-    bool Stopped() const { return m_stopped; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (m_stopped || (m_stop && m_stop())) {
-            m_stopped = true;
-            return -1;
-        }
-        const qint64 count = std::clamp<qint64>(m_bytes.size() - pos(), 0, maxSize);
-        std::memcpy(data, m_bytes.constData() + pos(), size_t(count));
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    const QByteArray& m_bytes;
-    const PreviewStop& m_stop;
-    bool m_stopped = false;
-};
 
 Outcome Failure(Outcome::Status status, const QString& reason, const QString& path = QString())
 {
@@ -242,7 +210,8 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, con
     // (two bytes a pixel of each component), which decodes at once share.
     if (!TakeMemory(qint64(header.Width) * header.Height * std::max(header.Components, 1) * 2, stop, out))
         return Stopped();
-    StoppableBuffer device(bytes, stop);
+    StoppableDevice device(bytes, stop);
+    device.open(QIODevice::ReadOnly);
     JpegPreviewResult result = DecodeJpegPreview(device, out.Target, JpegCoefficientBudget, stop);
     switch (result.State) {
     case JpegPreviewResult::Status::Decoded:
@@ -261,7 +230,8 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, con
 Outcome DecodeWithQt(const QByteArray& bytes, const char* format, const Metadata& meta, QSize box,
                      const PreviewStop& stop, Picture& out)
 {
-    StoppableBuffer device(bytes, stop);
+    StoppableDevice device(bytes, stop);
+    device.open(QIODevice::ReadOnly);
     QImageReader reader(&device, format);
     reader.setAutoTransform(false);
     QSize size = reader.size();
@@ -480,7 +450,8 @@ Outcome Make(const QString& photoPath, const QString& folder, QSize box, const P
     case Kind::Png: {
         // libpng allocates what a chunk claims before reading it: the chunks are walked first,
         // before the metadata reader or the decoder sees them.
-        StoppableBuffer walk(bytes, stop);
+        StoppableDevice walk(bytes, stop);
+        walk.open(QIODevice::ReadOnly);
         switch (CheckPngChunks(walk, 0, bytes.size(), stop)) {
         case PngChunkCheck::Fits:
             break;

@@ -33,16 +33,31 @@ QStringList Lines(const QAbstractItemView& list)
     return lines;
 }
 
-qint64 PeakResidentKiB()
+namespace {
+
+// The number of KiB on the line of key ("VmRSS:", say) in the process's status (Linux).
+qint64 StatusKiB(const char* key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+}  // namespace
+
+qint64 ResidentKiB()
+{
+    return StatusKiB("VmRSS:");
+}
+
+qint64 PeakResidentKiB()
+{
+    return StatusKiB("VmHWM:");
 }
 
 double Median(std::vector<double> values)

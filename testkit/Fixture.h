@@ -21,7 +21,9 @@ bool WriteFile(const QString& path, const QByteArray& content);
 // The text of every line of a list view (or list widget), in order.
 QStringList Lines(const QAbstractItemView& list);
 
-// The resident high-water mark of this process in KiB; -1 where the system does not tell.
+// The resident size of this process now, and its high-water mark, in KiB; -1 where the
+// system does not tell.
+qint64 ResidentKiB();
 qint64 PeakResidentKiB();
 
 // The middle value (the mean of the two middle ones for an even count); 0 for none.

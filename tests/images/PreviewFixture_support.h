@@ -4,6 +4,8 @@
 // libjpeg at any chromatic subsampling and in progressive mode, BMPs stored either way up,
 // icons holding PNGs, and a look at the process's memory.
 
+#include "Fixture.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -84,7 +86,7 @@ QString CheckPicture(const QImage& image, const QRect& rect, QColor inside, int 
 // Sets the process's peak resident size back to what it holds now (Linux); false where it
 // cannot.
 bool ResetPeakResident();
-// The process's resident size in KiB now; -1 where the system does not tell.
-qint64 ResidentKiB();
+// The process's resident size in KiB now, beside its peak (Fixture::PeakResidentKiB).
+using Fixture::ResidentKiB;
 
 }  // namespace PreviewFixture

@@ -8,6 +8,7 @@
 // A decode can be held back on the worker with a gate, so that the order of requests and
 // results is set by the test, not by timing.
 
+#include "Fixture.h"
 #include "PreviewFixture_support.h"
 #include "images/PreviewBox.h"
 #include "images/PreviewController.h"
@@ -143,8 +144,7 @@ void TestPreviewController::cleanup()
 QString TestPreviewController::Write(const QString& name, const QByteArray& bytes)
 {
     const QString path = m_dir->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    if (!Fixture::WriteFile(path, bytes))
         qWarning() << "cannot write" << path;
     return path;
 }

@@ -1,8 +1,10 @@
 #include "images/JpegPreview.h"
 
-#include <QIODevice>
-#include <QImageReader>
+#include "images/ThumbnailCodec.h"
 
+#include <QIODevice>
+
+#include <bit>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <memory>
@@ -172,18 +174,14 @@ ScanCover CurrentScan(const jpeg_decompress_struct& cinfo)
     return scan;
 }
 
-// The smallest of 1/8, 2/8, 4/8 and 8/8 at which the picture is at least atLeast.
+// The smallest of 1/8, 2/8, 4/8 and 8/8 at which the picture is at least atLeast: the smallest
+// M/8 that is, rounded up to a power of two (a larger scale never gives a smaller picture).
 int ScaleEighths(const jpeg_decompress_struct& cinfo, QSize atLeast)
 {
     if (atLeast.isEmpty())
         return 8;
-    for (int eighths = 1; eighths < 8; eighths *= 2) {
-        const qint64 w = (qint64(cinfo.image_width) * eighths + 7) / 8;
-        const qint64 h = (qint64(cinfo.image_height) * eighths + 7) / 8;
-        if (w >= atLeast.width() && h >= atLeast.height())
-            return eighths;
-    }
-    return 8;
+    const int eighths = ThumbnailCodec::ScaleEighths(int(cinfo.image_width), int(cinfo.image_height), atLeast);
+    return int(std::bit_ceil(unsigned(eighths)));
 }
 
 void Decode(Decoder& d, QSize atLeast, qint64 budget, JpegPreviewResult& out)
@@ -218,8 +216,7 @@ void Decode(Decoder& d, QSize atLeast, qint64 budget, JpegPreviewResult& out)
         break;
     }
     jpeg_calc_output_dimensions(&cinfo);
-    const qint64 outputBytes = qint64(cinfo.output_width) * cinfo.output_height * 4;
-    if (QImageReader::allocationLimit() > 0 && outputBytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+    if (ThumbnailCodec::OverAllocationLimit(qint64(cinfo.output_width) * cinfo.output_height * 4))
         Leave(d, JpegPreviewResult::Status::Refused);
 
     // The coefficient buffer is requested here, and refused by the memory manager when it is over

@@ -116,8 +116,7 @@ void Decode(DecodeState& s, const QByteArray& jpeg, QSize atLeast, const Preview
     cinfo.scale_num = unsigned(ScaleEighths(int(cinfo.image_width), int(cinfo.image_height), atLeast));
     cinfo.scale_denom = 8;
     jpeg_calc_output_dimensions(&cinfo);
-    const qint64 bytes = qint64(cinfo.output_width) * cinfo.output_height * (gray ? 1 : 4);
-    if (QImageReader::allocationLimit() > 0 && bytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024) {
+    if (OverAllocationLimit(qint64(cinfo.output_width) * cinfo.output_height * (gray ? 1 : 4))) {
         s.out.Reason = QStringLiteral("the picture is too large");
         jpeg_destroy_decompress(&cinfo);
         return;
@@ -249,6 +248,12 @@ int ScaleEighths(int width, int height, QSize atLeast)
             return m;
     }
     return 8;
+}
+
+bool OverAllocationLimit(qint64 bytes)
+{
+    const int megabytes = QImageReader::allocationLimit();
+    return megabytes > 0 && bytes > qint64(megabytes) * 1024 * 1024;
 }
 
 Decoded DecodeJpegScaled(const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop)

@@ -29,6 +29,10 @@ JpegHeader ReadJpegHeader(const QByteArray& jpeg);
 // both directions; 8 when even the whole size is smaller.
 int ScaleEighths(int width, int height, QSize atLeast);
 
+// A decoded picture of this many bytes would be over the allocation limit of Qt's image readers
+// (when one is set): it is refused as Qt's own readers refuse it.
+bool OverAllocationLimit(qint64 bytes);
+
 struct Decoded {
     QImage Picture;   // RGB32 or Grayscale8, as stored (no orientation applied)
     bool Stopped = false;

@@ -8,12 +8,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <map>
 #include <thread>
 #include <utility>
@@ -151,17 +149,9 @@ Result Compose(const Album& album, QString& outputPath, ComposedPages& composed,
             const int number = i + 1;
             const QString& path = paths[i];
             PageWriter::WriteResult& error = errors[size_t(i)];
-            error.Path = path;
             PageWriter::GridCursors cursors = GridStart(cells, album.Images.Count(), number);
-            const QString text =
-                PageWriter::ComposeAlbumPage(album, path, LinksOfPage(s, number, pages), cursors, &error, sources);
-            if (!error.Ok()) {
-                error.State = Files::UntouchedPathState(path);
-            } else if (QFileInfo(path).isDir()) {
-                error.Error = PageWriter::WriteError::CannotWrite;
-                error.Reason = QStringLiteral("同じ名前のフォルダがあります (Is a directory)");
-                error.State = Files::PathState::EarlierFileKept;
-            }
+            const QString text = PageWriter::ComposeCheckedPage(album, path, LinksOfPage(s, number, pages), cursors,
+                                                                error, sources);
             if (!error.Ok()) {
                 int known = firstFailed;
                 while (i < known && !firstFailed.compare_exchange_weak(known, i)) {
@@ -255,10 +245,8 @@ Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prep
         // The first page that failed is the one named; the others are dropped with it.
         const QString path = prepared.Paths[number - 1];
         prepared = PreparedPages();
-        result.Write.Error = PageWriter::WriteError::CannotWrite;
         result.Write.Path = path;
-        result.Write.Reason = replaced.Reason();
-        result.Write.State = replaced.State;
+        result.Write.SetCannotWrite(replaced);
         result.Page = number;
         return result;
     }
@@ -282,10 +270,8 @@ Result CommitPages(const Album& album, PreparedPages& prepared)
     if (looking.joinable())
         looking.join();
     if (!replaced.Ok()) {
-        result.Write.Error = PageWriter::WriteError::CannotWrite;
         result.Write.Path = prepared.Paths.value(failed);
-        result.Write.Reason = replaced.Reason();
-        result.Write.State = replaced.State;
+        result.Write.SetCannotWrite(replaced);
         result.Page = int(failed) + 1;
         // A failed sync of the folder comes after every rename.
         result.PagesInPlace = replaced.FailedStep == Files::ReplaceStep::SyncFolder ? result.Pages : int(failed);
@@ -319,7 +305,7 @@ QStringList UnlinkedPages(const QString& firstPage, int pages)
     std::map<int, QString> found;
     // A page's folder may hold tens of thousands of pictures: the names are taken as the folder
     // gives them, unsorted, and only those that begin and end as pages do go to the pattern.
-    QDirIterator names(folder.isEmpty() ? QStringLiteral(".") : folder, QDir::Files | QDir::Hidden | QDir::System);
+    QDirIterator names(folder, QDir::Files | QDir::Hidden | QDir::System);
     while (names.hasNext()) {
         names.next();
         const QString name = names.fileName();

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <algorithm>
 
 using namespace PageFormat;
 
@@ -407,6 +406,28 @@ QString ComposeAlbumPage(const Album& album, const QString& outputPath, const Pa
     return text;
 }
 
+void WriteResult::SetCannotWrite(const Files::ReplaceResult& replaced)
+{
+    Error = WriteError::CannotWrite;
+    Reason = replaced.Reason();
+    State = replaced.State;
+}
+
+QString ComposeCheckedPage(const Album& album, const QString& outputPath, const PageLinks& links,
+                           GridCursors& cursors, WriteResult& error, const ImageSources* sources)
+{
+    error.Path = outputPath;
+    QString text = ComposeAlbumPage(album, outputPath, links, cursors, &error, sources);
+    if (!error.Ok()) {
+        error.State = Files::UntouchedPathState(outputPath);
+    } else if (QFileInfo(outputPath).isDir()) {
+        error.Error = WriteError::CannotWrite;
+        error.Reason = QStringLiteral("同じ名前のフォルダがあります (Is a directory)");
+        error.State = Files::PathState::EarlierFileKept;
+    }
+    return text;
+}
+
 WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageSources* sources)
 {
     outputPath = album.Settings.OutputFile;
@@ -420,26 +441,15 @@ WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageS
     // The whole page is made before the file is touched, so a failed file test loses nothing.
     const AlbumSettings& s = album.Settings;
     GridCursors cursors;
-    const QString text = ComposeAlbumPage(album, outputPath, PageLinks{s.Previous, s.Home, s.Next}, cursors,
-                                          &result, sources);
-    if (!result.Ok()) {
-        result.State = Files::UntouchedPathState(outputPath);
+    const QString text =
+        ComposeCheckedPage(album, outputPath, PageLinks{s.Previous, s.Home, s.Next}, cursors, result, sources);
+    if (!result.Ok())
         return result;
-    }
-    if (QFileInfo(outputPath).isDir()) {
-        result.Error = WriteError::CannotWrite;
-        result.Reason = QStringLiteral("同じ名前のフォルダがあります (Is a directory)");
-        result.State = Files::PathState::EarlierFileKept;
-        return result;
-    }
 
     const Files::ReplaceResult replaced =
         Files::ReplaceFile(outputPath, TextEncoding::ToCodePage932(text), PageSignature());
-    if (!replaced.Ok()) {
-        result.Error = WriteError::CannotWrite;
-        result.Reason = replaced.Reason();
-        result.State = replaced.State;
-    }
+    if (!replaced.Ok())
+        result.SetCannotWrite(replaced);
     return result;
 }
 

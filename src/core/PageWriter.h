@@ -39,6 +39,9 @@ struct WriteResult {
     Files::PathState State = Files::PathState::Unknown;
 
     bool Ok() const { return Error == WriteError::None; }
+    // A page that could not be put on disk: CannotWrite with the replacement's reason and what
+    // stands at the path since.
+    void SetCannotWrite(const Files::ReplaceResult& replaced);
     // A complete sentence for the user, in Japanese, naming the path and the reason.
     QString Message() const;
     // The message box title for this error.
@@ -71,6 +74,12 @@ struct PageLinks {
 QString ComposeAlbumPage(const Album& album, const QString& outputPath, const PageLinks& links,
                          GridCursors& cursors, WriteResult* error = nullptr,
                          const ImageSources* sources = nullptr);
+
+// A page as the overload above composes it, with the tests its Create makes before any file is
+// touched: a failed file test or a folder standing at outputPath is told in error (whose Path
+// is outputPath), with what stands at the path.
+QString ComposeCheckedPage(const Album& album, const QString& outputPath, const PageLinks& links,
+                           GridCursors& cursors, WriteResult& error, const ImageSources* sources = nullptr);
 
 // The start that every page the writer makes has in common: what a left-over temporary file
 // of an interrupted replacement is recognised by.

@@ -2,9 +2,11 @@
 
 #include "core/Parallel.h"
 #include "core/PathHelpers.h"
+#include "core/TextEncoding.h"
 #include "images/Thumbnail.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -192,7 +194,7 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
     return made;
 }
 
-QStringList RemoveUnused(const QString& firstPage, const Made& made)
+QStringList RemoveUnused(const QString& firstPage, const Made& made, const QStringList& keptPages)
 {
     QStringList removed;
     const QString folder = FolderFor(firstPage);
@@ -202,6 +204,15 @@ QStringList RemoveUnused(const QString& firstPage, const Made& made)
     QSet<QString> used;
     for (const QString& thumbnail : made.Sources)
         used.insert(QDir::cleanPath(QFileInfo(thumbnail).absoluteFilePath()));
+    QStringList keptTexts;
+    for (const QString& page : keptPages) {
+        QFile file(page);
+        if (file.open(QIODevice::ReadOnly))
+            keptTexts << TextEncoding::FromCodePage932(file.readAll());
+    }
+    const auto shownByKeptPage = [&keptTexts](const QString& name) {
+        return std::any_of(keptTexts.begin(), keptTexts.end(), [&name](const QString& text) { return text.contains(name); });
+    };
     QDir dir(folder);
     const QFileInfoList entries =
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot);
@@ -209,7 +220,7 @@ QStringList RemoveUnused(const QString& firstPage, const Made& made)
         if (!entry.isFile() || entry.isSymLink() || !Thumbnails::IsEngineFileName(entry.fileName()))
             continue;
         const QString path = QDir::cleanPath(entry.absoluteFilePath());
-        if (used.contains(path))
+        if (used.contains(path) || shownByKeptPage(entry.fileName()))
             continue;
         if (QFile::remove(entry.filePath()))
             removed << folder + entry.fileName();

@@ -52,8 +52,10 @@ struct Made {
 Made MakeFor(const Album& album, PageSet::Progress* progress = nullptr, int threads = 0);
 
 // After the pages are in place: removes from FolderFor(firstPage) the files this engine names
-// (matching its name pattern) that made.Sources does not use. Never anything else, never outside
-// the folder, never a subfolder; removes the folder when it ends empty. Returns what it removed.
-QStringList RemoveUnused(const QString& firstPage, const Made& made);
+// (matching its name pattern) that made.Sources does not use and none of keptPages shows (pages
+// of an earlier, longer run, kept and named to the user: a thumbnail's name is unique to its
+// photo, so a page that names it shows it). Never anything else, never outside the folder,
+// never a subfolder; removes the folder when it ends empty. Returns what it removed.
+QStringList RemoveUnused(const QString& firstPage, const Made& made, const QStringList& keptPages = {});
 
 }  // namespace PageThumbnails

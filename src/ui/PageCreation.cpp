@@ -1,45 +1,11 @@
 #include "ui/PageCreation.h"
 
 #include "core/PageWriter.h"
-#include "core/PathHelpers.h"
-#include "core/TextEncoding.h"
-#include "images/Thumbnail.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 namespace PageCreation {
-
-namespace {
-
-// The thumbnails that pages of an earlier, longer run still show: those pages are kept (they are
-// named to the user, not deleted), and so are the pictures they show. A thumbnail's name is
-// unique to its photo, so a page that names it shows it.
-void KeepWhatEarlierPagesShow(const QString& firstPage, const QStringList& unlinked, PageThumbnails::Made& made)
-{
-    if (unlinked.isEmpty())
-        return;
-    const QString folder = PageThumbnails::FolderFor(firstPage);
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    names.removeIf([](const QString& name) { return !Thumbnails::IsEngineFileName(name); });
-    for (const QString& page : unlinked) {
-        QFile file(page);
-        if (names.isEmpty() || !file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = TextEncoding::FromCodePage932(file.readAll());
-        for (qsizetype i = names.size() - 1; i >= 0; --i) {
-            if (!text.contains(names.at(i)))
-                continue;
-            // Kept as if a photo of this Create showed it.
-            made.Sources.insert(page + QLatin1Char('#') + names.at(i), folder + names.at(i));
-            names.removeAt(i);
-        }
-    }
-}
-
-}  // namespace
 
 QString Outcome::ErrorTitle() const
 {
@@ -79,11 +45,11 @@ void Prepare(const Album& album, QString& outputPath, Prepared& prepared, Progre
     prepared = Prepared();
     prepared.Source = album;
     Outcome& result = prepared.Result;
-    result.ThumbnailsAsked = album.Settings.MakeThumbnails;
+    const bool thumbnails = album.Settings.MakeThumbnails;
 
     // Without an output file there is no folder for thumbnails either: the pages' own check
     // gives the message.
-    if (result.ThumbnailsAsked && !album.Settings.OutputFile.isEmpty()) {
+    if (thumbnails && !album.Settings.OutputFile.isEmpty()) {
         result.Thumbnails = PageThumbnails::MakeFor(album, progress ? &progress->Thumbnails : nullptr);
         if (!result.Thumbnails.Ok()) {
             outputPath = album.Settings.OutputFile;
@@ -99,7 +65,7 @@ void Prepare(const Album& album, QString& outputPath, Prepared& prepared, Progre
             progress->Pages.Cancel = true;
     }
     result.Pages = PageSet::PreparePages(album, outputPath, prepared.Pages, progress ? &progress->Pages : nullptr,
-                                         result.ThumbnailsAsked ? &result.Thumbnails.Sources : nullptr);
+                                         thumbnails ? &result.Thumbnails.Sources : nullptr);
 }
 
 Outcome Finish(Prepared& prepared)
@@ -110,17 +76,11 @@ Outcome Finish(Prepared& prepared)
         return result;
     }
     const PageSet::Result committed = PageSet::CommitPages(prepared.Source, prepared.Pages);
-    result.Pages.Write = committed.Write;
-    result.Pages.Page = committed.Page;
-    result.Pages.PagesInPlace = committed.PagesInPlace;
-    result.Pages.Unlinked = committed.Unlinked;
+    result.Pages = committed;
     // Only once every page is in place: until then the pages before may still show the
     // thumbnails that this Create no longer uses.
-    if (committed.Ok()) {
-        PageThumbnails::Made kept = result.Thumbnails;
-        KeepWhatEarlierPagesShow(prepared.Source.Settings.OutputFile, committed.Unlinked, kept);
-        PageThumbnails::RemoveUnused(prepared.Source.Settings.OutputFile, kept);
-    }
+    if (committed.Ok())
+        PageThumbnails::RemoveUnused(prepared.Source.Settings.OutputFile, result.Thumbnails, committed.Unlinked);
     return result;
 }
 

@@ -33,7 +33,6 @@ struct Progress {
 struct Outcome {
     PageSet::Result Pages;
     PageThumbnails::Made Thumbnails;
-    bool ThumbnailsAsked = false;
 
     bool Cancelled() const { return Pages.Cancelled || Thumbnails.Cancelled; }
     bool Ok() const { return !Cancelled() && Thumbnails.Ok() && Pages.Ok(); }

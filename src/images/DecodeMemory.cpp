@@ -13,7 +13,7 @@ DecodeMemory& DecodeMemory::Shared()
 bool DecodeMemory::TryTake(qint64 bytes)
 {
     const std::lock_guard lock(m_mutex);
-    if (m_held > 0 && m_held + bytes > m_budget)
+    if (!Fits(bytes))
         return false;
     m_held += bytes;
     return true;
@@ -23,7 +23,7 @@ bool DecodeMemory::Take(qint64 bytes, const PreviewStop& stop)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (m_held == 0 || m_held + bytes <= m_budget) {
+        if (Fits(bytes)) {
             m_held += bytes;
             return true;
         }

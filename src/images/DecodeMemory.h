@@ -58,6 +58,9 @@ public:
     };
 
 private:
+    // bytes fit beside what is held, or nothing is held. Called with m_mutex locked.
+    bool Fits(qint64 bytes) const { return m_held == 0 || m_held + bytes <= m_budget; }
+
     const qint64 m_budget;
     mutable std::mutex m_mutex;
     std::condition_variable m_given;

@@ -445,13 +445,6 @@ bool LoadPngPreview(PreviewSurface& box, const ImageEntry& entry, QSize viewSize
     return outcome.Outcome == PreviewOutcome::Result::Loaded;
 }
 
-bool LoadPicturePreview(PreviewSurface& box, const QString& path, QSize viewSize)
-{
-    const PreviewOutcome outcome = DecodePicture(PreviewRequest{path, viewSize, box.BlankColor}, {});
-    TakeSurface(box, outcome);
-    return outcome.Outcome == PreviewOutcome::Result::Loaded;
-}
-
 void ShowPreview(PreviewSurface& LoadPIC, PreviewBox& VIEW, const ImageEntry& entry)
 {
     const PreviewRequest request{entry.Path, QSize(VIEW.InnerWidth(), VIEW.InnerHeight()), LoadPIC.BlankColor};

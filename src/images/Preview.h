@@ -132,6 +132,13 @@ struct PreviewOutcome {
 // Reads the picture for request and decodes it at the size it will be drawn. Touches no widget
 // and no shared state: safe on any thread. stop is asked while the file is read and decoded; once
 // it says true the decode gives up early and the result is Stopped.
+//
+// A path that names a PNG goes through the PNG loader (LoadPngPreview). Every other file goes
+// through the loader for GIF, JPEG, BMP and icons, told by their content (a PNG whose name does
+// not say so is not taken): on success the surface takes the picture's size, as oriented by its
+// orientation tag. That loader refuses before decoding pictures over PreviewMaxPixels, JPEGs in
+// several scans whose coefficients would exceed JpegCoefficientBudget, and icons holding a PNG
+// that the PNG loader would refuse; on failure the surface is left as it was.
 PreviewOutcome DecodePreview(const PreviewRequest& request, const PreviewStop& stop = {});
 
 // Applies outcome to LoadPIC and VIEW, and repaints VIEW; false (and nothing changed) for a
@@ -146,14 +153,6 @@ bool ApplyPreviewOutcome(PreviewSurface& LoadPIC, PreviewBox& VIEW, const Previe
 // PreviewMaxPixels, and files with a chunk that claims more bytes than the file holds or more
 // than an ancillary chunk may take.
 bool LoadPngPreview(PreviewSurface& box, const ImageEntry& entry, QSize viewSize = QSize());
-
-// The loader for every other file: GIF, JPEG, BMP and icons, told by their content (a PNG
-// whose name does not say so is not taken). On success the surface takes the picture's size,
-// as oriented by its orientation tag. Refused before decoding: pictures over PreviewMaxPixels,
-// JPEGs in several scans whose coefficients would exceed JpegCoefficientBudget, and icons
-// holding a PNG that the PNG loader would refuse. On failure the surface is left as it was
-// and the result is false.
-bool LoadPicturePreview(PreviewSurface& box, const QString& path, QSize viewSize = QSize());
 
 // Shows the picture of entry (only its Path is read) scaled and centred in VIEW, decoding it on
 // the calling thread. A PNG that cannot be shown leaves VIEW cleared; any other file that

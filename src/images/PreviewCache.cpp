@@ -61,12 +61,6 @@ void PreviewCache::SetCapacity(int entries)
     Trim();
 }
 
-void PreviewCache::Clear()
-{
-    m_entries.clear();
-    m_bytes = 0;
-}
-
 void PreviewCache::Trim()
 {
     while (!m_entries.empty() && (int(m_entries.size()) > m_capacity || m_bytes > ByteLimit)) {

@@ -44,7 +44,6 @@ public:
     void SetCapacity(int entries);
     int Capacity() const { return m_capacity; }
     int Count() const { return int(m_entries.size()); }
-    void Clear();
 
 private:
     void Trim();

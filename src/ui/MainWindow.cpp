@@ -6,7 +6,6 @@
 #include "core/AlbumFile.h"
 #include "core/PageReader.h"
 #include "core/PageSet.h"
-#include "core/PageWriter.h"
 #include "core/PathHelpers.h"
 #include "platform/Pickers.h"
 #include "platform/ShellLaunch.h"
@@ -236,7 +235,7 @@ void MainWindow::ShowChosenPanel()
 
 namespace {
 
-// A Create that makes thumbnails or several pages: made on a worker of the global pool while
+// A Create that makes thumbnails or several pages: made on the window's Create thread while
 // the window answers and a progress dialog shows how far it has come (the thumbnails, then the
 // pages); its cancel stops the Create before any page is put in place. Then the pages are put in
 // place, here.

@@ -29,13 +29,6 @@ void RecentAlbums::Add(const QString& path)
     settings.setValue(FolderKey, QFileInfo(absolute).absolutePath());
 }
 
-void RecentAlbums::Remove(const QString& path)
-{
-    QStringList list = List();
-    list.removeAll(QFileInfo(path).absoluteFilePath());
-    QSettings().setValue(RecentKey, list);
-}
-
 QString RecentAlbums::LastFolder() const
 {
     const QString folder = QSettings().value(FolderKey).toString();

@@ -13,7 +13,6 @@ public:
     // Puts path first, dropping an earlier mention of it and the oldest beyond MaxEntries; the
     // folder of path becomes the last folder.
     void Add(const QString& path);
-    void Remove(const QString& path);
 
     // The folder of the last album opened or saved; the home folder before the first.
     QString LastFolder() const;

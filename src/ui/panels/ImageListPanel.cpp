@@ -260,8 +260,6 @@ void ImageListPanel::ShowSplitIntoPages(bool on)
 
 void ImageListPanel::ShowPageCount()
 {
-    if (!m_pages)
-        return;
     const QString text = m_splitIntoPages
         ? QStringLiteral("(%1ページ)").arg(PageSet::PagesFor(m_gridCells, m_model->Count()))
         : QString();
@@ -346,7 +344,6 @@ void ImageListPanel::AddFromPicker()
 {
     if (const auto paths = PickImages(window()))
         AddPaths(*paths);
-    ShowImageCount();
 }
 
 void ImageListPanel::AddPaths(const QStringList& paths)
@@ -358,7 +355,6 @@ void ImageListPanel::AddPaths(const QStringList& paths)
         SelectRow(m_model->Count() - 1);
     else
         m_undo->push(new InsertImagesCommand(*this, m_model->Count(), std::move(entries), SelectedIndex()));
-    ShowImageCount();
     if (refused > 0)
         UserPrompts::ShowInformation(
             window(), QStringLiteral("画像の追加"),
@@ -376,7 +372,6 @@ void ImageListPanel::RemoveSelected()
         StoreTypedComment();
         m_undo->push(new RemoveImagesCommand(*this, QStringLiteral("画像の削除"), index, 1, index));
     }
-    ShowImageCount();
 }
 
 void ImageListPanel::ClearAll()
@@ -390,7 +385,6 @@ void ImageListPanel::ClearAll()
         m_undo->push(new RemoveImagesCommand(*this, QStringLiteral("全消去"), 0, m_model->Count(), SelectedIndex()));
     SelectRow(-1);
     SetEditedIndex(-1);
-    ShowImageCount();
 }
 
 void ImageListPanel::MoveSelected(int delta)
@@ -569,7 +563,6 @@ void ImageListPanel::ImagesDropped(const QStringList& paths, int skipped)
 {
     if (!paths.isEmpty())
         AddPaths(paths);
-    ShowImageCount();
     if (skipped > 0)
         UserPrompts::ShowInformation(
             window(), QStringLiteral("画像の追加"),

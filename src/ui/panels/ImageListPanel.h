@@ -65,7 +65,6 @@ public:
     int SelectedIndex() const;
     int EditedIndex() const { return m_editedIndex; }
     ImageListModel& Model() const { return *m_model; }
-    PreviewController& Preview() const { return *m_preview; }
     ImageListView& List() const { return *m_list; }
 
     // The undo history of the list, and its two actions (Ctrl+Z, Ctrl+Shift+Z while the focus

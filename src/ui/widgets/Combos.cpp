@@ -1,7 +1,6 @@
 #include "ui/widgets/Combos.h"
 
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 TextOnlyCombo::TextOnlyCombo(const QString& objectName, QWidget* parent)
     : QComboBox(parent)

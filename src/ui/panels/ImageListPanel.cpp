@@ -344,6 +344,7 @@ void ImageListPanel::AddFromPicker()
 {
     if (const auto paths = PickImages(window()))
         AddPaths(*paths);
+    ShowImageCount();
 }
 
 void ImageListPanel::AddPaths(const QStringList& paths)
@@ -355,6 +356,7 @@ void ImageListPanel::AddPaths(const QStringList& paths)
         SelectRow(m_model->Count() - 1);
     else
         m_undo->push(new InsertImagesCommand(*this, m_model->Count(), std::move(entries), SelectedIndex()));
+    ShowImageCount();
     if (refused > 0)
         UserPrompts::ShowInformation(
             window(), QStringLiteral("画像の追加"),
@@ -372,6 +374,7 @@ void ImageListPanel::RemoveSelected()
         StoreTypedComment();
         m_undo->push(new RemoveImagesCommand(*this, QStringLiteral("画像の削除"), index, 1, index));
     }
+    ShowImageCount();
 }
 
 void ImageListPanel::ClearAll()
@@ -385,6 +388,7 @@ void ImageListPanel::ClearAll()
         m_undo->push(new RemoveImagesCommand(*this, QStringLiteral("全消去"), 0, m_model->Count(), SelectedIndex()));
     SelectRow(-1);
     SetEditedIndex(-1);
+    ShowImageCount();
 }
 
 void ImageListPanel::MoveSelected(int delta)
@@ -563,6 +567,7 @@ void ImageListPanel::ImagesDropped(const QStringList& paths, int skipped)
 {
     if (!paths.isEmpty())
         AddPaths(paths);
+    ShowImageCount();
     if (skipped > 0)
         UserPrompts::ShowInformation(
             window(), QStringLiteral("画像の追加"),

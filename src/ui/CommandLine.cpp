@@ -17,6 +17,7 @@ namespace CommandLine {
 
 namespace {
 
+// A message on standard error, for a failure or a notice alike.
 void PrintError(const QString& text)
 {
     std::fprintf(stderr, "quillory: %s\n", text.toLocal8Bit().constData());
@@ -66,7 +67,7 @@ int WritePage(const QString& albumPath, const QString& output)
         return PageNotWritten;
     }
     if (const QString notice = result.Notice(); !notice.isEmpty())
-        std::fprintf(stderr, "quillory: %s\n", notice.toLocal8Bit().constData());
+        PrintError(notice);
     return 0;
 }
 

@@ -12,8 +12,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace MainWindowSupport {
 
@@ -102,6 +106,29 @@ void TypeText(QWidget* widget, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+bool CreateAndCancel(MainWindow& window)
+{
+    QThreadPool& pool = window.CreateThread();
+    QSemaphore hold;
+    QSemaphore held;
+    pool.start([&] {
+        held.release();
+        hold.acquire();
+    });
+    held.acquire();
+    bool cancelled = false;
+    QTimer::singleShot(0, &window, [&] {
+        if (auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("PagesProgress"))) {
+            cancelled = !window.findChild<QPushButton*>(QStringLiteral("BTN(0)"))->isEnabled();
+            dialog->cancel();
+        }
+        hold.release();
+    });
+    window.Create();
+    pool.waitForDone();
+    return cancelled;
 }
 
 }  // namespace MainWindowSupport

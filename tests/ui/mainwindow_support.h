@@ -48,6 +48,11 @@ void ShowPanel(QWidget& window, int index);
 // Clicks a push button in the middle, after bringing its panel to the front.
 void Click(QWidget& window, QPushButton* button);
 
+// Presses Create with the window's Create thread held until the progress dialog has been
+// cancelled, so that the cancel comes before the Create has done anything. True when the
+// dialog was there and the Create button waited for the Create meanwhile (the window answers).
+bool CreateAndCancel(MainWindow& window);
+
 // Types text into widget key by key, as a keyboard with an input method would deliver it
 // (any characters, not only those of a key map).
 void TypeText(QWidget* widget, const QString& text);

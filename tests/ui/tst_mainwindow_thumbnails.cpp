@@ -259,28 +259,7 @@ void TestMainWindowThumbnails::cancelLeavesThePageAsItWas()
     QVERIFY(WriteFile(Page(), "earlier page\r\n"));
     m_window->LoadAlbum(MakeAlbum(2, 4, photos));
 
-    // The Create's thread is held until the dialog has been cancelled, so the cancel comes
-    // before the worker has done anything.
-    QThreadPool* pool = &m_window->CreateThread();
-    QSemaphore hold;
-    QSemaphore held;
-    pool->start([&] {
-        held.release();
-        hold.acquire();
-    });
-    held.acquire();
-    bool cancelled = false;
-    QTimer::singleShot(0, m_window.get(), [&] {
-        if (auto* dialog = m_window->findChild<QProgressDialog*>(QStringLiteral("PagesProgress"))) {
-            cancelled = !m_window->findChild<QPushButton*>(QStringLiteral("BTN(0)"))->isEnabled();
-            dialog->cancel();
-        }
-        hold.release();
-    });
-    m_window->Create();
-    pool->waitForDone();
-
-    QVERIFY(cancelled);
+    QVERIFY(CreateAndCancel(*m_window));
     QVERIFY(m_dialogs->Prompts().isEmpty());
     QCOMPARE(ReadFile(Page()), QByteArray("earlier page\r\n"));
     QCOMPARE(QDir(Site()).entryList({QStringLiteral("*.quillory-partial")}, QDir::Files | QDir::Hidden), QStringList());

@@ -169,30 +169,7 @@ void TestSeveralPages::cancelLeavesEveryPageAsItWas()
     WriteFile(PageSet::PagePath(first, 2), "earlier second page\r\n");
     m_window->LoadAlbum(MakeAlbum(1, 1, 40));
 
-    // The Create's thread is held until the dialog has been cancelled, so the cancel comes
-    // before the worker has done anything.
-    QThreadPool* pool = &m_window->CreateThread();
-    QSemaphore hold;
-    QSemaphore held;
-    pool->start([&] {
-        held.release();
-        hold.acquire();
-    });
-    held.acquire();
-    bool cancelled = false;
-    QTimer::singleShot(0, m_window.get(), [&] {
-        auto* dialog = m_window->findChild<QProgressDialog*>(QStringLiteral("PagesProgress"));
-        if (dialog) {
-            // The window answers meanwhile: the Create button waits for this Create.
-            cancelled = !m_window->findChild<QPushButton*>(QStringLiteral("BTN(0)"))->isEnabled();
-            dialog->cancel();
-        }
-        hold.release();
-    });
-    m_window->Create();
-    pool->waitForDone();
-
-    QVERIFY(cancelled);
+    QVERIFY(CreateAndCancel(*m_window));
     QVERIFY(m_dialogs->Prompts().isEmpty());
     QCOMPARE(ReadFile(first), QByteArray("earlier first page\r\n"));
     QCOMPARE(ReadFile(PageSet::PagePath(first, 2)), QByteArray("earlier second page\r\n"));

@@ -23,11 +23,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
-#include <QTimer>
 
 using namespace MainWindowSupport;
 

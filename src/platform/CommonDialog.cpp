@@ -1,5 +1,6 @@
 #include "platform/CommonDialog.h"
 
+#include "core/AlbumDefaults.h"
 #include "platform/DialogService.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr QChar Nul = QChar(u'\0');
-constexpr ColorValue White = 0xFFFFFF;
 
 // The file-name text as the Explorer-style dialog leaves it: one path followed by a NUL, or
 // the folder followed by each name, each followed by a NUL, and one NUL more.
@@ -32,7 +32,7 @@ void CommonDialog::ShowColor()
     request.initialColor = color_;
     request.flags = flags_;
     // The custom colours start white at every call; whatever the user defines is not kept.
-    request.customColors.fill(White);
+    request.customColors.fill(AlbumDefaults::White);
     const ColorAnswer answer = DialogService::Current().ChooseColor(request);
     apiReturn_ = answer.chosen ? 1 : 0;
     if (apiReturn_ == 1)

@@ -9,8 +9,12 @@ namespace ShellApi {
 
 inline constexpr int SW_SHOWNORMAL = 1;
 
-// The owner to pass for a shell call that belongs to no window of ours: the desktop.
-QWidget* DesktopWindow();
+// The owner to pass for a shell call that belongs to no window of ours: the desktop, which is
+// no widget of ours, so no owner stands for it.
+inline QWidget* DesktopWindow()
+{
+    return nullptr;
+}
 
 // Asks the shell to apply verb to file. Linux: xdg-open with file as its one argument, started
 // detached in directory (xdg-open takes no parameters, so parameters is not passed on).

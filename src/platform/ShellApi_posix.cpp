@@ -5,12 +5,6 @@
 
 namespace ShellApi {
 
-QWidget* DesktopWindow()
-{
-    // The desktop is no widget of ours; no owner stands for it.
-    return nullptr;
-}
-
 void ShellExecute(QWidget* owner, const QString& verb, const QString& file,
                   const QString& parameters, const QString& directory, int showCommand)
 {

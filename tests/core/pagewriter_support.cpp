@@ -134,10 +134,7 @@ CurrentDirectoryGuard::~CurrentDirectoryGuard()
 
 Album StartAlbum(const AlbumTree& tree)
 {
-    Album album;
-    album.Settings = AlbumDefaults::StartSettings(tree.Page);
-    album.Styles = AlbumDefaults::StartStyles();
-    return album;
+    return AlbumDefaults::StartAlbum(tree.Page);
 }
 
 void AddImage(Album& album, const QString& path, const QString& comment)

@@ -67,10 +67,16 @@ void AppendJsonString(QString& out, const QString& text)
     out += u'"';
 }
 
+// The album's folder with a "/" at its end: paths under it are stored relative to it.
+QString FolderPrefix(const QString& albumPath)
+{
+    return QDir::cleanPath(QFileInfo(albumPath).absolutePath()) + u'/';
+}
+
 class Writer {
 public:
     explicit Writer(const QString& albumPath)
-        : m_prefix(QDir::cleanPath(QFileInfo(albumPath).absolutePath()) + u'/')
+        : m_prefix(FolderPrefix(albumPath))
     {
     }
 
@@ -122,7 +128,7 @@ private:
 class Reader {
 public:
     Reader(const QString& albumPath, QString& problem)
-        : m_prefix(QDir::cleanPath(QFileInfo(albumPath).absolutePath()) + u'/'), m_problem(problem)
+        : m_prefix(FolderPrefix(albumPath)), m_problem(problem)
     {
     }
 
@@ -282,12 +288,8 @@ public:
     template <typename Where>
     void Fail(const Where& where, const QString& what)
     {
-        if (!m_problem.isEmpty())
-            return;
-        if constexpr (std::is_invocable_v<Where>)
-            m_problem = where() + what + u'。';
-        else
-            m_problem = QString(where) + what + u'。';
+        if (m_problem.isEmpty())
+            m_problem = Member(where, what) + u'。';
     }
 
 private:

@@ -67,6 +67,16 @@ constexpr QSize DesignClientSize(5415 / 15, 5085 / 15);
 
 }  // namespace
 
+namespace {
+
+// The page of a new album: beside the program.
+QString StartPagePath()
+{
+    return Paths::WithTrailingBackslash(Paths::ApplicationDirectory()) + AlbumDefaults::OutputFileName;
+}
+
+}  // namespace
+
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
 {
@@ -112,12 +122,8 @@ MainWindow::MainWindow(QWidget* parent)
     // Start-up: the first panel, the start values, the page beside the program.
     m_panelChoice->setCurrentIndex(0);
     ShowChosenPanel();
-    m_outputPath = Paths::WithTrailingBackslash(Paths::ApplicationDirectory())
-                   + AlbumDefaults::OutputFileName;
-    LoadAlbum(AlbumDefaults::StartAlbum(m_outputPath));
-    m_savedAlbum = AlbumAsTyped();
+    TakeAlbum(AlbumDefaults::StartAlbum(StartPagePath()), QString());
     WatchForChanges(*m_page, *this, [this] { UpdateModified(); });
-    UpdateCaption();
 
     setMinimumSize(minimumSizeHint());
     resize(sizeHint().expandedTo(minimumSizeHint()).expandedTo(DesignClientSize));
@@ -439,8 +445,7 @@ bool MainWindow::NewAlbum()
 {
     if (!ConfirmUnsavedChanges())
         return false;
-    const QString page = Paths::WithTrailingBackslash(Paths::ApplicationDirectory()) + AlbumDefaults::OutputFileName;
-    TakeAlbum(AlbumDefaults::StartAlbum(page), QString());
+    TakeAlbum(AlbumDefaults::StartAlbum(StartPagePath()), QString());
     return true;
 }
 

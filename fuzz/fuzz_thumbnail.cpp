@@ -9,76 +9,31 @@
 // Seeds: build-fuzz/fuzz/fuzz_thumbnail -seed_corpus=fuzz/corpus/fuzz_thumbnail writes a dozen
 // small photos of every kind that gets a thumbnail (and ends); scripts/fuzz.sh starts from them.
 
+#include "PictureFuzz.h"
+#include "PreviewFixture_support.h"
 #include "images/Thumbnail.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
-#include <QPainter>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
+
+using PictureFuzz::Pattern;
+using PreviewFixture::Encoded;
+using PreviewFixture::WithOrientation;
 
 QString g_photo;
 QString g_folder;
 
-QByteArray Encoded(const QImage& image, const char* format, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(60);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
-}
-
-QImage Pattern(int w, int h, QImage::Format format = QImage::Format_RGB32)
-{
-    QImage image(w, h, format);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, w / 2, h, QColor(200, 40, 30, 255));
-    painter.fillRect(w / 2, 0, w - w / 2, h / 2, QColor(20, 60, 210, 160));
-    painter.end();
-    return image;
-}
-
-// The JPEG with an Exif orientation tag after SOI.
-QByteArray WithOrientation(const QByteArray& jpeg, quint16 orientation)
-{
-    QByteArray tiff("II*\0\x08\0\0\0", 8);
-    QByteArray entries(2 + 12 + 4, '\0');
-    qToLittleEndian<quint16>(1, entries.data());
-    qToLittleEndian<quint16>(0x0112, entries.data() + 2);
-    qToLittleEndian<quint16>(3, entries.data() + 4);
-    qToLittleEndian<quint32>(1, entries.data() + 6);
-    qToLittleEndian<quint16>(orientation, entries.data() + 10);
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff + entries;
-    QByteArray segment("\xFF\xE1", 2);
-    QByteArray length(2, '\0');
-    qToBigEndian<quint16>(quint16(payload.size() + 2), length.data());
-    return jpeg.left(2) + segment + length + payload + jpeg.mid(2);
-}
-
-QByteArray WithProfile(const QByteArray& jpeg, const QByteArray& icc)
-{
-    QByteArray length(2, '\0');
-    qToBigEndian<quint16>(quint16(2 + 14 + icc.size()), length.data());
-    return jpeg.left(2) + QByteArray("\xFF\xE2", 2) + length + QByteArray("ICC_PROFILE\0\x01\x01", 14) + icc +
-           jpeg.mid(2);
-}
+constexpr int Quality = 60;
 
 int WriteSeeds(const QString& folder)
 {
@@ -93,17 +48,18 @@ int WriteSeeds(const QString& folder)
         const char* name;
         QByteArray bytes;
     } seeds[] = {
-        {"baseline.jpg", Encoded(rgb, "jpeg")},
-        {"progressive.jpg", Encoded(rgb, "jpeg", true)},
-        {"gray.jpg", Encoded(gray, "jpeg")},
-        {"turned.jpg", WithOrientation(Encoded(rgb, "jpeg"), 6)},
-        {"transposed.jpg", WithOrientation(Encoded(rgb, "jpeg"), 5)},
-        {"profile.jpg", WithProfile(Encoded(rgb, "jpeg"), QColorSpace(QColorSpace::AdobeRgb).iccProfile())},
-        {"alpha.png", Encoded(alpha, "png")},
-        {"opaque.png", Encoded(rgb, "png")},
-        {"gray.png", Encoded(gray, "png")},
-        {"profile.png", Encoded(profiled, "png")},
-        {"bottomup.bmp", Encoded(bmp, "bmp")},
+        {"baseline.jpg", Encoded(rgb, "jpeg", Quality)},
+        {"progressive.jpg", Encoded(rgb, "jpeg", Quality, true)},
+        {"gray.jpg", Encoded(gray, "jpeg", Quality)},
+        {"turned.jpg", WithOrientation(Encoded(rgb, "jpeg", Quality), 6)},
+        {"transposed.jpg", WithOrientation(Encoded(rgb, "jpeg", Quality), 5)},
+        {"profile.jpg", PreviewFixture::WithJpegProfile(Encoded(rgb, "jpeg", Quality),
+                                                        QColorSpace(QColorSpace::AdobeRgb).iccProfile())},
+        {"alpha.png", Encoded(alpha, "png", Quality)},
+        {"opaque.png", Encoded(rgb, "png", Quality)},
+        {"gray.png", Encoded(gray, "png", Quality)},
+        {"profile.png", Encoded(profiled, "png", Quality)},
+        {"bottomup.bmp", Encoded(bmp, "bmp", Quality)},
     };
     for (const auto& seed : seeds) {
         QFile file(folder + QLatin1Char('/') + QLatin1String(seed.name));
@@ -129,18 +85,7 @@ void Empty()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;
-    static char* qtArgv[] = {(*argv)[0], nullptr};
-    static QGuiApplication app(qtArgc, qtArgv);
-    qputenv("QT_LOGGING_RULES", "qt.gui.imageio*=false");
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-
-    for (int i = 1; i < *argc; ++i) {
-        const char* flag = "-seed_corpus=";
-        if (std::strncmp((*argv)[i], flag, std::strlen(flag)) == 0)
-            std::exit(WriteSeeds(QString::fromLocal8Bit((*argv)[i] + std::strlen(flag))));
-    }
+    PictureFuzz::Start<QGuiApplication>(*argc, *argv, WriteSeeds);
 
     static QTemporaryDir folder;
     if (!folder.isValid())

@@ -204,6 +204,20 @@ QByteArray WithOrientation(const QByteArray& jpeg, quint16 orientation)
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
+// The JPEG with the ICC profile in an APP2 segment right after SOI, as cameras and editors
+// write it.
+QByteArray WithJpegProfile(const QByteArray& jpeg, const QByteArray& icc)
+{
+    QByteArray segment("\xFF\xE2", 2);
+    QByteArray length(2, '\0');
+    qToBigEndian(quint16(2 + 12 + 2 + icc.size()), length.data());
+    segment += length;
+    segment += QByteArray("ICC_PROFILE\0", 12);
+    segment += QByteArray("\x01\x01", 2);
+    segment += icc;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 // The JPEG with the size of its frame header replaced.
 QByteArray JpegClaiming(QByteArray jpeg, quint16 width, quint16 height)
 {

@@ -1,8 +1,9 @@
 #pragma once
-// Pictures and files for the preview tests, made by the tests themselves: solid and patterned
-// pictures, PNGs built chunk by chunk (with headers and lengths that lie), JPEGs written with
-// libjpeg at any chromatic subsampling and in progressive mode, BMPs stored either way up,
-// icons holding PNGs, and a look at the process's memory.
+// Pictures and files for the preview tests, and for the benchmarks and fuzz seeds that need the
+// same, made by the tests themselves: solid and patterned pictures, PNGs built chunk by chunk
+// (with headers and lengths that lie), JPEGs written with libjpeg at any chromatic subsampling
+// and in progressive mode, JPEGs with an orientation or a colour profile, BMPs stored either
+// way up, icons holding PNGs, and a look at the process's memory.
 
 #include "Fixture.h"
 
@@ -46,6 +47,9 @@ QByteArray PngWithChunk(const QByteArray& png, const char* type, quint32 claimed
 
 // The JPEG with an Exif block whose orientation tag is `orientation`, right after SOI.
 QByteArray WithOrientation(const QByteArray& jpeg, quint16 orientation);
+// The JPEG with the ICC profile in an APP2 segment right after SOI, as cameras and editors
+// write it.
+QByteArray WithJpegProfile(const QByteArray& jpeg, const QByteArray& icc);
 // The JPEG with the size of its frame header replaced.
 QByteArray JpegClaiming(QByteArray jpeg, quint16 width, quint16 height);
 // The JPEG with one stray byte before the first marker `marker` (0xC2, say) after SOI.

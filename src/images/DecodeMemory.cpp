@@ -19,16 +19,16 @@ bool DecodeMemory::TryTake(qint64 bytes)
     return true;
 }
 
-bool DecodeMemory::Take(qint64 bytes, const PreviewStop& stop)
+std::optional<DecodeMemory::Hold> DecodeMemory::Take(qint64 bytes, const PreviewStop& stop)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (Fits(bytes)) {
             m_held += bytes;
-            return true;
+            return Hold(*this, bytes);
         }
         if (stop && stop())
-            return false;
+            return std::nullopt;
         // Woken by every Give; the stop is asked now and then meanwhile.
         m_given.wait_for(lock, std::chrono::milliseconds(20));
     }

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 class DecodeMemory {
 public:
@@ -18,14 +19,6 @@ public:
 
     // The budget that the thumbnails of a Create share.
     static DecodeMemory& Shared();
-
-    // Takes bytes when they fit beside what is held (or when nothing is held); false otherwise.
-    bool TryTake(qint64 bytes);
-    // Waits until bytes can be taken; false, with nothing taken, once stop says true.
-    bool Take(qint64 bytes, const PreviewStop& stop = {});
-    void Give(qint64 bytes);
-
-    qint64 Held() const;
 
     // What a decode took, given back when it ends.
     class Hold {
@@ -56,6 +49,15 @@ public:
         DecodeMemory* m_memory = nullptr;
         qint64 m_bytes = 0;
     };
+
+    // Takes bytes when they fit beside what is held (or when nothing is held); false otherwise.
+    bool TryTake(qint64 bytes);
+    // Waits until bytes can be taken and holds them; nothing, with nothing taken, once stop
+    // says true.
+    std::optional<Hold> Take(qint64 bytes, const PreviewStop& stop = {});
+    void Give(qint64 bytes);
+
+    qint64 Held() const;
 
 private:
     // bytes fit beside what is held, or nothing is held. Called with m_mutex locked.

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace Thumbnails {
@@ -62,47 +63,50 @@ bool StopWanted(const PreviewStop& stop)
     return stop && stop();
 }
 
-// The whole file, read a few megabytes at a time with stop asked between reads; a file that is
-// not a JPEG, PNG or BMP is not read beyond its first bytes (failure is then AsIs).
-bool ReadPhoto(const QString& path, const PreviewStop& stop, QByteArray& bytes, Outcome& failure)
+// The whole file, read a few megabytes at a time with stop asked between reads, and the kind
+// its first bytes show; a file that is not a JPEG, PNG or BMP is not read beyond its first bytes
+// (failure is then AsIs). Kind::Other when the photo was not read: failure says why.
+Kind ReadPhoto(const QString& path, const PreviewStop& stop, QByteArray& bytes, Outcome& failure)
 {
     if (!QFileInfo(path).isFile()) {
         failure = Unreadable(QStringLiteral("not a file"));
-        return false;
+        return Kind::Other;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         failure = Unreadable(file.errorString());
-        return false;
+        return Kind::Other;
     }
     // Only the pictures that get a thumbnail are read further.
-    if (KindOf(file.peek(16)) == Kind::Other) {
+    bytes = file.read(16);
+    const Kind kind = KindOf(bytes);
+    if (kind == Kind::Other) {
         failure = AsIs();
-        return false;
+        return Kind::Other;
     }
     const qint64 size = file.size();
     if (size > MaxPhotoBytes) {
         failure = Unreadable(QStringLiteral("the file is larger than %1 MB").arg(MaxPhotoBytes / (1024 * 1024)));
-        return false;
+        return Kind::Other;
     }
-    bytes.resize(qsizetype(size));
-    qint64 got = 0;
+    qint64 got = bytes.size();
+    bytes.resize(qsizetype(std::max(size, got)));
     while (got < size) {
         if (StopWanted(stop)) {
             failure = Stopped();
-            return false;
+            return Kind::Other;
         }
         const qint64 n = file.read(bytes.data() + got, std::min(ReadChunk, size - got));
         if (n < 0) {
             failure = Unreadable(file.errorString());
-            return false;
+            return Kind::Other;
         }
         if (n == 0)
             break;  // the file became shorter while it was read
         got += n;
     }
     bytes.truncate(qsizetype(got));
-    return true;
+    return kind;
 }
 
 struct Metadata {
@@ -176,9 +180,10 @@ struct Picture {
 // the others hold it; false once stop says true.
 bool TakeMemory(qint64 bytes, const PreviewStop& stop, Picture& out)
 {
-    if (!DecodeMemory::Shared().Take(bytes, stop))
+    std::optional<DecodeMemory::Hold> hold = DecodeMemory::Shared().Take(bytes, stop);
+    if (!hold)
         return false;
-    out.Memory = DecodeMemory::Hold(DecodeMemory::Shared(), bytes);
+    out.Memory = std::move(*hold);
     return true;
 }
 
@@ -332,6 +337,11 @@ Outcome WriteInPlace(const QString& path, const QString& folder, const QByteArra
     return Failure(Outcome::Status::Made, QString(), path);
 }
 
+QString Extension(bool png)
+{
+    return png ? QStringLiteral(".png") : QStringLiteral(".jpg");
+}
+
 QByteArray TailOf(const QString& path, qint64 size)
 {
     QFile file(path);
@@ -417,7 +427,7 @@ QString UpToDate(const QString& photoPath, const QString& folder, QSize box)
     // The other kind's file is removed whenever a thumbnail is made: both stand only when that
     // removal failed, and then either will do.
     for (const bool png : {false, true}) {
-        const QString path = base + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+        const QString path = base + Extension(png);
         const QFileInfo thumbnail(path);
         if (thumbnail.isFile() && !thumbnail.isSymLink() && thumbnail.lastModified() > photoTime &&
             ThumbnailCodec::EndsComplete(TailOf(path, thumbnail.size()), png))
@@ -433,10 +443,10 @@ Outcome Make(const QString& photoPath, const QString& folder, QSize box, const P
     const QDateTime photoTime = QFileInfo(photoPath).lastModified();
     QByteArray bytes;
     Outcome failure;
-    if (!ReadPhoto(photoPath, stop, bytes, failure))
+    const Kind kind = ReadPhoto(photoPath, stop, bytes, failure);
+    if (kind == Kind::Other)
         return failure;
 
-    const Kind kind = KindOf(bytes.left(16));
     Metadata meta;
     Picture picture;
     Outcome decoded;
@@ -491,15 +501,14 @@ Outcome Make(const QString& photoPath, const QString& folder, QSize box, const P
     // A profile that does not describe the thumbnail's pixels (a CMYK one, say) is left out.
     if (ThumbnailCodec::IccColourSpace(icc) != (gray ? QByteArrayLiteral("GRAY") : QByteArrayLiteral("RGB ")))
         icc.clear();
+    const QString base = folder + BaseNameFor(photoPath, box);
+    const QString path = base + Extension(png);
     const QByteArray encoded = png ? ThumbnailCodec::EncodePng(image, icc) : ThumbnailCodec::EncodeJpeg(image, Quality, icc);
     if (encoded.isEmpty())
-        return Failure(Outcome::Status::WriteFailed, QStringLiteral("the thumbnail could not be encoded"),
-                       folder + BaseNameFor(photoPath, box) + (png ? QStringLiteral(".png") : QStringLiteral(".jpg")));
+        return Failure(Outcome::Status::WriteFailed, QStringLiteral("the thumbnail could not be encoded"), path);
     if (StopWanted(stop))
         return Stopped();
 
-    const QString base = folder + BaseNameFor(photoPath, box);
-    const QString path = base + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
     Outcome outcome = WriteInPlace(path, folder, encoded, stop);
     if (outcome.State != Outcome::Status::Made)
         return outcome;
@@ -511,7 +520,7 @@ Outcome Make(const QString& photoPath, const QString& folder, QSize box, const P
             file.setFileTime(photoTime.addSecs(2), QFileDevice::FileModificationTime);
     }
     // The thumbnail of the other kind, made before the photo changed, is no longer this photo's.
-    const QString other = base + (png ? QStringLiteral(".jpg") : QStringLiteral(".png"));
+    const QString other = base + Extension(!png);
     const QFileInfo otherInfo(other);
     if (otherInfo.isFile() && !otherInfo.isSymLink())
         QFile::remove(other);

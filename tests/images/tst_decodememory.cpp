@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 class TestDecodeMemory : public QObject {
@@ -50,7 +51,11 @@ void TestDecodeMemory::waitEndsWhenEnoughIsGiven()
     DecodeMemory memory(1000);
     QVERIFY(memory.TryTake(800));
     std::atomic<bool> took{false};
-    std::thread waiter([&] { took = memory.Take(500); });
+    std::optional<DecodeMemory::Hold> hold;
+    std::thread waiter([&] {
+        hold = memory.Take(500);
+        took = hold.has_value();
+    });
     // Not enough is given back yet: whatever the waiter has seen, it cannot have taken.
     memory.Give(100);
     QCOMPARE(memory.Held(), qint64(700));
@@ -66,7 +71,7 @@ void TestDecodeMemory::stopEndsAWaitWithNothingTaken()
     QVERIFY(memory.TryTake(1000));
     std::atomic<bool> stop{false};
     std::atomic<bool> took{true};
-    std::thread waiter([&] { took = memory.Take(10, [&] { return stop.load(); }); });
+    std::thread waiter([&] { took = memory.Take(10, [&] { return stop.load(); }).has_value(); });
     stop = true;
     waiter.join();
     QVERIFY(!took);

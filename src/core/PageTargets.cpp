@@ -19,9 +19,8 @@ QString Clean(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// The same file: by name first, so that a list of thousands of photos costs no file test unless
-// a photo has a page's name, then by the file system's identity (other spellings, a folder
-// reached by a link, a file system that ignores case).
+// The same file by the file system's identity: other spellings, a folder reached by a link, a
+// file system that ignores case.
 bool SameFile(const QString& a, const QString& b)
 {
     std::error_code error;
@@ -72,6 +71,8 @@ QString OwnFileRefusal(const Album& album, const QString& albumFile)
     const QStringList pages = PagePaths(album);
     if (pages.isEmpty())
         return QString();
+    // By name first, so that a list of thousands of photos costs no file test unless a photo
+    // has a page's name.
     QSet<QString> pageNames;
     for (const QString& page : pages)
         pageNames.insert(QFileInfo(page).fileName().toCaseFolded());

@@ -11,6 +11,7 @@
 
 #include "PictureFuzz.h"
 #include "PreviewFixture_support.h"
+#include "core/OwnFolder.h"
 #include "images/Thumbnail.h"
 
 #include <QColorSpace>
@@ -32,6 +33,7 @@ using PreviewFixture::WithOrientation;
 
 QString g_photo;
 QString g_folder;
+Files::OwnFolder g_own;
 
 constexpr int Quality = 60;
 
@@ -91,8 +93,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     if (!folder.isValid())
         std::abort();
     g_photo = folder.filePath(QStringLiteral("photo"));
-    g_folder = folder.filePath(QStringLiteral("thumbs/"));
-    if (!QDir().mkpath(g_folder))
+    g_own = Files::OwnFolder::Open(folder.path(), QStringLiteral("thumbs"), true);
+    g_folder = g_own.Path();
+    if (!g_own.IsOpen())
         std::abort();
     return 0;
 }
@@ -108,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const QSize boxes[] = {QSize(32, 32), QSize(300, 200), QSize(8, 8)};
     const QSize box = boxes[size % 3];
 
-    const Thumbnails::Outcome outcome = Thumbnails::Make(g_photo, g_folder, box);
+    const Thumbnails::Outcome outcome = Thumbnails::Make(g_photo, g_own, box);
     const QStringList entries = Entries();
     if (outcome.State == Thumbnails::Outcome::Status::Made) {
         if (entries.size() != 1 || g_folder + entries.first() != outcome.Path)
@@ -117,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (thumbnail.isNull() || thumbnail.width() > box.width() || thumbnail.height() > box.height() ||
             thumbnail.size() != outcome.Size)
             std::abort();
-        if (Thumbnails::UpToDate(g_photo, g_folder, box) != outcome.Path)
+        if (Thumbnails::UpToDate(g_photo, g_own, box) != outcome.Path)
             std::abort();
     } else if (!entries.isEmpty() || outcome.State == Thumbnails::Outcome::Status::Stopped ||
                outcome.State == Thumbnails::Outcome::Status::WriteFailed) {
@@ -128,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Stopped after 0 to 6 questions: nothing stays in the folder.
     int asked = 0;
     const int answers = int(size % 7);
-    const Thumbnails::Outcome stopped = Thumbnails::Make(g_photo, g_folder, box, [&] { return asked++ >= answers; });
+    const Thumbnails::Outcome stopped = Thumbnails::Make(g_photo, g_own, box, [&] { return asked++ >= answers; });
     if (stopped.State != Thumbnails::Outcome::Status::Made && !Entries().isEmpty())
         std::abort();
     Empty();

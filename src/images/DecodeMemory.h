@@ -1,9 +1,11 @@
 #pragma once
 // The memory that decodes running at once may take together. Thumbnails are made on every core,
-// and a large PNG or BMP, or a JPEG in several scans, takes hundreds of megabytes while it is
-// decoded: sixteen of them at once could take more than the machine has. Each such decode asks
-// for what it will take before it begins and waits while the others hold too much; one that
-// asks for more than the whole budget runs alone.
+// and a photo's file (up to 512 MB is read whole) and its decode (a large PNG or BMP, or a JPEG
+// in several scans, takes hundreds of megabytes) could take more than the machine has, sixteen
+// of them at once. Each photo asks for its bytes and what its decode will take, together,
+// before it reads them and waits while the others hold too much; one that asks for more than
+// the whole budget runs alone. Nobody waits while holding: that is what keeps two photos from
+// each holding a part and waiting for the other's.
 
 #include "images/PreviewStop.h"
 
@@ -37,6 +39,15 @@ public:
             return *this;
         }
         ~Hold() { Release(); }
+
+        // Gives back all but bytes of what is held (a part that is no longer needed).
+        void KeepOnly(qint64 bytes)
+        {
+            if (m_memory && bytes < m_bytes) {
+                m_memory->Give(m_bytes - bytes);
+                m_bytes = bytes;
+            }
+        }
 
         void Release()
         {

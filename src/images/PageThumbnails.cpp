@@ -1,7 +1,9 @@
 #include "images/PageThumbnails.h"
 
+#include "core/OwnFolder.h"
 #include "core/Parallel.h"
 #include "core/PathHelpers.h"
+#include "core/SystemReason.h"
 #include "core/TextEncoding.h"
 #include "images/Thumbnail.h"
 
@@ -15,8 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace PageThumbnails {
@@ -31,18 +31,43 @@ QString WriteSentence(const QString& path, const QString& reason)
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
-// The folder, made with its parents where they are missing. An empty text when it stands;
-// otherwise the system's reason.
-QString EnsureFolder(const QString& folder)
+// The thumbnail folder of the page, opened inside the page's own folder by its name (made
+// when create says so and it is missing).
+Files::OwnFolder OpenFolder(const QString& firstPage, bool create)
 {
-    const std::filesystem::path path(folder.toStdU16String());
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error)
-        return QString::fromLocal8Bit(error.message());
-    if (!std::filesystem::is_directory(path, error))
-        return QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message());
-    return QString();
+    const QString parent = Paths::DirectoryOf(firstPage);
+    const QString folder = FolderFor(firstPage);
+    return Files::OwnFolder::Open(parent, folder.mid(parent.size()).chopped(1), create);
+}
+
+// The sentence for a thumbnail folder that could not be opened, and the path it names.
+void Refused(const Files::OwnFolder& folder, const QString& firstPage, Made& made)
+{
+    const QString untouched = QStringLiteral("そこには何も書き込まず、何も削除しませんでした。");
+    QString reason;
+    made.FailedPath = folder.Path();
+    switch (folder.Status()) {
+    case Files::OwnFolder::State::SymbolicLink:
+        reason = QStringLiteral("縮小画像のフォルダーの名前がシンボリックリンクなので、") + untouched;
+        break;
+    case Files::OwnFolder::State::NotAFolder:
+        reason = QStringLiteral("縮小画像のフォルダーの名前がフォルダーでないものに使われているので、") + untouched;
+        break;
+    case Files::OwnFolder::State::NotOwned:
+        reason = QStringLiteral("縮小画像のフォルダーがこのユーザーのものではないので、") + untouched;
+        break;
+    case Files::OwnFolder::State::ParentMissing:
+        made.FailedPath = Paths::DirectoryOf(firstPage);
+        reason = QStringLiteral("ページを置くフォルダーがないので、縮小画像のフォルダーを作りませんでした (%1)")
+                     .arg(Files::SystemReason(folder.Error()));
+        break;
+    case Files::OwnFolder::State::Open:
+    case Files::OwnFolder::State::Missing:
+    case Files::OwnFolder::State::Failed:
+        reason = Files::SystemReason(folder.Error());
+        break;
+    }
+    made.WriteFailure = WriteSentence(made.FailedPath, reason);
 }
 
 }  // namespace
@@ -105,10 +130,9 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
     }
     if (photos.isEmpty())
         return made;
-    const QString folder = FolderFor(s.OutputFile);
-    if (const QString reason = EnsureFolder(folder); !reason.isEmpty()) {
-        made.FailedPath = folder;
-        made.WriteFailure = WriteSentence(folder, reason);
+    const Files::OwnFolder folder = OpenFolder(s.OutputFile, true);
+    if (!folder.IsOpen()) {
+        Refused(folder, s.OutputFile, made);
         return made;
     }
 
@@ -191,19 +215,27 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         }
     }
     made.Cancelled = progress && progress->Cancel.load();
+    // Each thumbnail made is on disk (Make syncs it before its rename); their names, and the
+    // folder's own when it is new, are put there too before the page may name them.
+    if (made.Ok() && (made.Decoded > 0 || folder.Created())) {
+        if (const int error = folder.Sync(); error != 0) {
+            made.FailedPath = folder.Path();
+            made.WriteFailure = WriteSentence(folder.Path(), Files::SystemReason(error));
+        }
+    }
     return made;
 }
 
 QStringList RemoveUnused(const QString& firstPage, const Made& made, const QStringList& keptPages)
 {
     QStringList removed;
-    const QString folder = FolderFor(firstPage);
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.isDir() || folderInfo.isSymLink())
+    // A folder that is missing, a link, not a folder or another's is left alone.
+    Files::OwnFolder folder = OpenFolder(firstPage, false);
+    if (!folder.IsOpen())
         return removed;
     QSet<QString> used;
     for (const QString& thumbnail : made.Sources)
-        used.insert(QDir::cleanPath(QFileInfo(thumbnail).absoluteFilePath()));
+        used.insert(QFileInfo(thumbnail).fileName());
     QStringList keptTexts;
     for (const QString& page : keptPages) {
         QFile file(page);
@@ -213,20 +245,15 @@ QStringList RemoveUnused(const QString& firstPage, const Made& made, const QStri
     const auto shownByKeptPage = [&keptTexts](const QString& name) {
         return std::any_of(keptTexts.begin(), keptTexts.end(), [&name](const QString& text) { return text.contains(name); });
     };
-    QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (!entry.isFile() || entry.isSymLink() || !Thumbnails::IsEngineFileName(entry.fileName()))
+    for (const QString& name : folder.Names()) {
+        if (!Thumbnails::IsEngineFileName(name) || used.contains(name) || shownByKeptPage(name))
             continue;
-        const QString path = QDir::cleanPath(entry.absoluteFilePath());
-        if (used.contains(path) || shownByKeptPage(entry.fileName()))
-            continue;
-        if (QFile::remove(entry.filePath()))
-            removed << folder + entry.fileName();
+        // Only a regular file of this user goes: a link, a FIFO or another's file of such a
+        // name stays.
+        if (folder.RemoveFile(name))
+            removed << folder.Path() + name;
     }
-    if (dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        QDir().rmdir(QDir::cleanPath(folder));
+    folder.RemoveIfEmpty();
     return removed;
 }
 

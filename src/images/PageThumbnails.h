@@ -2,9 +2,12 @@
 // The thumbnails of an album's pages: one for each grid photo that is a JPEG, PNG or BMP, at
 // most twice the page's image size, in a folder of the album's own beside its first page. The
 // page shows the thumbnail and links the photo. Making them runs on every core; a thumbnail
-// newer than its photo and made for the same size and quality is kept as it is, so a Create
-// with no photo changed decodes nothing. Files of that folder that the pages no longer use are
-// removed once the pages are in place; nothing else is ever touched.
+// made for the photo's file as it is (the same size and modification time) and for the same
+// size and quality is kept as it is, so a Create with no photo changed decodes nothing. Files
+// of that folder that the pages no longer use are removed once the pages are in place; nothing
+// else is ever touched. The folder is reached by its name inside the page's folder only: a
+// symbolic link, something else than a folder, or another user's folder in its place is
+// refused, and nothing is written or removed there.
 
 #include "core/AlbumModel.h"
 #include "core/PageSet.h"
@@ -45,17 +48,20 @@ struct Made {
 };
 
 // Makes every thumbnail of the album's pages on all cores (threads = 0: as many as the machine
-// has), creating the folder as needed. Nothing is made with MakeThumbnails off, without an
-// output file or with an image size of no area. May run on any thread; progress (may be null)
-// counts photos (Total set here); a set Cancel stops it soon (running decodes stop at their
-// next read). After a write failure the photos not yet begun are left alone.
+// has), creating the folder as needed inside the page's folder (which must exist). Nothing is
+// made with MakeThumbnails off, without an output file or with an image size of no area. On
+// success every thumbnail it names is on disk, and so is its name. May run on any thread;
+// progress (may be null) counts photos (Total set here); a set Cancel stops it soon (running
+// decodes stop at their next read). After a write failure the photos not yet begun are left
+// alone.
 Made MakeFor(const Album& album, PageSet::Progress* progress = nullptr, int threads = 0);
 
 // After the pages are in place: removes from FolderFor(firstPage) the files this engine names
 // (matching its name pattern) that made.Sources does not use and none of keptPages shows (pages
 // of an earlier, longer run, kept and named to the user: a thumbnail's name is unique to its
-// photo, so a page that names it shows it). Never anything else, never outside the folder,
-// never a subfolder; removes the folder when it ends empty. Returns what it removed.
+// photo, so a page that names it shows it). Only regular files of this user; never anything
+// else, never outside the folder, never a subfolder, nothing at all when the folder is a link
+// or not this user's; removes the folder when it ends empty. Returns what it removed.
 QStringList RemoveUnused(const QString& firstPage, const Made& made, const QStringList& keptPages = {});
 
 }  // namespace PageThumbnails

@@ -1,5 +1,7 @@
 #include "images/Thumbnail.h"
 
+#include "core/OwnFolder.h"
+#include "core/SystemReason.h"
 #include "images/DecodeMemory.h"
 #include "images/Exiv2Setup.h"
 
@@ -8,6 +10,7 @@
 #include "images/Preview.h"
 #include "images/ThumbnailCodec.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -16,22 +19,26 @@
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <system_error>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace Thumbnails {
 
 namespace {
 
 constexpr qint64 ReadChunk = 4 * 1024 * 1024;
+// What is read of a photo before the memory for it is asked: enough for the header of nearly
+// every file (a JPEG's up to its first scan, with Exif and profile), not counted itself.
+constexpr qint64 PrefixBytes = 256 * 1024;
 constexpr int MaxNameCharacters = 40;
 
 Outcome Failure(Outcome::Status status, const QString& reason, const QString& path = QString())
@@ -63,50 +70,162 @@ bool StopWanted(const PreviewStop& stop)
     return stop && stop();
 }
 
-// The whole file, read a few megabytes at a time with stop asked between reads, and the kind
-// its first bytes show; a file that is not a JPEG, PNG or BMP is not read beyond its first bytes
-// (failure is then AsIs). Kind::Other when the photo was not read: failure says why.
-Kind ReadPhoto(const QString& path, const PreviewStop& stop, QByteArray& bytes, Outcome& failure)
+std::optional<PhotoStamp> StampOfOpen(QFile& file)
 {
-    if (!QFileInfo(path).isFile()) {
-        failure = Unreadable(QStringLiteral("not a file"));
-        return Kind::Other;
+#ifdef Q_OS_WIN
+    const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+    if (!modified.isValid())
+        return std::nullopt;
+    const qint64 ms = modified.toMSecsSinceEpoch();
+    const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    return PhotoStamp{file.size(), seconds, (ms - seconds * 1000) * 1000000};
+#else
+    struct stat info {};
+    if (::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return PhotoStamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
+#endif
+}
+
+// What a decode of the picture in bytes will take of the shared budget beside the bytes
+// themselves. Known is false when bytes (complete: the whole file) end before the picture's
+// header does.
+struct DecodeNeed {
+    bool Known = true;
+    qint64 Bytes = 0;
+};
+
+DecodeNeed NeedOf(Kind kind, const QByteArray& bytes, bool complete)
+{
+    DecodeNeed need;
+    if (kind == Kind::Jpeg) {
+        const ThumbnailCodec::JpegHeader header = ThumbnailCodec::ReadJpegHeader(bytes);
+        if (!header.Read) {
+            need.Known = complete;  // a whole file without a header is refused as it is
+            return need;
+        }
+        // The scaled decode of one scan takes little; the preview's decoder of several scans
+        // (or CMYK) holds the coefficients, two bytes a pixel of each component.
+        if (!ClaimsTooManyPixels(header.Width, header.Height) && !(header.Plain && !header.MultiScan))
+            need.Bytes = qint64(header.Width) * header.Height * std::max(header.Components, 1) * 2;
+        return need;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failure = Unreadable(file.errorString());
-        return Kind::Other;
+    if (kind == Kind::Png || kind == Kind::Bmp) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, kind == Kind::Png ? "png" : "bmp");
+        QSize size = reader.size();
+        if (size.width() > 0 && size.height() < 0)
+            size.setHeight(-size.height());
+        if (!size.isValid() && !complete) {
+            need.Known = false;
+            return need;
+        }
+        if (size.isValid() && ClaimsTooManyPixels(size.width(), size.height()))
+            return need;
+        // The picture and a converted copy of it, four bytes a pixel each; a header that tells
+        // no size counts as Qt's largest picture.
+        const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 256LL * 1024 * 1024 / 4;
+        need.Bytes = pixels * 8;
     }
-    // Only the pictures that get a thumbnail are read further.
-    bytes = file.read(16);
-    const Kind kind = KindOf(bytes);
-    if (kind == Kind::Other) {
-        failure = AsIs();
-        return Kind::Other;
-    }
-    const qint64 size = file.size();
-    if (size > MaxPhotoBytes) {
-        failure = Unreadable(QStringLiteral("the file is larger than %1 MB").arg(MaxPhotoBytes / (1024 * 1024)));
-        return Kind::Other;
-    }
-    qint64 got = bytes.size();
-    bytes.resize(qsizetype(std::max(size, got)));
+    return need;
+}
+
+// A photo read for its thumbnail: its bytes, the stamp its file had before they were read,
+// and what it holds of the shared budget (the bytes and the decode's need).
+struct Photo {
+    QByteArray Bytes;
+    PhotoStamp Stamp;
+    Kind Type = Kind::Other;
+    DecodeMemory::Hold Memory;
+    qint64 DecodeBytes = 0;  // the decode's part of Memory
+};
+
+// Reads up to count bytes more into bytes (at got), a few megabytes at a time with stop asked
+// before each read. False with failure set when the read failed or stop said true.
+bool ReadOn(QFile& file, qint64 size, const PreviewStop& stop, QByteArray& bytes, qint64& got, Outcome& failure)
+{
     while (got < size) {
         if (StopWanted(stop)) {
             failure = Stopped();
-            return Kind::Other;
+            return false;
         }
         const qint64 n = file.read(bytes.data() + got, std::min(ReadChunk, size - got));
         if (n < 0) {
             failure = Unreadable(file.errorString());
-            return Kind::Other;
+            return false;
         }
         if (n == 0)
             break;  // the file became shorter while it was read
         got += n;
     }
-    bytes.truncate(qsizetype(got));
-    return kind;
+    return true;
+}
+
+// The stamp of the photo, then its kind from the first bytes; a file that is not a JPEG, PNG
+// or BMP is not read beyond them (failure is then AsIs). The rest is read only once the bytes
+// of the whole file and what its decode will take are held of the shared budget, asked for at
+// once; only when the first PrefixBytes do not hold the picture's header is the decode's part
+// asked again after the read, with the hold given back first. False when there is no photo to
+// decode: failure says why.
+bool ReadPhoto(const QString& path, const PreviewStop& stop, Photo& photo, Outcome& failure)
+{
+    // A FIFO or a device at the path would hold the open; the open file is asked again below.
+    if (!QFileInfo(path).isFile()) {
+        failure = Unreadable(QStringLiteral("not a file"));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failure = Unreadable(file.errorString());
+        return false;
+    }
+    const std::optional<PhotoStamp> stamp = StampOfOpen(file);
+    if (!stamp) {
+        failure = Unreadable(QStringLiteral("not a file"));
+        return false;
+    }
+    photo.Stamp = *stamp;
+    const qint64 size = stamp->Size;
+    photo.Bytes = file.read(std::min<qint64>(size, PrefixBytes));
+    photo.Type = KindOf(photo.Bytes.left(16));
+    if (photo.Type == Kind::Other) {
+        failure = AsIs();
+        return false;
+    }
+    if (size > MaxPhotoBytes) {
+        failure = Unreadable(QStringLiteral("the file is larger than %1 MB").arg(MaxPhotoBytes / (1024 * 1024)));
+        return false;
+    }
+    qint64 got = photo.Bytes.size();
+    const bool whole = got >= size;
+    const DecodeNeed need = NeedOf(photo.Type, photo.Bytes, whole);
+    std::optional<DecodeMemory::Hold> hold = DecodeMemory::Shared().Take(std::max(size, got) + need.Bytes, stop);
+    if (!hold) {
+        failure = Stopped();
+        return false;
+    }
+    photo.Memory = std::move(*hold);
+    photo.DecodeBytes = need.Bytes;
+    photo.Bytes.resize(qsizetype(std::max(size, got)));
+    if (!ReadOn(file, size, stop, photo.Bytes, got, failure))
+        return false;
+    photo.Bytes.truncate(qsizetype(got));
+    if (!need.Known) {
+        const DecodeNeed full = NeedOf(photo.Type, photo.Bytes, true);
+        if (full.Bytes > 0) {
+            photo.Memory.Release();
+            hold = DecodeMemory::Shared().Take(qint64(photo.Bytes.size()) + full.Bytes, stop);
+            if (!hold) {
+                failure = Stopped();
+                return false;
+            }
+            photo.Memory = std::move(*hold);
+            photo.DecodeBytes = full.Bytes;
+        }
+    }
+    return true;
 }
 
 struct Metadata {
@@ -173,19 +292,7 @@ QString TooLarge()
 struct Picture {
     QImage Image;         // as stored
     QSize Target;         // the thumbnail's size, as stored (before the orientation is applied)
-    DecodeMemory::Hold Memory;  // what a large decode took of the shared budget, while it lasts
 };
-
-// Takes what a large decode will need from the budget that all thumbnails share, waiting while
-// the others hold it; false once stop says true.
-bool TakeMemory(qint64 bytes, const PreviewStop& stop, Picture& out)
-{
-    std::optional<DecodeMemory::Hold> hold = DecodeMemory::Shared().Take(bytes, stop);
-    if (!hold)
-        return false;
-    out.Memory = std::move(*hold);
-    return true;
-}
 
 Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, const PreviewStop& stop, Picture& out)
 {
@@ -211,10 +318,8 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, con
         out.Image = std::move(decoded.Picture);
         return Failure(Outcome::Status::Made, QString());
     }
-    // Several scans, or CMYK: the preview's decoder, with its budget for the coefficients
-    // (two bytes a pixel of each component), which decodes at once share.
-    if (!TakeMemory(qint64(header.Width) * header.Height * std::max(header.Components, 1) * 2, stop, out))
-        return Stopped();
+    // Several scans, or CMYK: the preview's decoder, with its budget for the coefficients,
+    // held since the photo was read (NeedOf).
     StoppableDevice device(bytes, stop);
     device.open(QIODevice::ReadOnly);
     JpegPreviewResult result = DecodeJpegPreview(device, out.Target, JpegCoefficientBudget, stop);
@@ -247,11 +352,7 @@ Outcome DecodeWithQt(const QByteArray& bytes, const char* format, const Metadata
         size.setHeight(-size.height());
     if (size.isValid() && ClaimsTooManyPixels(size.width(), size.height()))
         return Unreadable(TooLarge());
-    // The picture and a converted copy of it, four bytes a pixel each; a header that tells no
-    // size counts as Qt's largest picture.
-    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 256LL * 1024 * 1024 / 4;
-    if (!TakeMemory(pixels * 8, stop, out))
-        return Stopped();
+    // The memory for the picture is held since the photo was read (NeedOf).
     QImage picture;
     const bool read = reader.read(&picture);
     if (device.Stopped())
@@ -301,53 +402,23 @@ QImage Finished(Picture picture, bool& png)
     return image;
 }
 
-std::filesystem::path FsPath(const QString& path)
+// Writes content to the thumbnail name in folder, on disk before it is renamed there: a reader
+// of the name sees the old file or the whole new one, never part of it.
+Outcome WriteInPlace(const Files::OwnFolder& folder, const QString& name, const QByteArray& content,
+                     const PreviewStop& stop)
 {
-    return std::filesystem::path(path.toStdU16String());
-}
-
-// Writes content to a temporary file in folder and renames it to path: a reader of path sees
-// the old file or the whole new one, never part of it.
-Outcome WriteInPlace(const QString& path, const QString& folder, const QByteArray& content, const PreviewStop& stop)
-{
-    const QString temporary = folder + QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1Char('.') +
-                              QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
-                              QStringLiteral(".part");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return Failure(Outcome::Status::WriteFailed, file.errorString(), path);
-    const bool written = file.write(content) == content.size() && file.flush();
-    const QString writeError = file.errorString();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        const QString reason = written ? file.errorString() : writeError;
-        QFile::remove(temporary);
-        return Failure(Outcome::Status::WriteFailed, reason, path);
-    }
-    if (StopWanted(stop)) {
-        QFile::remove(temporary);
+    const QString path = folder.Path() + name;
+    const Files::OwnFolder::WriteResult written = folder.Write(name, content, true, [&stop] { return StopWanted(stop); });
+    if (written.Abandoned)
         return Stopped();
-    }
-    std::error_code error;
-    std::filesystem::rename(FsPath(temporary), FsPath(path), error);
-    if (error) {
-        QFile::remove(temporary);
-        return Failure(Outcome::Status::WriteFailed, QString::fromLocal8Bit(error.message()), path);
-    }
+    if (!written.Ok())
+        return Failure(Outcome::Status::WriteFailed, Files::SystemReason(written.Error), path);
     return Failure(Outcome::Status::Made, QString(), path);
 }
 
 QString Extension(bool png)
 {
     return png ? QStringLiteral(".png") : QStringLiteral(".jpg");
-}
-
-QByteArray TailOf(const QString& path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || size < 12 || !file.seek(size - 12))
-        return QByteArray();
-    return file.read(12);
 }
 
 }  // namespace
@@ -376,7 +447,15 @@ QSize FitInside(QSize picture, QSize box)
     return QSize(w, h);
 }
 
-QString BaseNameFor(const QString& photoPath, QSize box, int quality)
+std::optional<PhotoStamp> StampOf(const QString& photoPath)
+{
+    QFile file(photoPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return StampOfOpen(file);
+}
+
+QString BaseNameFor(const QString& photoPath, QSize box, const PhotoStamp& stamp, int quality)
 {
     const QFileInfo info(photoPath);
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
@@ -404,7 +483,14 @@ QString BaseNameFor(const QString& photoPath, QSize box, int quality)
         safe = QStringLiteral("photo");
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(absolute.toUtf8());
-    hash.addData(QStringLiteral("\n%1x%2\nq%3\nv%4").arg(box.width()).arg(box.height()).arg(quality).arg(EngineVersion)
+    hash.addData(QStringLiteral("\n%1 bytes\n%2.%3 s\n%4x%5\nq%6\nv%7")
+                     .arg(stamp.Size)
+                     .arg(stamp.Seconds)
+                     .arg(stamp.Nanoseconds, 9, 10, QLatin1Char('0'))
+                     .arg(box.width())
+                     .arg(box.height())
+                     .arg(quality)
+                     .arg(EngineVersion)
                      .toUtf8());
     return safe + QLatin1Char('-') + QString::fromLatin1(hash.result().left(8).toHex());
 }
@@ -417,35 +503,34 @@ bool IsEngineFileName(const QString& fileName)
     return thumbnail.match(fileName).hasMatch() || partial.match(fileName).hasMatch();
 }
 
-QString UpToDate(const QString& photoPath, const QString& folder, QSize box)
+QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box)
 {
-    const QFileInfo photo(photoPath);
-    if (!photo.isFile())
+    const std::optional<PhotoStamp> stamp = StampOf(photoPath);
+    if (!stamp || !folder.IsOpen())
         return QString();
-    const QDateTime photoTime = photo.lastModified();
-    const QString base = folder + BaseNameFor(photoPath, box);
+    const QString base = BaseNameFor(photoPath, box, *stamp);
     // The other kind's file is removed whenever a thumbnail is made: both stand only when that
     // removal failed, and then either will do.
     for (const bool png : {false, true}) {
-        const QString path = base + Extension(png);
-        const QFileInfo thumbnail(path);
-        if (thumbnail.isFile() && !thumbnail.isSymLink() && thumbnail.lastModified() > photoTime &&
-            ThumbnailCodec::EndsComplete(TailOf(path, thumbnail.size()), png))
-            return path;
+        const QString name = base + Extension(png);
+        if (ThumbnailCodec::EndsComplete(folder.Tail(name, 12), png))
+            return folder.Path() + name;
     }
     return QString();
 }
 
-Outcome Make(const QString& photoPath, const QString& folder, QSize box, const PreviewStop& stop)
+Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box, const PreviewStop& stop)
 {
     if (box.isEmpty())
         return AsIs();
-    const QDateTime photoTime = QFileInfo(photoPath).lastModified();
-    QByteArray bytes;
+    if (!folder.IsOpen())
+        return Failure(Outcome::Status::WriteFailed, Files::SystemReason(folder.Error()), folder.Path());
+    Photo photo;
     Outcome failure;
-    const Kind kind = ReadPhoto(photoPath, stop, bytes, failure);
-    if (kind == Kind::Other)
+    if (!ReadPhoto(photoPath, stop, photo, failure))
         return failure;
+    QByteArray& bytes = photo.Bytes;
+    const Kind kind = photo.Type;
 
     Metadata meta;
     Picture picture;
@@ -480,7 +565,10 @@ Outcome Make(const QString& photoPath, const QString& folder, QSize box, const P
     }
     if (decoded.State != Outcome::Status::Made)
         return decoded;
-    bytes = QByteArray();  // the photo's bytes are no longer needed
+    // The photo's bytes are no longer needed; the decoded picture's memory is held until it
+    // has become the thumbnail.
+    bytes = QByteArray();
+    photo.Memory.KeepOnly(photo.DecodeBytes);
 
     // The colour profile as the photo has it; Qt's own reading of a PNG's colour chunks where
     // the metadata reader found none.
@@ -490,6 +578,7 @@ Outcome Make(const QString& photoPath, const QString& folder, QSize box, const P
 
     bool png = false;
     QImage image = Oriented(Finished(std::move(picture), png), TransformationOf(meta.Orientation));
+    photo.Memory.Release();
     if (image.isNull())
         return Unreadable(QStringLiteral("not enough memory for the thumbnail"));
     // Turning keeps the format; should it ever not, the writers still get theirs.
@@ -501,29 +590,21 @@ Outcome Make(const QString& photoPath, const QString& folder, QSize box, const P
     // A profile that does not describe the thumbnail's pixels (a CMYK one, say) is left out.
     if (ThumbnailCodec::IccColourSpace(icc) != (gray ? QByteArrayLiteral("GRAY") : QByteArrayLiteral("RGB ")))
         icc.clear();
-    const QString base = folder + BaseNameFor(photoPath, box);
-    const QString path = base + Extension(png);
+    const QString base = BaseNameFor(photoPath, box, photo.Stamp);
+    const QString name = base + Extension(png);
     const QByteArray encoded = png ? ThumbnailCodec::EncodePng(image, icc) : ThumbnailCodec::EncodeJpeg(image, Quality, icc);
     if (encoded.isEmpty())
-        return Failure(Outcome::Status::WriteFailed, QStringLiteral("the thumbnail could not be encoded"), path);
+        return Failure(Outcome::Status::WriteFailed, QStringLiteral("the thumbnail could not be encoded"), folder.Path() + name);
     if (StopWanted(stop))
         return Stopped();
 
-    Outcome outcome = WriteInPlace(path, folder, encoded, stop);
+    Outcome outcome = WriteInPlace(folder, name, encoded, stop);
     if (outcome.State != Outcome::Status::Made)
         return outcome;
     outcome.Size = image.size();
-    // A photo dated in the future would make its thumbnail look out of date at every Create.
-    if (photoTime.isValid() && QFileInfo(path).lastModified() <= photoTime) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite))
-            file.setFileTime(photoTime.addSecs(2), QFileDevice::FileModificationTime);
-    }
-    // The thumbnail of the other kind, made before the photo changed, is no longer this photo's.
-    const QString other = base + Extension(!png);
-    const QFileInfo otherInfo(other);
-    if (otherInfo.isFile() && !otherInfo.isSymLink())
-        QFile::remove(other);
+    // A thumbnail of the other kind of the same name is one an earlier engine left, or whose
+    // removal failed: this one replaces it.
+    folder.RemoveFile(base + Extension(!png));
     return outcome;
 }
 

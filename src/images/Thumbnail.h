@@ -8,11 +8,15 @@
 // large as the thumbnail, and then brought to the thumbnail's size by area averaging (Qt's
 // smooth downscale). Orientation and colour profile are read with exiv2.
 //
-// Each thumbnail has a name of its own for (photo's absolute path, box, quality, engine
-// version), so two photos of the same name in different folders never meet. It is written to
-// a temporary file in the folder and renamed into place, and is not synced: a thumbnail is
-// taken as up to date only when it is newer than its photo and ends as a complete file ends,
-// so one cut short by a crash is made again.
+// Each thumbnail has a name of its own for (photo's absolute path, the photo file's size and
+// modification time, box, quality, engine version), so two photos of the same name in different
+// folders never meet, and a photo replaced by another (even by an older one, as a copy that
+// keeps times or an unpacked archive gives) gets a new thumbnail. Size and time are taken from
+// the open photo before its bytes are read: a photo saved while it is read gets a new name at
+// the next Create. A thumbnail is written to a temporary file in the folder, put on disk and
+// renamed into place; it is up to date when the file of its name is there and ends as a
+// complete file ends, so one cut short is made again. All of it goes through the folder's
+// Files::OwnFolder: nothing is written or read through a symbolic link.
 
 #include "images/PreviewStop.h"
 
@@ -20,12 +24,18 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
+namespace Files {
+class OwnFolder;
+}
+
 namespace Thumbnails {
 
 // The quality of every JPEG thumbnail.
 inline constexpr int Quality = 88;
 // Raised whenever the thumbnails this code makes change, so that older ones are made again.
-inline constexpr int EngineVersion = 1;
+inline constexpr int EngineVersion = 2;
 // Photo files larger than this are not read.
 inline constexpr qint64 MaxPhotoBytes = 512LL * 1024 * 1024;
 
@@ -37,18 +47,31 @@ Kind KindOf(const QByteArray& head);
 // picture, at least 1 × 1. Empty when either has no area.
 QSize FitInside(QSize picture, QSize box);
 
-// The thumbnail's file name for the photo at photoPath, without extension: up to 40 letters,
-// digits, '-' and '_' of the photo's base name, '-', and 16 lower-case hexadecimal digits of a
-// hash of the photo's absolute path, the box, the quality and EngineVersion.
-QString BaseNameFor(const QString& photoPath, QSize box, int quality = Quality);
+// What tells one content of a photo's file from another without reading it: its size and its
+// modification time to the nanosecond (as far as the file system keeps it).
+struct PhotoStamp {
+    qint64 Size = 0;
+    qint64 Seconds = 0;      // since the epoch
+    qint64 Nanoseconds = 0;  // within that second
+    bool operator==(const PhotoStamp&) const = default;
+};
+// The stamp of the file at photoPath as it is now (links followed); nothing when it is not a
+// regular file.
+std::optional<PhotoStamp> StampOf(const QString& photoPath);
+
+// The thumbnail's file name for the photo at photoPath with that stamp, without extension: up
+// to 40 letters, digits, '-' and '_' of the photo's base name, '-', and 16 lower-case
+// hexadecimal digits of a hash of the photo's absolute path, the stamp, the box, the quality
+// and EngineVersion.
+QString BaseNameFor(const QString& photoPath, QSize box, const PhotoStamp& stamp, int quality = Quality);
 // A name this code gives a file in a thumbnail folder: a thumbnail (BaseNameFor + ".jpg" or
 // ".png") or the temporary file of one being written.
 bool IsEngineFileName(const QString& fileName);
 
-// The thumbnail of the photo in folder (ending in '/') that needs not be made again: a regular
-// file of either extension, newer than the photo and complete. Empty when there is none.
-// Decodes nothing.
-QString UpToDate(const QString& photoPath, const QString& folder, QSize box);
+// The thumbnail of the photo in folder that needs not be made again: a regular file (not a
+// link) of either extension with the name of the photo's present stamp, complete. Its path
+// (folder.Path() + name); empty when there is none. Decodes nothing.
+QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box);
 
 struct Outcome {
     enum class Status {
@@ -65,10 +88,12 @@ struct Outcome {
     QSize Size;       // Made: the thumbnail's size
 };
 
-// Makes the thumbnail of the photo at photoPath in folder (which exists; ending in '/') for box.
-// Touches nothing in the folder but the thumbnail's own name (and its temporary file; the
-// other extension's file of the same name, an older thumbnail, is removed once the new one is
-// in place). stop is asked at every read and every few rows of the decode.
-Outcome Make(const QString& photoPath, const QString& folder, QSize box, const PreviewStop& stop = {});
+// Makes the thumbnail of the photo at photoPath in folder (open) for box, and has it on disk
+// before it is renamed into place. Touches nothing in the folder but the thumbnail's own name
+// (and its temporary file; the other extension's file of the same name, an older thumbnail,
+// is removed once the new one is in place). The photo's bytes and what its decode will take
+// are held of DecodeMemory::Shared() from before the bytes are read until the decode ends.
+// stop is asked at every read, while waiting for memory and every few rows of the decode.
+Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box, const PreviewStop& stop = {});
 
 }  // namespace Thumbnails

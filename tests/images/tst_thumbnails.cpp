@@ -1,12 +1,16 @@
 // The page's thumbnails: their sizes (aspect kept, never enlarged) and the averaging downscale,
 // every orientation tag, the colour profile carried over, the kinds of photo and what each
 // becomes, photos that cannot be read, names that never collide, thumbnails kept while up to
-// date and made again when not, the clean-up of the folder, write failures and stopping.
+// date and made again when not (a photo replaced by an older one too), the clean-up of the
+// folder, a folder that is a link or another's left alone, the photo's bytes counted in the
+// decode memory before they are read, write failures and stopping.
 
 #include "Fixture.h"
 #include "GifFixture.h"
 #include "PreviewFixture_support.h"
+#include "core/OwnFolder.h"
 #include "core/PageSet.h"
+#include "images/DecodeMemory.h"
 #include "images/PageThumbnails.h"
 #include "images/Thumbnail.h"
 #include "images/ThumbnailCodec.h"
@@ -18,13 +22,22 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace PreviewFixture;
 
@@ -97,11 +110,93 @@ Album AlbumOf(const QString& page, const QStringList& photos, int rows = 16, int
     return album;
 }
 
+// The folder at path (ending in '/'), made when missing, opened as the thumbnails' folder is.
+Files::OwnFolder Own(const QString& folder)
+{
+    const QFileInfo info(QDir::cleanPath(folder));
+    return Files::OwnFolder::Open(info.path(), info.fileName(), true);
+}
+
+// The name the thumbnail of the photo as it is now has, without extension.
+QString NameNow(const QString& photo, QSize box)
+{
+    const std::optional<Thumbnails::PhotoStamp> stamp = Thumbnails::StampOf(photo);
+    return stamp ? Thumbnails::BaseNameFor(photo, box, *stamp) : QString();
+}
+
 void SetModified(const QString& path, const QDateTime& when)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// Every name in a folder with its content (a link as "-> target").
+QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> snapshot;
+    for (const QString& name : Entries(folder)) {
+        const QFileInfo info(folder + '/' + name);
+        snapshot.insert(name, info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8() : Fixture::ReadFile(info.filePath()));
+    }
+    return snapshot;
+}
+
+// A picture of noise, which no encoder makes small.
+QImage Noise(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = random.generate() | 0xFF000000u;
+    }
+    return image;
+}
+
+// The JPEG with comment segments of count × 65533 bytes right after its start: its frame
+// header comes only after them.
+QByteArray WithCommentsFirst(const QByteArray& jpeg, int count)
+{
+    QByteArray padding;
+    for (int i = 0; i < count; ++i)
+        padding += QByteArray("\xFF\xFE\xFF\xFF", 4) + QByteArray(65533, 'c');
+    return jpeg.left(2) + padding + jpeg.mid(2);
+}
+
+// The photo's modification time set to the one stamp has, moved by shift nanoseconds.
+bool SetStampTime(const QString& path, const Thumbnails::PhotoStamp& stamp, qint64 shift)
+{
+#ifdef Q_OS_UNIX
+    qint64 ns = stamp.Nanoseconds + shift;
+    qint64 s = stamp.Seconds;
+    while (ns < 0) {
+        ns += 1000000000;
+        --s;
+    }
+    while (ns >= 1000000000) {
+        ns -= 1000000000;
+        ++s;
+    }
+    struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(s), long(ns)}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(stamp);
+    return shift % 1000000 == 0;
+#endif
+}
+
+// An owner other than this user for path (only root may give one away).
+bool GiveAway(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0 && ::lchown(QFile::encodeName(path).constData(), 54321, 54321) == 0;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 }  // namespace
@@ -136,7 +231,17 @@ private slots:
     void optionOffOrNoBoxMakesNothing();
     void sameNameInTwoFolders();
     void upToDateThumbnailsAreKept();
+    void replacedPhotoIsMadeAgain_data();
+    void replacedPhotoIsMadeAgain();
+    void photoChangedWhileReadIsMadeAgain();
     void changedBoxAndRemoveUnused();
+    void refusedFolderIsLeftAlone_data();
+    void refusedFolderIsLeftAlone();
+    void missingPageFolderIsNotMade();
+    void onlyOwnRegularFilesAreRemoved_data();
+    void onlyOwnRegularFilesAreRemoved();
+    void photoBytesAreHeldBeforeTheyAreRead_data();
+    void photoBytesAreHeldBeforeTheyAreRead();
     void unreadablePhotosAreNamed();
     void writeFailure_data();
     void writeFailure();
@@ -176,7 +281,7 @@ void TestThumbnails::sizes()
     const QString folder = dir.filePath("thumbs/");
     QVERIFY(QDir().mkpath(folder));
 
-    const Thumbnails::Outcome outcome = Thumbnails::Make(path, folder, Box);
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, Own(folder), Box);
     if (!expected.isValid()) {
         QCOMPARE(outcome.State, Thumbnails::Outcome::Status::AsIs);
         QVERIFY(Entries(folder).isEmpty());
@@ -242,7 +347,7 @@ void TestThumbnails::downscaleAveragesAreas()
     const QImage stripes = Stripes(1500, 1000, 1);
     const QString path =
         Write(dir, "stripes." + kind, kind == "png" ? Png(stripes) : BmpBytes(stripes.convertToFormat(QImage::Format_RGB32), false));
-    const Thumbnails::Outcome outcome = Thumbnails::Make(path, dir.path() + '/', Box);
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, Own(dir.path() + '/'), Box);
     QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Made);
     const QImage thumbnail = QImage(outcome.Path).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(thumbnail.size(), QSize(300, 200));
@@ -281,7 +386,7 @@ void TestThumbnails::orientation()
     QTemporaryDir dir;
     const QString path = Write(dir, "turned.jpg", WithOrientation(Jpeg(Quarters(160, 80)), quint16(tag)));
     // The shown picture (80 × 160 when turned) fits a box of 40 × 40.
-    const Thumbnails::Outcome outcome = Thumbnails::Make(path, dir.path() + '/', QSize(40, 40));
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, Own(dir.path() + '/'), QSize(40, 40));
     QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Made);
     const QImage thumbnail(outcome.Path);
     QCOMPARE(thumbnail.size(), expected);
@@ -330,7 +435,7 @@ void TestThumbnails::colourProfileCarriedOver()
 
     const QString path = Write(dir, "profiled.photo", bytes);
     QVERIFY(QDir().mkpath(dir.path() + "/t/"));
-    const Thumbnails::Outcome made = Thumbnails::Make(path, dir.path() + "/t/", Box);
+    const Thumbnails::Outcome made = Thumbnails::Make(path, Own(dir.path() + "/t/"), Box);
     QCOMPARE(made.State, Thumbnails::Outcome::Status::Made);
     QCOMPARE(QFileInfo(made.Path).suffix(), suffix);
     const QImage thumbnail(made.Path);
@@ -389,7 +494,7 @@ void TestThumbnails::kinds()
     const QString path = Write(dir, name, bytes);
     const QString folder = dir.filePath("t/");
     QVERIFY(QDir().mkpath(folder));
-    const Thumbnails::Outcome outcome = Thumbnails::Make(path, folder, Box);
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, Own(folder), Box);
     if (becomes == Becomes::AsIs) {
         QCOMPARE(outcome.State, Thumbnails::Outcome::Status::AsIs);
         QVERIFY(Entries(folder).isEmpty());
@@ -445,7 +550,7 @@ void TestThumbnails::unreadable()
     const QString path = Write(dir, "broken.photo", bytes);
     const QString folder = dir.filePath("t/");
     QVERIFY(QDir().mkpath(folder));
-    const Thumbnails::Outcome outcome = Thumbnails::Make(path, folder, Box);
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, Own(folder), Box);
     QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Unreadable);
     QVERIFY(!outcome.Reason.isEmpty());
     QVERIFY(Entries(folder).isEmpty());
@@ -573,22 +678,124 @@ void TestThumbnails::upToDateThumbnailsAreKept()
     QCOMPARE(second.Reused, 3);
     QCOMPARE(second.Sources, first.Sources);
 
-    // A photo changed after its thumbnail was made.
+    // A photo changed after its thumbnail was made: its new content gets a thumbnail of its own.
     const QString changed = photos[1];
     SetModified(changed, QFileInfo(first.Sources.value(changed)).lastModified().addSecs(10));
-    // A thumbnail cut short (as a crash could leave it) with a time that looks up to date.
+    // A thumbnail cut short, as a crash could leave it: made again under its name.
     const QString torn = first.Sources.value(photos[0]);
-    const QDateTime tornTime = QFileInfo(torn).lastModified();
     QVERIFY(Fixture::WriteFile(torn, Fixture::ReadFile(torn).left(500)));
-    SetModified(torn, tornTime);
 
     const PageThumbnails::Made third = PageThumbnails::MakeFor(album);
     QCOMPARE(third.Decoded, 2);
     QCOMPARE(third.Reused, 1);
-    QCOMPARE(third.Sources, first.Sources);
-    QVERIFY(QFileInfo(third.Sources.value(changed)).lastModified() > QFileInfo(changed).lastModified());
+    QCOMPARE(third.Sources.size(), 3);
+    QVERIFY(third.Sources.value(changed) != first.Sources.value(changed));
+    QCOMPARE(QImage(third.Sources.value(changed)).size(), QSize(267, 200));
+    QCOMPARE(third.Sources.value(photos[0]), torn);
+    QCOMPARE(third.Sources.value(photos[2]), first.Sources.value(photos[2]));
     QCOMPARE(QImage(torn).size(), QSize(267, 200));
     QCOMPARE(PageThumbnails::MakeFor(album).Decoded, 0);
+}
+
+void TestThumbnails::replacedPhotoIsMadeAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("madeAgain");
+
+    QTest::newRow("replaced by another picture dated before the thumbnail") << "older picture" << true;
+    QTest::newRow("same size, time moved back a nanosecond") << "nanosecond" << true;
+    QTest::newRow("same bytes written again, time put back") << "same" << false;
+    QTest::newRow("dated in the future: kept at the next Create") << "future" << false;
+}
+
+void TestThumbnails::replacedPhotoIsMadeAgain()
+{
+    // A BMP of the same size in pixels has the same size in bytes: only the time tells the
+    // nanosecond row's photos apart.
+    QFETCH(QString, change);
+    QFETCH(bool, madeAgain);
+    QTemporaryDir dir;
+    const QByteArray original = BmpBytes(Quarters(640, 480), false);
+    const QString photo = Write(dir, "photo.bmp", original);
+    if (change == "future")
+        SetModified(photo, QDateTime::currentDateTime().addDays(1));
+    const Album album = AlbumOf(dir.filePath("index.htm"), {photo});
+    const PageThumbnails::Made first = PageThumbnails::MakeFor(album);
+    QCOMPARE(first.Decoded, 1);
+    const QString before = first.Sources.value(photo);
+    const std::optional<Thumbnails::PhotoStamp> stamp = Thumbnails::StampOf(photo);
+    QVERIFY(stamp);
+
+    QSize expected(267, 200);
+    QColor topLeft = Qt::red;
+    if (change == "older picture") {
+        QVERIFY(Fixture::WriteFile(photo, BmpBytes(Solid(480, 640, Qt::blue), false)));
+        SetModified(photo, QFileInfo(before).lastModified().addSecs(-3600));
+        expected = QSize(150, 200);
+        topLeft = Qt::blue;
+    } else if (change == "nanosecond") {
+        const QByteArray blue = BmpBytes(Solid(640, 480, Qt::blue), false);
+        QCOMPARE(blue.size(), original.size());
+        QVERIFY(Fixture::WriteFile(photo, blue));
+        if (!SetStampTime(photo, *stamp, -1))
+            QSKIP("file times to the nanosecond cannot be set here");
+        topLeft = Qt::blue;
+    } else if (change == "same") {
+        QVERIFY(Fixture::WriteFile(photo, original));
+        QVERIFY(SetStampTime(photo, *stamp, 0));
+    }
+
+    const PageThumbnails::Made second = PageThumbnails::MakeFor(album);
+    QVERIFY(second.Ok());
+    QCOMPARE(second.Decoded, madeAgain ? 1 : 0);
+    QCOMPARE(second.Reused, madeAgain ? 0 : 1);
+    const QString after = second.Sources.value(photo);
+    QCOMPARE(after != before, madeAgain);
+    const QImage thumbnail(after);
+    QCOMPARE(thumbnail.size(), expected);
+    QVERIFY2(Near(thumbnail.pixel(2, 2), topLeft, 60), qPrintable(Describe(thumbnail.pixel(2, 2))));
+    // The thumbnail of the photo's earlier content goes with the clean-up.
+    QCOMPARE(PageThumbnails::RemoveUnused(album.Settings.OutputFile, second),
+             madeAgain ? QStringList{before} : QStringList());
+}
+
+void TestThumbnails::photoChangedWhileReadIsMadeAgain()
+{
+    // The photo is replaced (by a file dated an hour back) while its first bytes are read: the
+    // thumbnail made of the bytes read is not taken for the new photo's.
+    QTemporaryDir dir;
+    const QByteArray bytes = GrainJpeg(1600, 1200, JpegOptions{});
+    QVERIFY(bytes.size() > 300 * 1024);
+    const QString photo = Write(dir, "photo.jpg", bytes);
+    const QString folder = dir.filePath("t/");
+    const Files::OwnFolder own = Own(folder);
+    QVERIFY(own.IsOpen());
+    bool replaced = false;
+    const auto replace = [&] {
+        if (!replaced) {
+            replaced = true;
+            const QString next = dir.filePath("next.jpg");
+            Fixture::WriteFile(next, Jpeg(Quarters(480, 640)));
+            QFile file(next);
+            if (file.open(QIODevice::ReadWrite))
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+            file.close();
+            QFile::remove(photo);
+            QFile::rename(next, photo);
+        }
+        return false;
+    };
+    const Thumbnails::Outcome during = Thumbnails::Make(photo, own, Box, replace);
+    QVERIFY(replaced);
+    QCOMPARE(during.State, Thumbnails::Outcome::Status::Made);
+    QCOMPARE(during.Size, QSize(267, 200));
+    QCOMPARE(Thumbnails::UpToDate(photo, own, Box), QString());
+
+    const Thumbnails::Outcome next = Thumbnails::Make(photo, own, Box);
+    QCOMPARE(next.State, Thumbnails::Outcome::Status::Made);
+    QVERIFY(next.Path != during.Path);
+    QCOMPARE(next.Size, QSize(150, 200));
+    QCOMPARE(Thumbnails::UpToDate(photo, own, Box), next.Path);
 }
 
 void TestThumbnails::changedBoxAndRemoveUnused()
@@ -647,6 +854,164 @@ void TestThumbnails::changedBoxAndRemoveUnused()
     QVERIFY(QFileInfo::exists(a));
 }
 
+void TestThumbnails::refusedFolderIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("thumbnails");
+    QTest::addColumn<QString>("told");  // what the sentence says of the folder
+
+    const QString link = QStringLiteral("シンボリックリンク");
+    const QString other = QStringLiteral("このユーザーのものではない");
+    QTest::newRow("a link to the user's pictures") << "link" << true << link;
+    QTest::newRow("a link to the user's pictures, thumbnails off") << "link" << false << QString();
+    QTest::newRow("a link that leads nowhere") << "dangling" << true << link;
+    QTest::newRow("another user's folder") << "other user" << true << other;
+    QTest::newRow("another user's folder, thumbnails off") << "other user" << false << QString();
+}
+
+void TestThumbnails::refusedFolderIsLeftAlone()
+{
+    // The user's files there have the names of thumbnails and of thumbnails being written: a
+    // clean-up that went through would take them, a Create would write beside them.
+    QFETCH(QString, obstacle);
+    QFETCH(bool, thumbnails);
+    QFETCH(QString, told);
+    QTemporaryDir dir;
+    const QString photo = Write(dir, "photos/a.jpg", Jpeg(Quarters(640, 480)));
+    QVERIFY(QDir().mkpath(dir.filePath("site")));
+    const QString page = dir.filePath("site/index.htm");
+    const QString folder = PageThumbnails::FolderFor(page);
+    QString target = dir.filePath("pics");
+    if (obstacle == "other user")
+        target = dir.filePath("site/index_thumbs");
+    if (obstacle != "dangling") {
+        Write(dir, QFileInfo(target).fileName() == "pics" ? "pics/x-0123456789abcdef.jpg" : "site/index_thumbs/x-0123456789abcdef.jpg",
+              Jpeg(Quarters(8, 8)));
+        Fixture::WriteFile(target + "/.x-0123456789abcdef.jpg.0badf00d.part", "mine");
+    }
+    if (obstacle == "link" || obstacle == "dangling") {
+        QVERIFY(QFile::link(obstacle == "link" ? "../pics" : "../nowhere", dir.filePath("site/index_thumbs")));
+    } else {
+        if (!GiveAway(target))
+            QSKIP("only root can make a folder of another user");
+        for (const QString& name : Entries(target))
+            QVERIFY(GiveAway(target + '/' + name));
+    }
+    const QMap<QString, QByteArray> before = Snapshot(target);
+
+    Album album = AlbumOf(page, {photo});
+    album.Settings.MakeThumbnails = thumbnails;
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(album);
+    if (thumbnails) {
+        QVERIFY(!made.Ok());
+        QCOMPARE(made.FailedPath, folder);
+        QVERIFY2(made.WriteFailure.contains(told), qPrintable(made.WriteFailure));
+        QVERIFY(made.WriteFailure.contains(QDir::toNativeSeparators(folder)));
+        QVERIFY(made.Sources.isEmpty());
+    } else {
+        QVERIFY(made.Ok());
+    }
+    QCOMPARE(PageThumbnails::RemoveUnused(page, made), QStringList());
+    QCOMPARE(Snapshot(target), before);
+    QVERIFY(QFileInfo(folder.chopped(1)).isSymLink() || obstacle == "other user");
+    if (obstacle == "dangling")
+        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+}
+
+void TestThumbnails::missingPageFolderIsNotMade()
+{
+    QTemporaryDir dir;
+    const QString photo = Write(dir, "a.jpg", Jpeg(Quarters(640, 480)));
+    const QString page = dir.filePath("gone/index.htm");
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(AlbumOf(page, {photo}));
+    QVERIFY(!made.Ok());
+    QCOMPARE(made.FailedPath, dir.filePath("gone/"));
+    QVERIFY(made.WriteFailure.contains(QDir::toNativeSeparators(dir.filePath("gone/"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath("gone")));
+    QCOMPARE(PageThumbnails::RemoveUnused(page, made), QStringList());
+}
+
+void TestThumbnails::onlyOwnRegularFilesAreRemoved_data()
+{
+    QTest::addColumn<QString>("obstacle");  // what stands at a thumbnail's name in the folder
+    QTest::newRow("a link to a picture outside") << "link";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("another user's file") << "other user";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestThumbnails::onlyOwnRegularFilesAreRemoved()
+{
+    QFETCH(QString, obstacle);
+    QTemporaryDir dir;
+    const QString page = dir.filePath("index.htm");
+    const QString folder = PageThumbnails::FolderFor(page);
+    const QString stale = Write(dir, "index_thumbs/old-0123456789abcdef.jpg", Jpeg(Quarters(8, 8)));
+    const QString outside = Write(dir, "mine.jpg", Jpeg(Quarters(8, 8)));
+    const QString name = folder + "x-0123456789abcdef.jpg";
+    if (obstacle == "link") {
+        QVERIFY(QFile::link(outside, name));
+    } else if (obstacle == "fifo") {
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+#else
+        QSKIP("no FIFOs here");
+#endif
+    } else if (obstacle == "other user") {
+        Write(dir, "index_thumbs/x-0123456789abcdef.jpg", "theirs");
+        if (!GiveAway(name))
+            QSKIP("only root can make a file of another user");
+    } else {
+        QVERIFY(QDir().mkpath(name));
+    }
+
+    // Thumbnails off: every file of a thumbnail's name is unused.
+    QCOMPARE(PageThumbnails::RemoveUnused(page, PageThumbnails::Made()), QStringList{stale});
+    QCOMPARE(Entries(folder), QStringList{QFileInfo(name).fileName()});
+    QVERIFY(Fixture::ReadFile(outside).startsWith("\xFF\xD8"));
+}
+
+void TestThumbnails::photoBytesAreHeldBeforeTheyAreRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("decode");      // what the decode itself is counted with
+    QTest::addColumn<bool>("headerFirst");   // the picture's header lies in the first 256 KiB
+
+    JpegOptions progressive;
+    progressive.Progressive = true;
+    const QByteArray multiScan = GrainJpeg(1600, 1200, progressive);
+    QTest::newRow("PNG: its bytes and its picture at once") << Png(Noise(700, 500)) << qint64(700) * 500 * 8 << true;
+    QTest::newRow("JPEG in several scans: its bytes and the coefficients at once")
+        << multiScan << qint64(1600) * 1200 * 3 * 2 << true;
+    QTest::newRow("JPEG in one scan: its bytes") << GrainJpeg(1600, 1200, JpegOptions{}) << qint64(0) << true;
+    QTest::newRow("JPEG whose header comes after 320 KiB of comments: the coefficients after the read")
+        << WithCommentsFirst(multiScan, 5) << qint64(1600) * 1200 * 3 * 2 << false;
+}
+
+void TestThumbnails::photoBytesAreHeldBeforeTheyAreRead()
+{
+    // stop is asked before each read of the photo's file beyond its first bytes and through
+    // the decode: what the shared budget holds then is what the read and the decode count.
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, decode);
+    QFETCH(bool, headerFirst);
+    QVERIFY(bytes.size() > 300 * 1024);
+    QTemporaryDir dir;
+    const QString path = Write(dir, "photo", bytes);
+    QCOMPARE(DecodeMemory::Shared().Held(), qint64(0));
+    QList<qint64> held;
+    const Thumbnails::Outcome outcome = Thumbnails::Make(path, Own(dir.filePath("t/")), Box, [&held] {
+        held << DecodeMemory::Shared().Held();
+        return false;
+    });
+    QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Made);
+    QVERIFY(!held.isEmpty());
+    const qint64 size = bytes.size();
+    QCOMPARE(held.first(), size + (headerFirst ? decode : 0));
+    QCOMPARE(*std::max_element(held.begin(), held.end()), size + decode);
+    QCOMPARE(DecodeMemory::Shared().Held(), qint64(0));
+}
+
 void TestThumbnails::unreadablePhotosAreNamed()
 {
     QTemporaryDir dir;
@@ -696,10 +1061,10 @@ void TestThumbnails::writeFailure()
         Write(dir, "index_thumbs", "in the way");
         failedPath = folder;
     } else if (obstacle == "thumbnail") {
-        failedPath = folder + Thumbnails::BaseNameFor(photo, PageThumbnails::BoxFor(album.Settings)) + ".jpg";
+        failedPath = folder + NameNow(photo, PageThumbnails::BoxFor(album.Settings)) + ".jpg";
         QVERIFY(QDir().mkpath(failedPath));
     } else {
-        failedPath = folder + Thumbnails::BaseNameFor(photo, PageThumbnails::BoxFor(album.Settings)) + ".jpg";
+        failedPath = folder + NameNow(photo, PageThumbnails::BoxFor(album.Settings)) + ".jpg";
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         QFile probe(folder + "probe");
@@ -756,7 +1121,7 @@ void TestThumbnails::stopLeavesNothing()
     QVERIFY(QDir().mkpath(folder));
     int asked = 0;
     const Thumbnails::Outcome outcome =
-        Thumbnails::Make(path, folder, QSize(120, 90), [&] { return asked++ >= answers; });
+        Thumbnails::Make(path, Own(folder), QSize(120, 90), [&] { return asked++ >= answers; });
     QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Stopped);
     QVERIFY(Entries(folder).isEmpty());
 }

@@ -111,7 +111,7 @@ Times CreateAsBefore(const Album& album, int expectedPages)
     std::atomic<bool> failed{false};
     const auto work = [&] {
         for (int i = next++; i < int(contents.size()); i = next++) {
-            if (!files[size_t(i)].Prepare(std::as_const(paths)[i], contents[size_t(i)], signature).Ok())
+            if (!files[size_t(i)].Prepare(std::as_const(paths)[i], contents[size_t(i)], signature, Files::Existing::Own).Ok())
                 failed = true;
         }
     };

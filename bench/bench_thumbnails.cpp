@@ -204,7 +204,7 @@ double WriteAll(const QString& folder, const std::vector<QByteArray>& contents, 
     OnThreads(threads, int(contents.size()), [&](int i) {
         const QString path = folder + QStringLiteral("t%1.jpg").arg(i);
         if (durable) {
-            if (!Files::ReplaceFile(path, contents[size_t(i)], QByteArray("\xFF\xD8", 2)).Ok())
+            if (!Files::ReplaceFile(path, contents[size_t(i)], QByteArray("\xFF\xD8", 2), Files::Existing::AnyRegular).Ok())
                 ++failures;
             return;
         }

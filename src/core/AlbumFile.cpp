@@ -499,7 +499,9 @@ ReadResult Read(const QString& path)
 FileResult Save(const Album& album, const QString& path)
 {
     FileResult result;
-    const Files::ReplaceResult replaced = Files::ReplaceFile(path, Compose(album, path), Signature());
+    // The save dialog has asked before an existing file is replaced.
+    const Files::ReplaceResult replaced =
+        Files::ReplaceFile(path, Compose(album, path), Signature(), Files::Existing::AnyRegular);
     if (!replaced.Ok()) {
         const QString kept = replaced.State == Files::PathState::EarlierFileKept
                                  ? u"\n元のファイルはそのまま残っています。"_qs

@@ -17,10 +17,12 @@ constexpr int NonceDigits = 8;
 // the name in UTF-16 units, the measure of the Windows file systems).
 constexpr qsizetype MaxNameBytes = 255;
 
-// fileName, cut at the end (never inside a surrogate pair) until the partial file's name fits.
+// fileName, cut at the end (never inside a surrogate pair) until a name of the program's own
+// with the longest of the suffixes fits.
 QString NamePart(const QString& fileName)
 {
     const qsizetype fixedBytes = 2 + NonceDigits + PartialSuffix.size();
+    static_assert(PartialSuffix.size() >= BackupSuffix.size() && PartialSuffix.size() >= JournalSuffix.size());
     QString part = fileName;
     while (!part.isEmpty() && part.toUtf8().size() + fixedBytes > MaxNameBytes) {
         part.chop(1);
@@ -33,6 +35,26 @@ QString NamePart(const QString& fileName)
 bool IsLowerHex(QChar c)
 {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+QString OwnFileName(const QString& fileName, quint32 nonce, QLatin1StringView suffix)
+{
+    return QLatin1Char('.') + NamePart(fileName) + QLatin1Char('.')
+           + QStringLiteral("%1").arg(nonce, NonceDigits, 16, QLatin1Char('0')) + suffix;
+}
+
+bool IsOwnFileNameOf(const QString& candidate, const QString& fileName, QLatin1StringView suffix)
+{
+    const QString prefix = QLatin1Char('.') + NamePart(fileName) + QLatin1Char('.');
+    if (candidate.size() != prefix.size() + NonceDigits + suffix.size() || !candidate.startsWith(prefix)
+        || !candidate.endsWith(suffix)) {
+        return false;
+    }
+    for (qsizetype i = prefix.size(); i < prefix.size() + NonceDigits; ++i) {
+        if (!IsLowerHex(candidate[i]))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -51,6 +73,18 @@ QString ReplaceResult::Reason() const
     case ReplaceStep::Close: step = QStringLiteral("新しいファイルを閉じられません"); break;
     case ReplaceStep::Rename: step = QStringLiteral("新しいファイルを以前のファイルと置き換えられません"); break;
     case ReplaceStep::SyncFolder: step = QStringLiteral("フォルダの変更をディスクに書き込めません"); break;
+    case ReplaceStep::NotRegularFile:
+        step = QStringLiteral("ページのパスにあるのは通常のファイルではないため、置き換えません");
+        break;
+    case ReplaceStep::OtherOwner:
+        step = QStringLiteral("ページのパスにあるファイルはほかのユーザーのものなので、置き換えません");
+        break;
+    case ReplaceStep::NotOwnFile:
+        step = QStringLiteral("ページのパスにあるファイルはこのプログラムが書いたものではないため、置き換えません");
+        break;
+    case ReplaceStep::Journal:
+        step = QStringLiteral("ページをまとめて置き換えるための記録を作れません");
+        break;
     }
     return step + QStringLiteral(": ") + SystemReason;
 }
@@ -68,22 +102,32 @@ PathState UntouchedPathState(const QString& path)
 
 QString PartialFileName(const QString& fileName, quint32 nonce)
 {
-    return QLatin1Char('.') + NamePart(fileName) + QLatin1Char('.')
-           + QStringLiteral("%1").arg(nonce, NonceDigits, 16, QLatin1Char('0')) + PartialSuffix;
+    return OwnFileName(fileName, nonce, PartialSuffix);
 }
 
 bool IsPartialFileNameOf(const QString& candidate, const QString& fileName)
 {
-    const QString prefix = QLatin1Char('.') + NamePart(fileName) + QLatin1Char('.');
-    if (candidate.size() != prefix.size() + NonceDigits + PartialSuffix.size()
-        || !candidate.startsWith(prefix) || !candidate.endsWith(PartialSuffix)) {
-        return false;
-    }
-    for (qsizetype i = prefix.size(); i < prefix.size() + NonceDigits; ++i) {
-        if (!IsLowerHex(candidate[i]))
-            return false;
-    }
-    return true;
+    return IsOwnFileNameOf(candidate, fileName, PartialSuffix);
+}
+
+QString BackupFileName(const QString& fileName, quint32 nonce)
+{
+    return OwnFileName(fileName, nonce, BackupSuffix);
+}
+
+bool IsBackupFileNameOf(const QString& candidate, const QString& fileName)
+{
+    return IsOwnFileNameOf(candidate, fileName, BackupSuffix);
+}
+
+QString JournalFileName(const QString& firstFileName, quint32 nonce)
+{
+    return OwnFileName(firstFileName, nonce, JournalSuffix);
+}
+
+bool IsJournalFileNameOf(const QString& candidate, const QString& firstFileName)
+{
+    return IsOwnFileNameOf(candidate, firstFileName, JournalSuffix);
 }
 
 bool IsLeftoverContent(const QByteArray& head, qint64 size, const QByteArray& leftoverSignature)
@@ -95,10 +139,11 @@ bool IsLeftoverContent(const QByteArray& head, qint64 size, const QByteArray& le
     return head.startsWith(leftoverSignature);
 }
 
-ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature)
+ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& signature,
+                          Existing existing)
 {
     const std::unique_ptr<Platform::FileReplacement> replacement = Platform::NewReplacement(path);
-    const ReplaceResult result = replacement->Prepare(content, leftoverSignature, Leftovers::Remove);
+    const ReplaceResult result = replacement->Prepare(content, signature, existing, Leftovers::Remove);
     if (!result.Ok())
         return result;
     return replacement->Commit(true);
@@ -109,7 +154,7 @@ void RemoveLeftovers(const QStringList& paths, const QByteArray& leftoverSignatu
     // The names of each folder, the folders in the order of their first path.
     std::vector<std::pair<QString, QStringList>> folders;
     for (const QString& path : paths) {
-        const QFileInfo target(Platform::FollowLinks(path));
+        const QFileInfo target(path);
         if (target.fileName().isEmpty())
             continue;
         const QString folder = target.absolutePath();
@@ -145,11 +190,11 @@ PreparedReplacement::~PreparedReplacement()
 }
 
 ReplaceResult PreparedReplacement::Prepare(const QString& path, const QByteArray& content,
-                                           const QByteArray& leftoverSignature, Leftovers leftovers)
+                                           const QByteArray& signature, Existing existing, Leftovers leftovers)
 {
     Abandon();
     std::unique_ptr<Platform::FileReplacement> replacement = Platform::NewReplacement(path);
-    const ReplaceResult result = replacement->Prepare(content, leftoverSignature, leftovers);
+    const ReplaceResult result = replacement->Prepare(content, signature, existing, leftovers);
     if (result.Ok())
         m_impl = std::make_unique<Impl>(Impl{std::move(replacement)});
     return result;
@@ -175,35 +220,48 @@ void PreparedReplacement::Abandon()
     m_impl.reset();
 }
 
-ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements, qsizetype* failedIndex)
+ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements, qsizetype* failedIndex,
+                                 qsizetype* inPlace)
 {
-    // Each folder is synced once, after its last rename.
-    std::vector<qsizetype> firstInFolder;
+    if (failedIndex)
+        *failedIndex = -1;
+    if (inPlace)
+        *inPlace = 0;
+    std::vector<Platform::FileReplacement*> prepared;
     for (qsizetype i = 0; i < qsizetype(replacements.size()); ++i) {
-        const ReplaceResult result = replacements[size_t(i)].Commit(false);
-        if (!result.Ok()) {
+        if (!replacements[size_t(i)].IsPrepared()) {
+            for (PreparedReplacement& replacement : replacements)
+                replacement.Abandon();
             if (failedIndex)
                 *failedIndex = i;
-            for (size_t j = size_t(i) + 1; j < replacements.size(); ++j)
-                replacements[j].Abandon();
-            return result;
+            return Platform::NotPrepared();
         }
-        const Platform::FileReplacement& r = *replacements[size_t(i)].m_impl->replacement;
-        const bool seen = std::any_of(firstInFolder.begin(), firstInFolder.end(), [&](qsizetype k) {
-            return replacements[size_t(k)].m_impl->replacement->SameFolderAs(r);
-        });
-        if (!seen)
-            firstInFolder.push_back(i);
+        prepared.push_back(replacements[size_t(i)].m_impl->replacement.get());
     }
-    for (qsizetype k : firstInFolder) {
-        const ReplaceResult result = replacements[size_t(k)].m_impl->replacement->SyncFolder();
-        if (!result.Ok()) {
-            if (failedIndex)
-                *failedIndex = k;
-            return result;
-        }
-    }
-    return ReplaceResult();
+    // From here every new file is either renamed or removed by the platform's part.
+    for (PreparedReplacement& replacement : replacements)
+        replacement.m_impl->committed = true;
+    qsizetype failed = -1;
+    qsizetype placed = 0;
+    const ReplaceResult result = Platform::CommitTogether(prepared, &failed, &placed);
+    if (failedIndex)
+        *failedIndex = result.Ok() ? -1 : failed;
+    if (inPlace)
+        *inPlace = result.Ok() ? qsizetype(replacements.size()) : placed;
+    return result;
+}
+
+Interrupted FinishInterruptedCommit(const QString& firstPath, const QByteArray& signature)
+{
+    const QFileInfo first(firstPath);
+    if (first.fileName().isEmpty())
+        return Interrupted::None;
+    return Platform::FinishInterruptedIn(first.path(), first.fileName(), signature);
+}
+
+TargetState InspectTarget(const QString& path, const QByteArray& signature)
+{
+    return Platform::Inspect(path, signature);
 }
 
 }  // namespace Files

@@ -4,6 +4,12 @@
 // over the old file; the folder is synced after the rename. Any failure before the rename
 // leaves the old file as it was and removes the new one. The platform parts are
 // AtomicFile_posix.cpp and AtomicFile_win.cpp.
+//
+// What stands at the path is never followed: a symbolic link, a folder, a FIFO, a device or a
+// socket there is refused, and so is a file of another user. Which regular files of the user's
+// own may be replaced is the caller's choice (Existing). What stands there is looked at through
+// the folder, opened once, and looked at again just before the rename, so that what was
+// checked is what is replaced.
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +20,11 @@
 #include <vector>
 
 namespace Files {
+
+// Which file standing at the path a replacement may replace (nothing standing there is always
+// fine). Own: a regular file of this user whose content begins with the signature, one that
+// this program wrote. AnyRegular: any regular file of this user, once the user has agreed.
+enum class Existing { Own, AnyRegular };
 
 // The step of a replacement that failed.
 enum class ReplaceStep {
@@ -26,7 +37,11 @@ enum class ReplaceStep {
     Sync,            // the new file's content could not be put on disk
     Close,
     Rename,          // the new file could not be put in the old one's place
-    SyncFolder       // the new file is in place, but the folder's change is not known to be on disk
+    SyncFolder,      // the new file is in place, but the folder's change is not known to be on disk
+    NotRegularFile,  // a symbolic link, a folder, a FIFO, a device or a socket stands at the path
+    OtherOwner,      // the file at the path belongs to another user
+    NotOwnFile,      // the file at the path was not written by this program (Existing::Own)
+    Journal          // the record that puts several files in place all or none could not be made
 };
 
 // What stands at the path after a replacement that did not succeed (or a write that was
@@ -50,12 +65,29 @@ struct ReplaceResult {
     QString Reason() const;
 };
 
-// Replaces the file at path with content. A symbolic link at path stays, and the file it
-// leads to is replaced. Before the new file is made, what an interrupted replacement of the
-// same path left behind is removed (by the rule below); leftoverSignature is the start that
-// every content ever written to this path has in common.
-ReplaceResult ReplaceFile(const QString& path, const QByteArray& content,
-                          const QByteArray& leftoverSignature);
+// Replaces the file at path with content, when what stands there may be replaced by existing
+// (else NotRegularFile, OtherOwner or NotOwnFile, with the path untouched). Before the new file
+// is made, what an interrupted replacement of the same path left behind is removed (by the rule
+// below); signature is the start that every content ever written to this path has in common,
+// which also tells a file of this program under Existing::Own.
+ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& signature,
+                          Existing existing);
+
+// What stands at a path, for asking the user before a replacement: reads no more of a file
+// than the signature's length and follows no link.
+enum class Target {
+    Missing,     // nothing (nor the folder)
+    Own,         // a regular file of this user that begins with the signature
+    Foreign,     // a regular file of this user that does not (or cannot be read)
+    NotRegular,  // a symbolic link, a folder, a FIFO, a device or a socket
+    OtherOwner,  // a regular file of another user
+    Unknown      // could not be examined: Error
+};
+struct TargetState {
+    Target Kind = Target::Unknown;
+    int Error = 0;  // errno (GetLastError() on Windows) for Unknown
+};
+TargetState InspectTarget(const QString& path, const QByteArray& signature);
 
 // Whether a replacement's Prepare looks through its folder for what interrupted replacements
 // of its path left behind, or leaves that to a RemoveLeftovers of its whole batch made before.
@@ -80,8 +112,9 @@ public:
     PreparedReplacement& operator=(PreparedReplacement&&) noexcept;
 
     // The result of a failed Prepare has the state of the path, which is then untouched.
-    ReplaceResult Prepare(const QString& path, const QByteArray& content, const QByteArray& leftoverSignature,
-                          Leftovers leftovers = Leftovers::Remove);
+    // existing: as for ReplaceFile, checked here and again at the Commit.
+    ReplaceResult Prepare(const QString& path, const QByteArray& content, const QByteArray& signature,
+                          Existing existing, Leftovers leftovers = Leftovers::Remove);
     bool IsPrepared() const;
     // syncFolder off leaves the folder's sync to the caller (CommitReplacements syncs each
     // folder once, after all the renames).
@@ -92,15 +125,39 @@ public:
     struct Impl;
 
 private:
-    friend ReplaceResult CommitReplacements(std::vector<PreparedReplacement>&, qsizetype*);
+    friend ReplaceResult CommitReplacements(std::vector<PreparedReplacement>&, qsizetype*, qsizetype*);
     std::unique_ptr<Impl> m_impl;
 };
 
-// Commits prepared replacements in their order, then syncs their folders. Stops at the first
-// rename that fails: *failedIndex is its index (the ones before it are in place, the ones after
-// it are abandoned). A failed sync of a folder gives SyncFolder with *failedIndex the first
-// replacement in that folder.
-ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements, qsizetype* failedIndex);
+// Commits prepared replacements all or none. On POSIX systems, with the files in one folder
+// that takes hard links: each file that stands at a path is first linked to a backup name
+// (BackupFileName), and a journal (JournalFileName of the first path) naming every path, its
+// new file and its backup is written and synced with the folder; then the renames, the
+// folder's sync, and the backups and the journal go. A rename that fails puts every backup back
+// and removes the new files: *failedIndex is its index and *inPlace 0. A process killed or a
+// machine stopped after the journal is on disk is finished by FinishInterruptedCommit. A
+// failed sync of the folder after the renames gives SyncFolder with *inPlace every one (the
+// journal stays for FinishInterruptedCommit). Elsewhere (Windows, a file system without hard
+// links, files in several folders) the renames run one after the other and stop at the first
+// that fails, the ones before it in place (*inPlace).
+ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements, qsizetype* failedIndex,
+                                 qsizetype* inPlace = nullptr);
+
+// What FinishInterruptedCommit found beside firstPath.
+enum class Interrupted {
+    None,        // no journal of it
+    Finished,    // a journal, carried out to its end: every new file it names is in place
+    RolledBack,  // a journal of a failed commit, carried out: every earlier file is back
+    Unreadable   // a journal that does not read as one, left as it is
+};
+// Finishes what a commit of several replacements, the first at firstPath, left when its process
+// ended after its journal was on disk: the new files still standing beside their paths are put
+// in place, then the backups and the journal go. Touches only regular files of this user of the
+// patterns of PartialFileName, BackupFileName and JournalFileName (new files only when they begin
+// with signature), by name within the folder, never through a link. To be run before the
+// leftovers of the same paths are removed, which would take the new files away; no other
+// replacement of these paths may run meanwhile. Nothing here fails a replacement.
+Interrupted FinishInterruptedCommit(const QString& firstPath, const QByteArray& signature);
 
 // What stands at a path that nothing was written to: EarlierFileKept when something is there,
 // NothingBefore when nothing is.
@@ -119,6 +176,18 @@ PathState UntouchedPathState(const QString& path);
 inline constexpr QLatin1StringView PartialSuffix{".quillory-partial"};
 QString PartialFileName(const QString& fileName, quint32 nonce);
 bool IsPartialFileNameOf(const QString& candidate, const QString& fileName);
+
+// The names of a commit's backups and journal, made as PartialFileName's with suffixes of their
+// own. A backup that no journal names and that is a link of its file itself holds nothing the
+// file does not, and goes with the leftovers.
+inline constexpr QLatin1StringView BackupSuffix{".quillory-backup"};
+inline constexpr QLatin1StringView JournalSuffix{".quillory-journal"};
+QString BackupFileName(const QString& fileName, quint32 nonce);
+bool IsBackupFileNameOf(const QString& candidate, const QString& fileName);
+QString JournalFileName(const QString& firstFileName, quint32 nonce);
+bool IsJournalFileNameOf(const QString& candidate, const QString& firstFileName);
+// The journal's first line.
+inline constexpr QLatin1StringView JournalMagic{"quillory-journal 1\n"};
 bool IsLeftoverContent(const QByteArray& head, qint64 size, const QByteArray& leftoverSignature);
 
 }  // namespace Files

@@ -6,6 +6,7 @@
 #include "core/AtomicFile.h"
 
 #include <memory>
+#include <vector>
 
 namespace Files::Platform {
 
@@ -15,7 +16,8 @@ namespace Files::Platform {
 class FileReplacement {
 public:
     virtual ~FileReplacement() = default;
-    virtual ReplaceResult Prepare(const QByteArray& content, const QByteArray& signature, Leftovers leftovers) = 0;
+    virtual ReplaceResult Prepare(const QByteArray& content, const QByteArray& signature, Existing existing,
+                                  Leftovers leftovers) = 0;
     virtual ReplaceResult Commit(bool syncFolder) = 0;
     virtual void Abandon() = 0;
     // Syncs the folder after renames committed without it; where a rename is durable by itself
@@ -31,8 +33,16 @@ std::unique_ptr<FileReplacement> NewReplacement(const QString& path);
 // The result of a Commit of a replacement that was never prepared.
 ReplaceResult NotPrepared();
 
-// The file a path ends at, through any symbolic links.
-QString FollowLinks(const QString& path);
+// Commits prepared replacements all or none, as CommitReplacements tells; every one of them
+// ends renamed or abandoned.
+ReplaceResult CommitTogether(const std::vector<FileReplacement*>& replacements, qsizetype* failedIndex,
+                             qsizetype* inPlace);
+
+// FinishInterruptedCommit for the first path's folder and file name.
+Interrupted FinishInterruptedIn(const QString& folder, const QString& firstFileName, const QByteArray& signature);
+
+// InspectTarget.
+TargetState Inspect(const QString& path, const QByteArray& signature);
 
 // Removes, from folder, the files of interrupted replacements of any of fileNames.
 void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const QByteArray& signature);

@@ -2,7 +2,13 @@
 // the start and is held open without sharing until it is closed, which keeps a replacement
 // running at the same time from taking it for a leftover. FlushFileBuffers puts it on disk;
 // MoveFileExW with MOVEFILE_WRITE_THROUGH returns only when the move is on disk too, so the
-// folder needs no sync of its own.
+// folder needs no sync of its own. A reparse point at the path (a symbolic link, a junction) is
+// never followed: it is refused, as is anything that is not a disk file. On Windows the user's
+// right to write the file stands in for the owner test.
+//
+// Several replacements are put in place one after the other, as CommitReplacements tells for
+// Windows: no journal is kept here, so a failure or a stop between two renames leaves the ones
+// before it in place, and there is nothing for FinishInterruptedCommit to finish.
 
 #include "core/AtomicFile.h"
 #include "core/AtomicFilePlatform.h"
@@ -22,7 +28,6 @@ namespace Files {
 
 namespace {
 
-constexpr int MaxLinkDepth = 40;
 constexpr int MaxNameTries = 100;
 
 QString SystemText(DWORD error)
@@ -70,14 +75,6 @@ private:
     HANDLE m_handle;
 };
 
-QString FollowLinks(const QString& path)
-{
-    QString target = path;
-    for (int depth = 0; depth < MaxLinkDepth && QFileInfo(target).isSymbolicLink(); ++depth)
-        target = QFileInfo(target).symLinkTarget();
-    return target;
-}
-
 bool IsMissing(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -87,6 +84,57 @@ bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DAT
 {
     return a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow
            && CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
+
+// What stands at a path, looked at without following a reparse point, reading no more of a
+// file than the signature's length.
+TargetState InspectPath(const std::wstring& path, const QByteArray& signature)
+{
+    TargetState state;
+    WIN32_FILE_ATTRIBUTE_DATA attributes {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+        state.Error = int(GetLastError());
+        state.Kind = IsMissing(DWORD(state.Error)) ? Target::Missing : Target::Unknown;
+        return state;
+    }
+    if (attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+        state.Kind = Target::NotRegular;
+        return state;
+    }
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.IsOpen()) {
+        // A file this user may not read: its content cannot tell it as the program's own.
+        state.Kind = Target::Foreign;
+        return state;
+    }
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        state.Kind = Target::NotRegular;
+        return state;
+    }
+    state.Kind = Target::Foreign;
+    if (!signature.isEmpty()) {
+        QByteArray head(signature.size(), Qt::Uninitialized);
+        DWORD read = 0;
+        if (ReadFile(file.Get(), head.data(), DWORD(head.size()), &read, nullptr) && qsizetype(read) == head.size()
+            && head == signature) {
+            state.Kind = Target::Own;
+        }
+    }
+    return state;
+}
+
+ReplaceStep Refusal(const TargetState& state, Existing existing)
+{
+    switch (state.Kind) {
+    case Target::Missing:
+    case Target::Own: return ReplaceStep::None;
+    case Target::Foreign: return existing == Existing::AnyRegular ? ReplaceStep::None : ReplaceStep::NotOwnFile;
+    case Target::NotRegular: return ReplaceStep::NotRegularFile;
+    case Target::OtherOwner: return ReplaceStep::OtherOwner;
+    case Target::Unknown: break;
+    }
+    return ReplaceStep::InspectPath;
 }
 
 // Removes the files of interrupted replacements of any of fileNames in the folder, by the rule
@@ -130,14 +178,15 @@ class Replacement final : public Platform::FileReplacement {
 public:
     explicit Replacement(const QString& path)
     {
-        const QFileInfo target(FollowLinks(path));
+        const QFileInfo target(path);
         m_folderPath = target.absolutePath();
         m_fileName = target.fileName();
         m_target = Native(target.absoluteFilePath());
     }
     ~Replacement() override = default;
 
-    ReplaceResult Prepare(const QByteArray& content, const QByteArray& signature, Leftovers leftovers) override;
+    ReplaceResult Prepare(const QByteArray& content, const QByteArray& signature, Existing existing,
+                          Leftovers leftovers) override;
     // MoveFileExW with MOVEFILE_WRITE_THROUGH puts the move on disk before it returns: there
     // is no folder of its own to sync.
     ReplaceResult Commit(bool syncFolder) override;
@@ -151,8 +200,11 @@ public:
 private:
     ReplaceResult Fail(ReplaceStep step, DWORD error);
     ReplaceResult FailUntouched(ReplaceStep step, DWORD error);
+    ReplaceResult Refuse(ReplaceStep step, const TargetState& state);
     PathState StateAfterFailure() const;
 
+    QByteArray m_signature;
+    Existing m_policy = Existing::Own;
     QString m_folderPath;
     QString m_fileName;
     std::wstring m_target;
@@ -163,10 +215,13 @@ private:
     std::wstring m_partial;  // the new file's path, once it exists
 };
 
-ReplaceResult Replacement::Prepare(const QByteArray& content, const QByteArray& signature, Leftovers leftovers)
+ReplaceResult Replacement::Prepare(const QByteArray& content, const QByteArray& signature, Existing existing,
+                                   Leftovers leftovers)
 {
     if (m_fileName.isEmpty())
         return FailUntouched(ReplaceStep::InspectPath, ERROR_DIRECTORY);
+    m_signature = signature;
+    m_policy = existing;
 
     const DWORD folder = GetFileAttributesW(Native(m_folderPath).c_str());
     if (folder == INVALID_FILE_ATTRIBUTES)
@@ -174,6 +229,9 @@ ReplaceResult Replacement::Prepare(const QByteArray& content, const QByteArray& 
     if ((folder & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return FailUntouched(ReplaceStep::OpenFolder, ERROR_DIRECTORY);
 
+    const TargetState seen = InspectPath(m_target, signature);
+    if (const ReplaceStep refused = Refusal(seen, existing); refused != ReplaceStep::None)
+        return Refuse(refused, seen);
     if (GetFileAttributesExW(m_target.c_str(), GetFileExInfoStandard, &m_existing)) {
         m_existed = true;
         if (m_existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -221,6 +279,13 @@ ReplaceResult Replacement::Prepare(const QByteArray& content, const QByteArray& 
 
 ReplaceResult Replacement::Commit(bool)
 {
+    // What stands at the path is looked at again right before the move.
+    const TargetState seen = InspectPath(m_target, m_signature);
+    if (const ReplaceStep refused = Refusal(seen, m_policy); refused != ReplaceStep::None) {
+        ReplaceResult result = Refuse(refused, seen);
+        Abandon();
+        return result;
+    }
     if (!MoveFileExW(m_partial.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Fail(ReplaceStep::Rename, GetLastError());
     m_partial.clear();
@@ -245,6 +310,21 @@ ReplaceResult Replacement::Fail(ReplaceStep step, DWORD error)
     if (!m_partial.empty())
         DeleteFileW(m_partial.c_str());
     result.State = StateAfterFailure();
+    return result;
+}
+
+ReplaceResult Replacement::Refuse(ReplaceStep step, const TargetState& state)
+{
+    ReplaceResult result;
+    result.FailedStep = step;
+    result.Error = state.Error;
+    if (step == ReplaceStep::NotRegularFile)
+        result.SystemReason = QStringLiteral("フォルダ、リンク、デバイスのいずれかです");
+    else if (step == ReplaceStep::NotOwnFile)
+        result.SystemReason = QStringLiteral("このプログラムのページの始まりがありません");
+    else
+        result.SystemReason = SystemText(DWORD(state.Error));
+    result.State = state.Kind == Target::Unknown ? PathState::Unknown : PathState::EarlierFileKept;
     return result;
 }
 
@@ -288,9 +368,37 @@ ReplaceResult NotPrepared()
     return result;
 }
 
-QString FollowLinks(const QString& path)
+// One rename after the other: no journal on Windows (see the top of this file).
+ReplaceResult CommitTogether(const std::vector<FileReplacement*>& replacements, qsizetype* failedIndex,
+                             qsizetype* inPlace)
 {
-    return Files::FollowLinks(path);
+    for (size_t i = 0; i < replacements.size(); ++i) {
+        const ReplaceResult result = replacements[i]->Commit(false);
+        if (!result.Ok()) {
+            *failedIndex = qsizetype(i);
+            *inPlace = qsizetype(i);
+            for (size_t j = i + 1; j < replacements.size(); ++j)
+                replacements[j]->Abandon();
+            return result;
+        }
+    }
+    *inPlace = qsizetype(replacements.size());
+    return ReplaceResult();
+}
+
+Interrupted FinishInterruptedIn(const QString&, const QString&, const QByteArray&)
+{
+    return Interrupted::None;
+}
+
+TargetState Inspect(const QString& path, const QByteArray& signature)
+{
+    if (QFileInfo(path).fileName().isEmpty()) {
+        TargetState state;
+        state.Kind = Target::NotRegular;
+        return state;
+    }
+    return InspectPath(Native(QFileInfo(path).absoluteFilePath()), signature);
 }
 
 void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const QByteArray& signature)

@@ -190,7 +190,7 @@ Result ComposePages(const Album& album, QString& outputPath, ComposedPages& comp
 }
 
 Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared, Progress* progress,
-                    const PageWriter::ImageSources* sources)
+                    const PageWriter::ImageSources* sources, Files::Existing existing)
 {
     prepared = PreparedPages();
     const int pages = PageCount(album.Settings, album.Images.Count());
@@ -206,12 +206,14 @@ Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prep
         return result;
 
     // Then every page to its temporary file, synced; the paths themselves are still untouched.
-    // What interrupted Creates left beside the pages goes first, with one look through the
+    // A Create of the same first page stopped while it put its pages in place is finished
+    // first; then what interrupted Creates left beside the pages goes, with one look through the
     // folder for all of them. The files are written on several threads at once: most of the
     // time goes to waiting for each file's sync, and the file system takes many syncs together.
     const QByteArray signature = PageWriter::PageSignature();
     prepared.Paths = std::move(composed.Paths);
     const QStringList& paths = prepared.Paths;
+    Files::FinishInterruptedCommit(paths.front(), signature);
     Files::RemoveLeftovers(paths, signature);
     prepared.Files.resize(size_t(pages));
     std::vector<Files::ReplaceResult> outcomes(static_cast<size_t>(pages));
@@ -222,7 +224,7 @@ Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prep
             if (failed || Cancelled(progress))
                 return;
             QByteArray& content = composed.Contents[size_t(i)];
-            outcomes[size_t(i)] = prepared.Files[size_t(i)].Prepare(paths[i], content, signature,
+            outcomes[size_t(i)] = prepared.Files[size_t(i)].Prepare(paths[i], content, signature, existing,
                                                                     Files::Leftovers::RemovedBefore);
             content = QByteArray();
             if (!outcomes[size_t(i)].Ok()) {
@@ -266,25 +268,25 @@ Result CommitPages(const Album& album, PreparedPages& prepared)
             [&result, &firstPage = album.Settings.OutputFile] { result.Unlinked = UnlinkedPages(firstPage, result.Pages); });
     }
     qsizetype failed = -1;
-    const Files::ReplaceResult replaced = Files::CommitReplacements(prepared.Files, &failed);
+    qsizetype inPlace = 0;
+    const Files::ReplaceResult replaced = Files::CommitReplacements(prepared.Files, &failed, &inPlace);
     if (looking.joinable())
         looking.join();
     if (!replaced.Ok()) {
         result.Write.Path = prepared.Paths.value(failed);
         result.Write.SetCannotWrite(replaced);
         result.Page = int(failed) + 1;
-        // A failed sync of the folder comes after every rename.
-        result.PagesInPlace = replaced.FailedStep == Files::ReplaceStep::SyncFolder ? result.Pages : int(failed);
+        result.PagesInPlace = int(inPlace);
     }
     prepared = PreparedPages();
     return result;
 }
 
 Result WritePages(const Album& album, QString& outputPath, Progress* progress,
-                  const PageWriter::ImageSources* sources)
+                  const PageWriter::ImageSources* sources, Files::Existing existing)
 {
     PreparedPages prepared;
-    Result result = PreparePages(album, outputPath, prepared, progress, sources);
+    Result result = PreparePages(album, outputPath, prepared, progress, sources, existing);
     if (!result.Ok())
         return result;
     return CommitPages(album, prepared);

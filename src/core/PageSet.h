@@ -7,7 +7,8 @@
 //
 // Nothing at the pages' paths is touched until every page has been composed, every file test
 // done and every page written and synced to a temporary file beside its path; then they are all
-// put in place. Pages of an earlier, longer run are never deleted: they are named instead.
+// put in place, all or none. Pages of an earlier, longer run are never deleted: they are named
+// instead.
 
 #include "core/AlbumModel.h"
 #include "core/AtomicFile.h"
@@ -80,18 +81,23 @@ struct PreparedPages {
 };
 
 // Sets outputPath to OutputFile, composes every page of the album (ComposePages) and writes
-// each to its temporary file; nothing at the pages' paths changes. May run on any thread;
-// progress may be null. A set Cancel stops it with Cancelled, and the temporary files are
-// removed. sources: as for WriteAlbumPage.
+// each to its temporary file; nothing at the pages' paths changes, but for an earlier Create of
+// the same first page that was stopped while its pages were put in place: that one is finished
+// first (Files::FinishInterruptedCommit). May run on any thread; progress may be null. A set
+// Cancel stops it with Cancelled, and the temporary files are removed. sources, existing: as
+// for WriteAlbumPage (existing for every page).
 Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared,
-                    Progress* progress = nullptr, const PageWriter::ImageSources* sources = nullptr);
+                    Progress* progress = nullptr, const PageWriter::ImageSources* sources = nullptr,
+                    Files::Existing existing = Files::Existing::Own);
 
-// Puts prepared pages in place and names the pages of an earlier run that stand unlinked.
+// Puts prepared pages in place, all or none (Files::CommitReplacements), and names the pages
+// of an earlier run that stand unlinked.
 Result CommitPages(const Album& album, PreparedPages& prepared);
 
 // Both steps, for a caller that shows no progress.
 Result WritePages(const Album& album, QString& outputPath, Progress* progress = nullptr,
-                  const PageWriter::ImageSources* sources = nullptr);
+                  const PageWriter::ImageSources* sources = nullptr,
+                  Files::Existing existing = Files::Existing::Own);
 
 // The pages beside firstPage that an earlier Create of more than pages pages left: files named
 // by PagePath with a number above pages that begin as every page of the writer begins.

@@ -428,7 +428,8 @@ QString ComposeCheckedPage(const Album& album, const QString& outputPath, const 
     return text;
 }
 
-WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageSources* sources)
+WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageSources* sources,
+                           Files::Existing existing)
 {
     outputPath = album.Settings.OutputFile;
     WriteResult result;
@@ -446,8 +447,12 @@ WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageS
     if (!result.Ok())
         return result;
 
+    // Before the replacement removes the leftovers, which would take away the new pages that
+    // a stopped Create of several pages still has to put in place.
+    const QByteArray signature = PageSignature();
+    Files::FinishInterruptedCommit(outputPath, signature);
     const Files::ReplaceResult replaced =
-        Files::ReplaceFile(outputPath, TextEncoding::ToCodePage932(text), PageSignature());
+        Files::ReplaceFile(outputPath, TextEncoding::ToCodePage932(text), signature, existing);
     if (!replaced.Ok())
         result.SetCannotWrite(replaced);
     return result;

@@ -90,8 +90,11 @@ QByteArray PageSignature();
 QString ReferenceOf(const QString& path, const QString& pageDirectory);
 
 // Sets outputPath to album.Settings.OutputFile and writes the page there in code page 932,
-// showing the grid images through sources where given. The process's current directory is
-// never changed.
-WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageSources* sources = nullptr);
+// showing the grid images through sources where given. existing: which file standing at the
+// path may be replaced (a page this program wrote, unless the user has agreed to more). An
+// earlier Create of several pages from the same first page, stopped while its pages were put
+// in place, is finished first. The process's current directory is never changed.
+WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageSources* sources = nullptr,
+                           Files::Existing existing = Files::Existing::Own);
 
 }  // namespace PageWriter

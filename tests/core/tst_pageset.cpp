@@ -131,6 +131,13 @@ std::vector<QByteArray> PagesComposedInTurn(const Album& album, const PageWriter
     return contents;
 }
 
+// A page of an earlier Create: the start every page of the writer has, then text, so that
+// whether it is still there shows.
+QByteArray EarlierPage(const char* text)
+{
+    return PageWriter::PageSignature() + text;
+}
+
 // Files in the page's folder whose names are those of interrupted replacements.
 QStringList PartialFiles(const QString& folder)
 {
@@ -321,8 +328,8 @@ void TestPageSet::failureBeforePlacingLeavesEveryPage()
     const QString folder = QFileInfo(tree.Page).path();
 
     // Pages of an earlier Create stand at the first paths.
-    QVERIFY(WriteFile(tree.Page, "earlier page 1\r\n"));
-    QVERIFY(WriteFile(PageSet::PagePath(tree.Page, 2), "earlier page 2\r\n"));
+    QVERIFY(WriteFile(tree.Page, EarlierPage("earlier page 1\r\n")));
+    QVERIFY(WriteFile(PageSet::PagePath(tree.Page, 2), EarlierPage("earlier page 2\r\n")));
     if (obstacle == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(PageSet::PagePath(tree.Page, 3)));
     } else if (obstacle == QLatin1String("protected")) {
@@ -543,7 +550,7 @@ void TestPageSet::cancelLeavesEveryPage()
     QString error;
     QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
     const Album album = ThreePages(tree);
-    QVERIFY(WriteFile(tree.Page, "earlier page 1\r\n"));
+    QVERIFY(WriteFile(tree.Page, EarlierPage("earlier page 1\r\n")));
     const auto before = Snapshot(root.path());
 
     PageSet::Progress progress;
@@ -559,7 +566,7 @@ void TestPageSet::cancelLeavesEveryPage()
     PageSet::Progress running;
     QVERIFY(PageSet::PreparePages(album, outputPath, prepared, &running).Ok());
     QCOMPARE(prepared.Paths.size(), 3);
-    QCOMPARE(ReadFile(tree.Page), QByteArray("earlier page 1\r\n"));
+    QCOMPARE(ReadFile(tree.Page), EarlierPage("earlier page 1\r\n"));
     QVERIFY(!QFile::exists(PageSet::PagePath(tree.Page, 2)));
     prepared = PageSet::PreparedPages();
     QCOMPARE(Snapshot(root.path()), before);
@@ -608,15 +615,15 @@ void TestPageSet::preparedReplacementTouchesNothingUntilCommit()
 
     {
         Files::PreparedReplacement left;
-        QVERIFY(left.Prepare(a, "new a", "new").Ok());
+        QVERIFY(left.Prepare(a, "new a", "new", Files::Existing::AnyRegular).Ok());
         QVERIFY(left.IsPrepared());
         QCOMPARE(ReadFile(a), QByteArray("old a"));
     }
     QCOMPARE(Snapshot(root.path()), before);
 
     std::vector<Files::PreparedReplacement> both(2);
-    QVERIFY(both[0].Prepare(a, "new a", "new").Ok());
-    QVERIFY(both[1].Prepare(b, "new b", "new").Ok());
+    QVERIFY(both[0].Prepare(a, "new a", "new", Files::Existing::AnyRegular).Ok());
+    QVERIFY(both[1].Prepare(b, "new b", "new", Files::Existing::AnyRegular).Ok());
     // Only the temporary files beside them are new.
     auto prepared = Snapshot(root.path());
     QCOMPARE(PartialFiles(root.path()).size(), 2);

@@ -206,8 +206,8 @@ void TestPageWriter::writesExpectedPage()
     QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
     const Album album = build(tree);
 
-    // A longer page stands at the path already; it must be replaced whole.
-    QVERIFY(WriteFile(tree.Page, QByteArray(20000, 'x') + "\r\n</html>\r\n"));
+    // A longer page of the writer's stands at the path already; it must be replaced whole.
+    QVERIFY(WriteFile(tree.Page, PageWriter::PageSignature() + QByteArray(20000, 'x') + "\r\n</html>\r\n"));
 
     // The second write must not carry anything over from the first (cursors start at 0).
     for (int pass = 1; pass <= 2; ++pass) {

@@ -6,6 +6,7 @@
 
 #include "core/AlbumDefaults.h"
 #include "core/AtomicFile.h"
+#include "core/PageSet.h"
 #include "core/PageWriter.h"
 
 #include "pagewriter_support.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -56,11 +58,17 @@ QString SystemDescription(int number)
 }
 
 // The fault for the life of the scope; the variables are gone again after it, so that the
-// test's own reading of the files is not touched.
+// test's own reading of the files is not touched. skip: how many of the chosen calls go
+// through before the one that the action comes at (and at no other); -1: every call chosen.
 class Fault {
 public:
-    Fault(const QString& folder, const char* call, const QByteArray& action, bool noTmpfile)
+    Fault(const QString& folder, const char* call, const QByteArray& action, bool noTmpfile, int skip = -1)
     {
+        using Reset = void (*)();
+        if (const auto reset = reinterpret_cast<Reset>(dlsym(RTLD_DEFAULT, "quillory_fault_reset")))
+            reset();
+        if (skip >= 0)
+            qputenv("QUILLORY_FAULT_SKIP", QByteArray::number(skip));
         qputenv("QUILLORY_FAULT_FOLDER", QFile::encodeName(QFileInfo(folder).canonicalFilePath()));
         if (call)
             qputenv("QUILLORY_FAULT_CALL", call);
@@ -72,7 +80,7 @@ public:
     ~Fault()
     {
         for (const char* name : {"QUILLORY_FAULT_FOLDER", "QUILLORY_FAULT_CALL", "QUILLORY_FAULT_ACTION",
-                                 "QUILLORY_FAULT_NO_TMPFILE"}) {
+                                 "QUILLORY_FAULT_NO_TMPFILE", "QUILLORY_FAULT_SKIP"}) {
             qunsetenv(name);
         }
     }
@@ -157,6 +165,49 @@ struct PageFolder {
     }
 };
 
+// An album of pages pages of one cell each, its first page at page, each page titled title.
+Album PagesAlbum(const QString& page, const QString& title, int pages)
+{
+    Album album = PageAlbum(page, title);
+    album.Settings.SplitIntoPages = true;
+    album.Settings.Rows = 1;
+    album.Settings.Columns = 1;
+    for (int i = 0; i < pages; ++i)
+        AddImage(album, QFileInfo(page).path() + QStringLiteral("/photo%1.gif").arg(i), QString::number(i));
+    return album;
+}
+
+// The title of the Create that wrote each of the pages pages beginning at first (a page that
+// is missing or of no Create given as "-").
+QStringList TitlesOfPages(const QString& first, int pages, const QStringList& titles)
+{
+    QStringList found;
+    for (int number = 1; number <= pages; ++number) {
+        bool ok = false;
+        const QString text = DecodeCodePage932(ReadFile(PageSet::PagePath(first, number)), &ok);
+        QString title = QStringLiteral("-");
+        for (const QString& candidate : titles) {
+            if (ok && text.contains(QStringLiteral("<title>\r\n    ") + candidate + QStringLiteral("\r\n")))
+                title = candidate;
+        }
+        found << title;
+    }
+    return found;
+}
+
+// The files of the writer's own patterns that a finished Create leaves none of: new files,
+// backups of earlier pages, journals.
+QStringList WritersFiles(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                      | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".quillory-")))
+            found << name;
+    }
+    return found;
+}
+
 }  // namespace
 
 class TestPageWriterDurability : public QObject {
@@ -175,7 +226,11 @@ private slots:
     void interruptedCreateIsClearedByTheNext();
     void onlyLeftoversOfThisPageAreRemoved_data();
     void onlyLeftoversOfThisPageAreRemoved();
-    void replacementKeepsLinkAndPermissions();
+    void linkIsRefusedAndPermissionsAreKept();
+    void failedRenameLeavesEveryPageAsItWas_data();
+    void failedRenameLeavesEveryPageAsItWas();
+    void killedCommitIsFinishedByTheNextCreate_data();
+    void killedCommitIsFinishedByTheNextCreate();
 
 private:
     bool m_tmpfile = false;
@@ -332,6 +387,9 @@ void TestPageWriterDurability::writeProtectedPageIsNotReplaced()
     QVERIFY(folder.Make(true));
     QVERIFY(QFile::setPermissions(folder.Page, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QVERIFY(QFile::setPermissions(folder.Folder, QFile::Permissions(0x7777)));
+    // The page is nobody's own then, so that its protection is what keeps it, not its owner.
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(QFile::encodeName(folder.Page).constData(), 65534, 65534), 0);
     const QMap<QString, QByteArray> before = Snapshot(folder.Root.path());
     ::chmod(QFile::encodeName(folder.Root.path()).constData(), 0755);
 
@@ -481,21 +539,30 @@ void TestPageWriterDurability::onlyLeftoversOfThisPageAreRemoved()
         QCOMPARE(ReadFile(path), content);
 }
 
-void TestPageWriterDurability::replacementKeepsLinkAndPermissions()
+void TestPageWriterDurability::linkIsRefusedAndPermissionsAreKept()
 {
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString real = root.path() + QStringLiteral("/real.htm");
     const QString link = root.path() + QStringLiteral("/page.htm");
-    QVERIFY(Fixture::WriteFile(real, "old\r\n"));
+    QString outputPath;
+    QVERIFY(WriteAlbumPage(PageAlbum(real, QStringLiteral("以前のページ")), outputPath).Ok());
     QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(QFile::link(QStringLiteral("real.htm"), link));
+    const QMap<QString, QByteArray> before = Snapshot(root.path());
 
-    QString outputPath;
-    const WriteResult result = WriteAlbumPage(PageAlbum(link, QStringLiteral("新しいページ")), outputPath);
+    // A link at the path is never followed, not even to a page of the writer's own.
+    const WriteResult refused = WriteAlbumPage(PageAlbum(link, QStringLiteral("新しいページ")), outputPath);
+    QCOMPARE(refused.Error, WriteError::CannotWrite);
+    QCOMPARE(refused.State, PathState::EarlierFileKept);
+    QVERIFY2(refused.Reason.contains(QStringLiteral("シンボリックリンク")), qPrintable(refused.Reason));
+    QCOMPARE(Snapshot(root.path()), before);
+
+    // The page replaced at its own path keeps its permissions.
+    const WriteResult result = WriteAlbumPage(PageAlbum(real, QStringLiteral("新しいページ")), outputPath);
     QVERIFY2(result.Ok(), qPrintable(result.Message()));
-    QVERIFY(QFileInfo(link).isSymLink());
-    QVERIFY(ReadFile(real).startsWith("<html>\r\n"));
+    bool ok = false;
+    QVERIFY(DecodeCodePage932(ReadFile(real), &ok).contains(QStringLiteral("新しいページ")));
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(real).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
@@ -508,6 +575,119 @@ void TestPageWriterDurability::replacementKeepsLinkAndPermissions()
     QVERIFY(created.Ok());
     QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0644));
+}
+
+void TestPageWriterDurability::failedRenameLeavesEveryPageAsItWas_data()
+{
+    // The first rename of a Create of several pages puts its journal in place, the pages' come
+    // after it.
+    QTest::addColumn<int>("pagesBefore");  // pages of an earlier Create at the paths
+    QTest::addColumn<int>("rename");       // the rename that fails, 0 the journal's
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("EACCES at page 3 of 4, four pages before") << 4 << 3 << EACCES;
+    QTest::newRow("EACCES at page 3 of 4, two pages before: the new ones go again") << 2 << 3 << EACCES;
+    QTest::newRow("EIO at the first page") << 4 << 1 << EIO;
+    QTest::newRow("ENOSPC at the last page, no page before") << 0 << 4 << ENOSPC;
+    QTest::newRow("the journal cannot be put in place") << 4 << 0 << EIO;
+}
+
+void TestPageWriterDurability::failedRenameLeavesEveryPageAsItWas()
+{
+    QFETCH(int, pagesBefore);
+    QFETCH(int, rename);
+    QFETCH(int, error);
+    const int failedPage = std::max(rename, 1);
+
+    PageFolder folder;
+    QVERIFY(folder.Make(false));
+    if (pagesBefore > 0) {
+        QString ignored;
+        const PageSet::Result earlier =
+            PageSet::WritePages(PagesAlbum(folder.Page, QStringLiteral("以前の作成"), pagesBefore), ignored);
+        QVERIFY2(earlier.Ok(), qPrintable(earlier.Message()));
+    }
+    const QMap<QString, QByteArray> before = Snapshot(folder.Root.path());
+
+    PageSet::Result result;
+    {
+        Fault fault(folder.Folder, "rename", "errno=" + QByteArray::number(error), false, rename);
+        QString outputPath;
+        result = PageSet::WritePages(PagesAlbum(folder.Page, QStringLiteral("新しい作成"), 4), outputPath);
+    }
+
+    QVERIFY(!result.Ok());
+    QCOMPARE(result.Pages, 4);
+    QCOMPARE(result.Page, failedPage);
+    QCOMPARE(result.PagesInPlace, 0);
+    const QString message = result.Message();
+    QVERIFY2(message.contains(SystemDescription(error)), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("どのページも以前のまま変わっていません。")), qPrintable(message));
+    QCOMPARE(result.Write.State, failedPage <= pagesBefore ? PathState::EarlierFileKept : PathState::NothingBefore);
+    // Every page byte for byte as the earlier Create left it, and nothing of this one beside them.
+    QCOMPARE(Snapshot(folder.Root.path()), before);
+}
+
+void TestPageWriterDurability::killedCommitIsFinishedByTheNextCreate_data()
+{
+    QTest::addColumn<QByteArray>("call");  // where the Create of four pages is killed
+    QTest::addColumn<int>("skip");         // after how many of those calls
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("finished");    // the killed Create's pages stand after the recovery
+
+    // The first rename is the journal's, the first folder sync the journal's too.
+    QTest::newRow("at the journal's rename: nothing changed") << QByteArray("rename") << 0 << false << false;
+    QTest::newRow("at the journal's folder sync") << QByteArray("fsync-folder") << 0 << false << true;
+    QTest::newRow("before the first page's rename (the journal alone on disk)") << QByteArray("rename") << 1 << false
+                                                                              << true;
+    QTest::newRow("after one page is in place") << QByteArray("rename") << 2 << false << true;
+    QTest::newRow("after two pages") << QByteArray("rename") << 3 << false << true;
+    QTest::newRow("before the last page") << QByteArray("rename") << 4 << false << true;
+    QTest::newRow("after two pages, named new files") << QByteArray("rename") << 3 << true << true;
+    QTest::newRow("at the folder's sync after the renames") << QByteArray("fsync-folder") << 1 << false << true;
+    QTest::newRow("at the folder's sync after the clean-up") << QByteArray("fsync-folder") << 2 << false << true;
+}
+
+void TestPageWriterDurability::killedCommitIsFinishedByTheNextCreate()
+{
+    QFETCH(QByteArray, call);
+    QFETCH(int, skip);
+    QFETCH(bool, named);
+    QFETCH(bool, finished);
+    if (!named && !m_tmpfile)
+        QSKIP("the temporary folder's file system has no O_TMPFILE");
+
+    const QString earlier = QStringLiteral("以前の作成");
+    const QString killed = QStringLiteral("止められた作成");
+    const QString next = QStringLiteral("次の作成");
+    const QStringList titles{earlier, killed, next};
+    PageFolder folder;
+    QVERIFY(folder.Make(false));
+    QString outputPath;
+    QVERIFY(PageSet::WritePages(PagesAlbum(folder.Page, earlier, 4), outputPath).Ok());
+
+    const int status = InChild([&] {
+        Fault fault(folder.Folder, call.constData(), "kill", named, skip);
+        QString ignored;
+        PageSet::WritePages(PagesAlbum(folder.Page, killed, 4), ignored);
+    });
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the Create was not killed at the fault");
+
+    // The next Create finishes the killed one before it writes anything of its own: once its
+    // pages are prepared, every page is of one Create and nothing of the killed one is left.
+    {
+        PageSet::PreparedPages prepared;
+        const PageSet::Result ready = PageSet::PreparePages(PagesAlbum(folder.Page, next, 4), outputPath, prepared);
+        QVERIFY2(ready.Ok(), qPrintable(ready.Message()));
+        QCOMPARE(TitlesOfPages(folder.Page, 4, titles), QStringList(4, finished ? killed : earlier));
+        prepared = PageSet::PreparedPages();
+    }
+    QCOMPARE(WritersFiles(folder.Folder), QStringList());
+
+    const PageSet::Result result = PageSet::WritePages(PagesAlbum(folder.Page, next, 4), outputPath);
+    QVERIFY2(result.Ok(), qPrintable(result.Message()));
+    QCOMPARE(TitlesOfPages(folder.Page, 4, titles), QStringList(4, next));
+    QCOMPARE(WritersFiles(folder.Folder), QStringList());
 }
 
 // Starts the test again with the fault injection library preloaded when it is not. The

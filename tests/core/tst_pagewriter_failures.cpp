@@ -17,6 +17,11 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace PageWriterTestSupport;
 using PageWriter::WriteAlbumPage;
@@ -70,6 +75,59 @@ private:
     bool m_ok = false;
 };
 
+// What stands at a path, by lstat: "file", "link", "folder", "fifo", "socket", "device" or
+// "none"; a file also by its owner and bytes. Read without opening anything but a regular file.
+QString StandsAt(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("none");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("folder");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("socket");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QStringLiteral("device");
+    return QStringLiteral("file of %1: ").arg(info.st_uid) + QString::fromLatin1(ReadFile(path).toHex());
+}
+
+// Puts obstacle at path (beside target, a page of the writer's own): false when it cannot be
+// made here.
+bool PutObstacle(const QString& obstacle, const QString& path, const QString& target)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (obstacle == QLatin1String("link to a page"))
+        return QFile::link(target, path);
+    if (obstacle == QLatin1String("dangling link"))
+        return QFile::link(QStringLiteral("nowhere.htm"), path);
+    if (obstacle == QLatin1String("fifo"))
+        return ::mkfifo(name.constData(), 0666) == 0;
+    if (obstacle == QLatin1String("socket")) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    if (obstacle == QLatin1String("device"))
+        return ::geteuid() == 0 && ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (obstacle == QLatin1String("another user's page"))
+        return QFile::copy(target, path) && ::chown(name.constData(), 65534, 65534) == 0;
+    if (obstacle == QLatin1String("own file"))
+        return WriteFile(path, "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAI key@host\n");
+    if (obstacle == QLatin1String("own file with half a page's start"))
+        return WriteFile(path, ReadFile(target).left(20));
+    return false;
+}
+
 }  // namespace
 
 class TestPageWriterFailures : public QObject {
@@ -80,6 +138,8 @@ private slots:
     void cannotWrite_data();
     void cannotWrite();
     void failedWriteKeepsTheOldPage();
+    void refusesWhatItMayNotReplace_data();
+    void refusesWhatItMayNotReplace();
     void fileTestFailure_data();
     void fileTestFailure();
     void gridTooLargeWritesNothing_data();
@@ -195,6 +255,53 @@ void TestPageWriterFailures::failedWriteKeepsTheOldPage()
     QCOMPARE(result.Error, WriteError::CannotWrite);
     QCOMPARE(result.Path, page);
     QVERIFY2(result.Reason.contains(SystemDescription(EFBIG)), qPrintable(result.Reason));
+}
+
+void TestPageWriterFailures::refusesWhatItMayNotReplace_data()
+{
+    QTest::addColumn<QString>("obstacle");  // what stands at the page's path
+    QTest::addColumn<QString>("reason");    // what the reason says
+
+    QTest::newRow("a symbolic link to a page of the writer") << "link to a page" << "ファイルではない";
+    QTest::newRow("a symbolic link that leads nowhere") << "dangling link" << "ファイルではない";
+    QTest::newRow("a FIFO (opening it must not wait for a writer)") << "fifo" << "ファイルではない";
+    QTest::newRow("a socket") << "socket" << "ファイルではない";
+    QTest::newRow("a device node") << "device" << "ファイルではない";
+    QTest::newRow("a page of another user") << "another user's page" << "ほかのユーザー";
+    QTest::newRow("a file of the user's own that the writer did not write") << "own file" << "このプログラムが書いた";
+    QTest::newRow("a file with only part of a page's start") << "own file with half a page's start"
+                                                              << "このプログラムが書いた";
+}
+
+void TestPageWriterFailures::refusesWhatItMayNotReplace()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, reason);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString page = root.path() + QStringLiteral("/page.htm");
+    const QString other = root.path() + QStringLiteral("/other.htm");
+    QString outputPath;
+    QVERIFY(WriteAlbumPage(StartAlbum(other), outputPath).Ok());
+    if (!PutObstacle(obstacle, page, other))
+        QSKIP("this obstacle cannot be made here (a device or another user's file needs the superuser)");
+    const QString before = StandsAt(page);
+    const QByteArray otherBefore = ReadFile(other);
+    const QStringList namesBefore = QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+    Album album = StartAlbum(page);
+    album.Settings.PageTitle = QStringLiteral("新しいページ");
+    const WriteResult result = WriteAlbumPage(album, outputPath);
+
+    QCOMPARE(result.Error, WriteError::CannotWrite);
+    QCOMPARE(result.State, Files::PathState::EarlierFileKept);
+    QVERIFY2(result.Reason.contains(reason), qPrintable(result.Reason));
+    QVERIFY(result.Message().contains(QStringLiteral("以前のファイルはそのまま残っています")));
+    // What stood there stands as it was, and what a link leads to too; nothing new beside it.
+    QCOMPARE(StandsAt(page), before);
+    QCOMPARE(ReadFile(other), otherBefore);
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), namesBefore);
 }
 
 void TestPageWriterFailures::fileTestFailure_data()

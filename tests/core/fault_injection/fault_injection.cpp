@@ -5,8 +5,14 @@
 // straight to the C library. Chosen by the environment, read at each call:
 //
 //   QUILLORY_FAULT_FOLDER     the folder, as /proc/self/fd names it (an absolute, resolved path)
-//   QUILLORY_FAULT_CALL       write | fdatasync | close: a call on a file directly in the folder;
-//                             fsync-folder: fsync of the folder itself
+//   QUILLORY_FAULT_CALL       write | fdatasync | close: a call on a file directly in the folder
+//                             (close: of a file open for writing, not one only looked at);
+//                             fsync-folder: fsync of the folder itself;
+//                             rename: a rename (rename, renameat, renameat2) of a new file of
+//                             the folder (a name ending in .quillory-partial) into its place
+//   QUILLORY_FAULT_SKIP       N: the first N calls chosen go through, the action comes at the
+//                             next one and at that one only (counted from the last
+//                             quillory_fault_reset()); without it, at every call chosen
 //   QUILLORY_FAULT_ACTION     errno=N: the call fails with N (close closes all the same);
 //                             kill: the process is killed with SIGKILL at the call (write
 //                             first writes half of what it was given);
@@ -26,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,12 +83,22 @@ bool IsFolder(int fd)
     return folder && LinkOf(fd) == folder;
 }
 
+int g_chosenCalls = 0;  // calls chosen since the last reset
+
+// Whether the chosen call that has come is past the ones QUILLORY_FAULT_SKIP lets through.
+bool PastSkipped()
+{
+    const char* skip = std::getenv("QUILLORY_FAULT_SKIP");
+    const int call = g_chosenCalls++;
+    return skip ? call == std::atoi(skip) : true;
+}
+
 // Carries out the action. Returns true when the call must fail with *error, false when it is
 // to go through.
 bool Act(int* error)
 {
     const char* action = std::getenv("QUILLORY_FAULT_ACTION");
-    if (!action)
+    if (!action || !PastSkipped())
         return false;
     if (std::strncmp(action, "errno=", 6) == 0) {
         *error = std::atoi(action + 6);
@@ -98,6 +115,31 @@ bool Act(int* error)
         std::rename(folder.c_str(), action + 12);
     }
     return false;
+}
+
+// A name in the folder that ends as the writer's new files do: path relative to dirfd.
+bool IsNewFileInFolder(int dirfd, const char* path)
+{
+    const char* folder = Folder();
+    if (!folder || !path)
+        return false;
+    const std::string name = path;
+    static const std::string suffix = ".quillory-partial";
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const size_t slash = name.rfind('/');
+    std::string parent;
+    if (slash == std::string::npos)
+        parent = dirfd == AT_FDCWD ? std::string(".") : LinkOf(dirfd);
+    else if (name[0] == '/' || dirfd == AT_FDCWD)
+        parent = name.substr(0, slash);
+    else
+        parent = LinkOf(dirfd) + '/' + name.substr(0, slash);
+    char resolved[4096];
+    const int saved = errno;
+    const bool ok = realpath(parent.c_str(), resolved) != nullptr;
+    errno = saved;
+    return ok && std::strcmp(resolved, folder) == 0;
 }
 
 bool RefusesTmpfile(int dirfd, const char* path, int flags)
@@ -131,6 +173,45 @@ int quillory_fault_injection_loaded()
     return 1;
 }
 
+// Starts the count of chosen calls again, for QUILLORY_FAULT_SKIP.
+void quillory_fault_reset()
+{
+    g_chosenCalls = 0;
+}
+
+int rename(const char* from, const char* to)
+{
+    static const auto real = Next<int (*)(const char*, const char*)>("rename");
+    int error = 0;
+    if (CallIs("rename") && IsNewFileInFolder(AT_FDCWD, from) && Act(&error)) {
+        errno = error;
+        return -1;
+    }
+    return real(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    static const auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    int error = 0;
+    if (CallIs("rename") && IsNewFileInFolder(fromDir, from) && Act(&error)) {
+        errno = error;
+        return -1;
+    }
+    return real(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
+{
+    static const auto real = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    int error = 0;
+    if (CallIs("rename") && IsNewFileInFolder(fromDir, from) && Act(&error)) {
+        errno = error;
+        return -1;
+    }
+    return real(fromDir, from, toDir, to, flags);
+}
+
 int fdatasync(int fd)
 {
     static const auto real = Next<int (*)(int)>("fdatasync");
@@ -157,7 +238,8 @@ int close(int fd)
 {
     static const auto real = Next<int (*)(int)>("close");
     int error = 0;
-    if (CallIs("close") && InFolder(fd) && Act(&error)) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (CallIs("close") && flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && InFolder(fd) && Act(&error)) {
         real(fd);  // Linux frees the descriptor even when close reports an error
         errno = error;
         return -1;
@@ -171,11 +253,11 @@ ssize_t write(int fd, const void* data, size_t size)
     if (CallIs("write") && InFolder(fd)) {
         const char* action = std::getenv("QUILLORY_FAULT_ACTION");
         if (action && std::strcmp(action, "kill") == 0) {
-            real(fd, data, size / 2);
-            std::raise(SIGKILL);
-        }
-        int error = 0;
-        if (Act(&error)) {
+            if (PastSkipped()) {
+                real(fd, data, size / 2);
+                std::raise(SIGKILL);
+            }
+        } else if (int error = 0; Act(&error)) {
             errno = error;
             return -1;
         }

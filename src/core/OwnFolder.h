@@ -62,11 +62,8 @@ public:
     // as every call below but RemoveIfEmpty.
     QByteArray Tail(const QString& name, qint64 count) const;
 
-    // The name every file being written is given until it is complete: "." + name + "." and
-    // eight lower-case hexadecimal digits + ".part".
-    static bool IsTemporaryNameOf(const QString& temporary, const QString& name);
-
-    // Writes content to a new file of the temporary name, synced to the disk with sync, and,
+    // Writes content to a new file named "." + name + "." + eight lower-case hexadecimal
+    // digits + ".part" until it is complete, synced to the disk with sync, and,
     // unless abandon (asked once it is written) says true, renames it to name, replacing what
     // stands there. On failure or when abandoned the new file is removed again.
     WriteResult Write(const QString& name, const QByteArray& content, bool sync,

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <dirent.h>
@@ -170,14 +169,6 @@ QByteArray OwnFolder::Tail(const QString& name, qint64 count) const
     }
     ::close(fd);
     return tail;
-}
-
-bool OwnFolder::IsTemporaryNameOf(const QString& temporary, const QString& name)
-{
-    static const QRegularExpression suffix(QStringLiteral("^\\.[0-9a-f]{8}\\.part$"));
-    const qsizetype prefix = name.size() + 1;
-    return temporary.size() > prefix && temporary.startsWith(QLatin1Char('.')) &&
-           QStringView(temporary).mid(1, name.size()) == name && suffix.match(temporary.mid(prefix)).hasMatch();
 }
 
 OwnFolder::WriteResult OwnFolder::Write(const QString& name, const QByteArray& content, bool sync,

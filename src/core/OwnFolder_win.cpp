@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <windows.h>
 
@@ -186,14 +185,6 @@ QByteArray OwnFolder::Tail(const QString& name, qint64 count) const
     }
     CloseHandle(handle);
     return tail;
-}
-
-bool OwnFolder::IsTemporaryNameOf(const QString& temporary, const QString& name)
-{
-    static const QRegularExpression suffix(QStringLiteral("^\\.[0-9a-f]{8}\\.part$"));
-    const qsizetype prefix = name.size() + 1;
-    return temporary.size() > prefix && temporary.startsWith(QLatin1Char('.')) &&
-           QStringView(temporary).mid(1, name.size()) == name && suffix.match(temporary.mid(prefix)).hasMatch();
 }
 
 OwnFolder::WriteResult OwnFolder::Write(const QString& name, const QByteArray& content, bool sync,

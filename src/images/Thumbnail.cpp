@@ -142,8 +142,8 @@ struct Photo {
     qint64 DecodeBytes = 0;  // the decode's part of Memory
 };
 
-// Reads up to count bytes more into bytes (at got), a few megabytes at a time with stop asked
-// before each read. False with failure set when the read failed or stop said true.
+// Reads the file on into bytes (from got up to size), a few megabytes at a time with stop
+// asked before each read. False with failure set when the read failed or stop said true.
 bool ReadOn(QFile& file, qint64 size, const PreviewStop& stop, QByteArray& bytes, qint64& got, Outcome& failure)
 {
     while (got < size) {
@@ -188,8 +188,9 @@ bool ReadPhoto(const QString& path, const PreviewStop& stop, Photo& photo, Outco
     }
     photo.Stamp = *stamp;
     const qint64 size = stamp->Size;
-    photo.Bytes = file.read(std::min<qint64>(size, PrefixBytes));
-    photo.Type = KindOf(photo.Bytes.left(16));
+    // Only the pictures that get a thumbnail are read further.
+    photo.Bytes = file.read(16);
+    photo.Type = KindOf(photo.Bytes);
     if (photo.Type == Kind::Other) {
         failure = AsIs();
         return false;
@@ -198,6 +199,8 @@ bool ReadPhoto(const QString& path, const PreviewStop& stop, Photo& photo, Outco
         failure = Unreadable(QStringLiteral("the file is larger than %1 MB").arg(MaxPhotoBytes / (1024 * 1024)));
         return false;
     }
+    if (const qint64 more = std::min(size, PrefixBytes) - photo.Bytes.size(); more > 0)
+        photo.Bytes += file.read(more);
     qint64 got = photo.Bytes.size();
     const bool whole = got >= size;
     const DecodeNeed need = NeedOf(photo.Type, photo.Bytes, whole);
@@ -449,10 +452,20 @@ QSize FitInside(QSize picture, QSize box)
 
 std::optional<PhotoStamp> StampOf(const QString& photoPath)
 {
-    QFile file(photoPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Asked of the path, not of an open file: a FIFO of that name would hold an open.
+#ifdef Q_OS_WIN
+    const QFileInfo info(photoPath);
+    if (!info.isFile())
         return std::nullopt;
-    return StampOfOpen(file);
+    const qint64 ms = info.lastModified().toMSecsSinceEpoch();
+    const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    return PhotoStamp{info.size(), seconds, (ms - seconds * 1000) * 1000000};
+#else
+    struct stat info {};
+    if (::stat(QFile::encodeName(photoPath).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return PhotoStamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
+#endif
 }
 
 QString BaseNameFor(const QString& photoPath, QSize box, const PhotoStamp& stamp, int quality)

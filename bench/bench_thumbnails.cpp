@@ -340,7 +340,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         QString written;
-        const PageCreation::Outcome outcome = PageCreation::Run(album, written);
+        const PageCreation::Outcome outcome = PageCreation::Run(album, QString(), written);
         whole.push_back(Fixture::Ms(timer));
         if (!outcome.Ok()) {
             std::fprintf(stderr, "the Create failed: %s\n", qPrintable(outcome.ErrorMessage()));

@@ -2,6 +2,7 @@
 
 #include "core/AlbumFile.h"
 #include "core/PageReader.h"
+#include "core/PageTargets.h"
 #include "ui/PageCreation.h"
 #include "ui/Startup.h"
 
@@ -30,16 +31,17 @@ bool WantsNoWindow(int argc, char* argv[])
         const QByteArray arg(argv[i]);
         if (arg == "--write" || arg.startsWith("--write=") || arg == "-w" || arg == "--help" || arg == "-h"
             || arg == "--version" || arg == "-v" || arg == "--help-all" || arg == "--output"
-            || arg.startsWith("--output=") || arg == "-o")
+            || arg.startsWith("--output=") || arg == "-o" || arg == "--replace")
             return true;
     }
     return false;
 }
 
-int WritePage(const QString& albumPath, const QString& output)
+int WritePage(const QString& albumPath, const QString& output, bool replace)
 {
     Album album;
-    if (PageReader::IsPage(albumPath)) {
+    const bool isPage = PageReader::IsPage(albumPath);
+    if (isPage) {
         // The album that a page was written from; what it could not tell goes to standard error.
         const PageReader::ReadResult page = PageReader::Read(albumPath);
         if (!page.Ok) {
@@ -57,11 +59,36 @@ int WritePage(const QString& albumPath, const QString& output)
         }
         album = read.Value;
     }
-    if (!output.isEmpty())
+    if (!output.isEmpty()) {
         album.Settings.OutputFile = QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath());
+    } else if (const QString& page = album.Settings.OutputFile;
+               !page.isEmpty() && PageTargets::NeedsConfirmation(page, QFileInfo(albumPath).absolutePath())) {
+        // Nobody is there to be shown the place an album brought with it: it must be named.
+        PrintError(QStringLiteral("the album's page would be written outside the album's folder, or under a name "
+                                  "that is no page: %1\nname the page with --output to write it there")
+                       .arg(QDir::toNativeSeparators(page)));
+        return PageNotWritten;
+    }
+    const QString albumFile = isPage ? QString() : QFileInfo(albumPath).absoluteFilePath();
+    if (const QString refusal = PageTargets::OwnFileRefusal(album, albumFile); !refusal.isEmpty()) {
+        PrintError(refusal);
+        return PageNotWritten;
+    }
+    PageCreation::Consent agreed;
+    agreed.ReplaceOtherFiles = replace;
+    if (!replace) {
+        if (const QStringList others = PageCreation::OtherFilesAtPages(album); !others.isEmpty()) {
+            QStringList names;
+            for (const QString& other : others)
+                names << QDir::toNativeSeparators(other);
+            PrintError(QStringLiteral("not replaced, since Quillory did not write it (--replace replaces it):\n%1")
+                           .arg(names.join(QLatin1Char('\n'))));
+            return PageNotWritten;
+        }
+    }
     // Every page and thumbnail, as the window's Create makes them.
     QString outputPath;
-    const PageCreation::Outcome result = PageCreation::Run(album, outputPath);
+    const PageCreation::Outcome result = PageCreation::Run(album, albumFile, outputPath, agreed);
     if (!result.Ok()) {
         PrintError(result.ErrorTitle() + QStringLiteral(": ") + result.ErrorMessage());
         return PageNotWritten;
@@ -97,8 +124,11 @@ int Run(int argc, char* argv[])
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("With --write: write the page to PAGE instead of the album's output file."),
                                     QStringLiteral("PAGE"));
+    const QCommandLineOption replace(QStringLiteral("replace"),
+                                     QStringLiteral("With --write: replace files at the pages' paths that Quillory did not write."));
     parser.addOption(write);
     parser.addOption(output);
+    parser.addOption(replace);
     parser.addPositionalArgument(QStringLiteral("album"), QStringLiteral("An album file, or a page to read its album from, to open in the window."),
                                  QStringLiteral("[ALBUM]"));
     parser.process(*app);  // --help and --version print and exit here
@@ -108,10 +138,11 @@ int Run(int argc, char* argv[])
             PrintError(QStringLiteral("--write takes one album; no other album may follow"));
             return 64;
         }
-        return WritePage(parser.value(write), parser.value(output));
+        return WritePage(parser.value(write), parser.value(output), parser.isSet(replace));
     }
-    if (parser.isSet(output)) {
-        PrintError(QStringLiteral("--output needs --write"));
+    if (parser.isSet(output) || parser.isSet(replace)) {
+        PrintError(QStringLiteral("%1 needs --write").arg(parser.isSet(output) ? QStringLiteral("--output")
+                                                                             : QStringLiteral("--replace")));
         return 64;
     }
     if (parser.positionalArguments().size() > 1) {

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "core/PageTargets.h"
 #include "ui/PageCreation.h"
 
 #include "core/AlbumDefaults.h"
@@ -245,14 +246,17 @@ namespace {
 // the window answers and a progress dialog shows how far it has come (the thumbnails, then the
 // pages); its cancel stops the Create before any page is put in place. Then the pages are put in
 // place, here.
-PageCreation::Outcome CreateWithProgress(QWidget* owner, QThreadPool& thread, const Album& album, QString& outputPath)
+PageCreation::Outcome CreateWithProgress(QWidget* owner, QThreadPool& thread, PageCreation::Prepared& prepared,
+                                         QString& outputPath)
 {
     struct Shared {
         PageCreation::Progress Progress;
-        PageCreation::Prepared Prepared;
+        PageCreation::Prepared* Prepared = nullptr;
         QString OutputPath;
     };
     const auto shared = std::make_shared<Shared>();
+    shared->Prepared = &prepared;
+    const Album& album = prepared.Source;
     const int pages = PageSet::PageCount(album.Settings, album.Images.Count());
     const QString pagesText = QStringLiteral("%1 ページを作成しています…").arg(pages);
     const QString thumbnailsText = QStringLiteral("縮小画像を作成しています…");
@@ -282,9 +286,10 @@ PageCreation::Outcome CreateWithProgress(QWidget* owner, QThreadPool& thread, co
     });
     poll.start(50);
 
+    // The loop ends only once the worker is done with the prepared pages.
     QEventLoop loop;
-    thread.start([shared, album, &loop] {
-        PageCreation::Prepare(album, shared->OutputPath, shared->Prepared, &shared->Progress);
+    thread.start([shared, &loop] {
+        PageCreation::Prepare(*shared->Prepared, shared->OutputPath, &shared->Progress);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
@@ -293,30 +298,69 @@ PageCreation::Outcome CreateWithProgress(QWidget* owner, QThreadPool& thread, co
     outputPath = shared->OutputPath;
     if (shared->Progress.Cancelled() || dialog.wasCanceled()) {
         // Nothing is put in place; the temporary files go with the prepared pages.
-        shared->Prepared.Result.Pages.Cancelled = true;
+        prepared.Result.Pages.Cancelled = true;
     } else {
         dialog.setValue(dialog.maximum());
     }
-    return PageCreation::Finish(shared->Prepared);
+    return PageCreation::Finish(prepared);
 }
 
 }  // namespace
+
+bool MainWindow::AgreePagePlace(const Album& album, PageCreation::Consent& agreed)
+{
+    const QString& page = album.Settings.OutputFile;
+    if (page.isEmpty())
+        return true;
+    // Told before any question: no answer makes such a page possible.
+    if (const QString refusal = PageTargets::OwnFileRefusal(album, m_albumPath); !refusal.isEmpty()) {
+        UserPrompts::ShowError(this, QStringLiteral("作成できません"), refusal);
+        return false;
+    }
+    // The place an album file (or a page) brought with it is shown once, unless it is a page
+    // in or below the folder it came from; a place chosen in this window is the user's own.
+    if (!m_openedFolder.isEmpty() && page == m_openedOutput && page != m_confirmedOutput
+        && PageTargets::NeedsConfirmation(page, m_openedFolder)) {
+        if (UserPrompts::AskYesNo(this, QStringLiteral("ページの作成"), PageTargets::ConfirmationQuestion(page))
+            != Answer::Yes) {
+            return false;
+        }
+        m_confirmedOutput = page;
+    }
+    const QStringList others = PageCreation::OtherFilesAtPages(album);
+    if (!others.isEmpty()) {
+        if (UserPrompts::AskYesNo(this, QStringLiteral("ページの作成"), PageCreation::ReplaceQuestion(others))
+            != Answer::Yes) {
+            return false;
+        }
+        agreed.ReplaceOtherFiles = true;
+    }
+    return true;
+}
 
 void MainWindow::Create()
 {
     Images().StoreEditedComment();
     const Album album = CurrentAlbum();
+    PageCreation::Consent agreed;
+    if (!AgreePagePlace(album, agreed))
+        return;
     if (!album.Settings.SplitIntoPages && !album.Settings.MakeThumbnails) {
-        const PageCreation::Outcome result = PageCreation::Run(album, m_outputPath);
+        const PageCreation::Outcome result = PageCreation::Run(album, m_albumPath, m_outputPath, agreed);
         if (!result.Ok())
             UserPrompts::ShowError(this, result.ErrorTitle(), result.ErrorMessage());
         return;
     }
 
+    PageCreation::Prepared prepared;
+    if (!PageCreation::Begin(album, m_albumPath, agreed, prepared)) {
+        UserPrompts::ShowError(this, prepared.Result.ErrorTitle(), prepared.Result.ErrorMessage());
+        return;
+    }
     // The window answers while the pages are made: a second Create waits for this one.
     m_create->setEnabled(false);
     const auto enable = qScopeGuard([this] { m_create->setEnabled(true); });
-    const PageCreation::Outcome result = CreateWithProgress(this, *m_createThread, album, m_outputPath);
+    const PageCreation::Outcome result = CreateWithProgress(this, *m_createThread, prepared, m_outputPath);
     if (result.Cancelled())
         return;
     if (!result.Ok())
@@ -431,10 +475,13 @@ bool MainWindow::ConfirmUnsavedChanges()
     return false;
 }
 
-void MainWindow::TakeAlbum(const Album& album, const QString& albumPath)
+void MainWindow::TakeAlbum(const Album& album, const QString& albumPath, const QString& openedFrom)
 {
     LoadAlbum(album);
     m_albumPath = albumPath;
+    m_openedFolder = openedFrom.isEmpty() ? QString() : QFileInfo(openedFrom).absolutePath();
+    m_openedOutput = openedFrom.isEmpty() ? QString() : album.Settings.OutputFile;
+    m_confirmedOutput.clear();
     // View opens the page of the album shown until the next Create.
     m_outputPath = album.Settings.OutputFile;
     m_savedAlbum = AlbumAsTyped();
@@ -467,7 +514,7 @@ bool MainWindow::OpenAlbumFile(const QString& path)
             UserPrompts::ShowError(this, QStringLiteral("ページを開く"), page.Problem);
             return false;
         }
-        TakeAlbum(page.Value, QString());
+        TakeAlbum(page.Value, QString(), path);
         if (!page.Notes.isEmpty())
             UserPrompts::ShowInformation(this, QStringLiteral("ページを開く"), page.NotesMessage());
         return true;
@@ -477,7 +524,7 @@ bool MainWindow::OpenAlbumFile(const QString& path)
         UserPrompts::ShowError(this, QStringLiteral("アルバムを開く"), read.Problem);
         return false;
     }
-    TakeAlbum(read.Value, QFileInfo(path).absoluteFilePath());
+    TakeAlbum(read.Value, QFileInfo(path).absoluteFilePath(), path);
     m_recent.Add(path);
     return true;
 }
@@ -506,6 +553,9 @@ bool MainWindow::SaveTo(const QString& path)
         return false;
     }
     m_albumPath = QFileInfo(path).absoluteFilePath();
+    // Saved by the user, the album's page is the user's choice.
+    m_openedFolder.clear();
+    m_openedOutput.clear();
     m_savedAlbum = album;
     m_recent.Add(m_albumPath);
     UpdateCaption();

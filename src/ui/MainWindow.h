@@ -12,6 +12,10 @@
 #include <QString>
 #include <QWidget>
 
+namespace PageCreation {
+struct Consent;
+}
+
 class HeadingPanel;
 class ImageListPanel;
 class ImageSizePanel;
@@ -84,7 +88,11 @@ private:
     bool SaveTo(const QString& path);
     // Asks whether to save unsaved changes; false when the user cancels (or the save failed).
     bool ConfirmUnsavedChanges();
-    void TakeAlbum(const Album& album, const QString& albumPath);
+    // openedFrom: the album file or page the album was read from; empty for a new album.
+    void TakeAlbum(const Album& album, const QString& albumPath, const QString& openedFrom = QString());
+    // Before a Create: shows the page's place when the album brought it from elsewhere, and
+    // asks before files the program did not write are replaced. False when the user declines.
+    bool AgreePagePlace(const Album& album, PageCreation::Consent& agreed);
     void UpdateModified();
     void UpdateCaption();
 
@@ -102,6 +110,9 @@ private:
     QThreadPool* m_createThread = nullptr;
     QString m_outputPath;
     QString m_albumPath;
+    QString m_openedFolder;     // the folder of the album file or page opened; empty otherwise
+    QString m_openedOutput;     // the page's place as it was opened
+    QString m_confirmedOutput;  // the place the user agreed to
     Album m_savedAlbum;      // as last opened or saved: the measure of unsaved changes
     RecentAlbums m_recent;
     QMenu* m_recentMenu = nullptr;

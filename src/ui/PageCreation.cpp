@@ -1,21 +1,45 @@
 #include "ui/PageCreation.h"
 
+#include "core/PageTargets.h"
 #include "core/PageWriter.h"
+#include "core/PathHelpers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
 namespace PageCreation {
 
+namespace {
+
+constexpr int MaxFilesListed = 10;
+
+Files::Existing ExistingFor(const Consent& agreed)
+{
+    return agreed.ReplaceOtherFiles ? Files::Existing::AnyRegular : Files::Existing::Own;
+}
+
+QString BusySentence(const QString& page)
+{
+    return QStringLiteral("このページは、いま別の作成が作っているところです。\n%1\n\n"
+                          "同じフォルダのページは一度に一つずつ作成します。"
+                          "その作成が終わってから、もう一度作成してください。何も書き込んでいません。")
+        .arg(QDir::toNativeSeparators(page));
+}
+
+}  // namespace
+
 QString Outcome::ErrorTitle() const
 {
-    if (!Thumbnails.WriteFailure.isEmpty())
+    if (!Refusal.isEmpty() || !Thumbnails.WriteFailure.isEmpty())
         return QStringLiteral("作成できません");
     return Pages.Title();
 }
 
 QString Outcome::ErrorMessage() const
 {
+    if (!Refusal.isEmpty())
+        return Refusal;
     if (Cancelled())
         return QString();
     if (!Thumbnails.WriteFailure.isEmpty()) {
@@ -40,19 +64,44 @@ QString Outcome::Notice() const
     return parts.join(QStringLiteral("\n\n"));
 }
 
-void Prepare(const Album& album, QString& outputPath, Prepared& prepared, Progress* progress)
+bool Begin(const Album& album, const QString& albumFile, const Consent& agreed, Prepared& prepared)
 {
     prepared = Prepared();
     prepared.Source = album;
+    prepared.Agreed = agreed;
+    const QString& page = album.Settings.OutputFile;
+    prepared.Result.Pages.Write.Path = page;
+    prepared.Result.Pages.Pages = PageSet::PageCount(album.Settings, album.Images.Count());
+    // Without an output file the pages' own check gives the message.
+    if (page.isEmpty())
+        return true;
+    if (const QString refusal = PageTargets::OwnFileRefusal(album, albumFile); !refusal.isEmpty()) {
+        prepared.Result.Refusal = refusal;
+        return false;
+    }
+    prepared.Lock = Files::CreateLock::TryTake(Paths::DirectoryOf(page));
+    if (prepared.Lock.Current() == Files::CreateLock::State::Busy) {
+        prepared.Result.Refusal = BusySentence(page);
+        return false;
+    }
+    // A folder that cannot be opened is left to the writing steps, which name the reason.
+    return true;
+}
+
+void Prepare(Prepared& prepared, QString& outputPath, Progress* progress)
+{
+    const Album& album = prepared.Source;
     Outcome& result = prepared.Result;
     const bool thumbnails = album.Settings.MakeThumbnails;
+    outputPath = album.Settings.OutputFile;
+    if (!result.Refusal.isEmpty())
+        return;
 
     // Without an output file there is no folder for thumbnails either: the pages' own check
     // gives the message.
     if (thumbnails && !album.Settings.OutputFile.isEmpty()) {
         result.Thumbnails = PageThumbnails::MakeFor(album, progress ? &progress->Thumbnails : nullptr);
         if (!result.Thumbnails.Ok()) {
-            outputPath = album.Settings.OutputFile;
             result.Pages.Write.Path = outputPath;
             result.Pages.Pages = PageSet::PageCount(album.Settings, album.Images.Count());
             result.Pages.Cancelled = result.Thumbnails.Cancelled;
@@ -65,7 +114,7 @@ void Prepare(const Album& album, QString& outputPath, Prepared& prepared, Progre
             progress->Pages.Cancel = true;
     }
     result.Pages = PageSet::PreparePages(album, outputPath, prepared.Pages, progress ? &progress->Pages : nullptr,
-                                         thumbnails ? &result.Thumbnails.Sources : nullptr);
+                                         thumbnails ? &result.Thumbnails.Sources : nullptr, ExistingFor(prepared.Agreed));
 }
 
 Outcome Finish(Prepared& prepared)
@@ -73,6 +122,7 @@ Outcome Finish(Prepared& prepared)
     Outcome result = prepared.Result;
     if (!result.Ok()) {
         prepared.Pages = PageSet::PreparedPages();  // removes the temporary files
+        prepared.Lock.Release();
         return result;
     }
     const PageSet::Result committed = PageSet::CommitPages(prepared.Source, prepared.Pages);
@@ -81,22 +131,49 @@ Outcome Finish(Prepared& prepared)
     // thumbnails that this Create no longer uses.
     if (committed.Ok())
         PageThumbnails::RemoveUnused(prepared.Source.Settings.OutputFile, result.Thumbnails, committed.Unlinked);
+    prepared.Lock.Release();
     return result;
 }
 
-Outcome Run(const Album& album, QString& outputPath)
+QStringList OtherFilesAtPages(const Album& album)
 {
+    QStringList files;
+    const QByteArray signature = PageWriter::PageSignature();
+    for (const QString& page : PageTargets::PagePaths(album)) {
+        if (Files::InspectTarget(page, signature).Kind == Files::Target::Foreign)
+            files << page;
+    }
+    return files;
+}
+
+QString ReplaceQuestion(const QStringList& files)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < files.size() && i < MaxFilesListed; ++i)
+        names << QDir::toNativeSeparators(files.at(i));
+    if (files.size() > MaxFilesListed)
+        names << QStringLiteral("ほか %1 件").arg(files.size() - MaxFilesListed);
+    return QStringLiteral("ページの書き込み先に、このプログラムが書いたものではないファイルがあります:\n%1\n\n"
+                          "ページで置き換えますか？")
+        .arg(names.join(QLatin1Char('\n')));
+}
+
+Outcome Run(const Album& album, const QString& albumFile, QString& outputPath, const Consent& agreed)
+{
+    Prepared prepared;
+    outputPath = album.Settings.OutputFile;
+    if (!Begin(album, albumFile, agreed, prepared))
+        return prepared.Result;
     if (!album.Settings.MakeThumbnails && !album.Settings.SplitIntoPages) {
         // The page alone, as it has always been written.
         Outcome result;
         result.Pages.Pages = 1;
-        result.Pages.Write = PageWriter::WriteAlbumPage(album, outputPath);
+        result.Pages.Write = PageWriter::WriteAlbumPage(album, outputPath, nullptr, ExistingFor(agreed));
         if (result.Pages.Write.Ok())
             PageThumbnails::RemoveUnused(outputPath, result.Thumbnails);
         return result;
     }
-    Prepared prepared;
-    Prepare(album, outputPath, prepared);
+    Prepare(prepared, outputPath);
     return Finish(prepared);
 }
 

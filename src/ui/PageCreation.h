@@ -4,8 +4,14 @@
 // them, and composes and writes every page to its temporary file; Finish puts the pages in place
 // and then clears the thumbnails that no page uses any more. Until Finish, nothing a page or a
 // browser already relies on has changed: new thumbnails have names of their own.
+//
+// A Create holds the lock of its page's folder from its first thumbnail to its last clean-up
+// (one Create of a page at a time), and refuses, before it touches anything, a page that would
+// stand where one of the album's own files stands. A file at a page's path that the program
+// did not write is replaced only when the caller says the user agreed.
 
 #include "core/AlbumModel.h"
+#include "core/CreateLock.h"
 #include "core/PageSet.h"
 #include "images/PageThumbnails.h"
 
@@ -33,9 +39,12 @@ struct Progress {
 struct Outcome {
     PageSet::Result Pages;
     PageThumbnails::Made Thumbnails;
+    // Set when the Create did not begin: another Create holds the folder, or a page would
+    // replace one of the album's own files. Nothing was written.
+    QString Refusal;
 
     bool Cancelled() const { return Pages.Cancelled || Thumbnails.Cancelled; }
-    bool Ok() const { return !Cancelled() && Thumbnails.Ok() && Pages.Ok(); }
+    bool Ok() const { return Refusal.isEmpty() && !Cancelled() && Thumbnails.Ok() && Pages.Ok(); }
     // After a failure: the title and sentence of the message box.
     QString ErrorTitle() const;
     QString ErrorMessage() const;
@@ -44,22 +53,41 @@ struct Outcome {
     QString Notice() const;
 };
 
+// What the user has agreed to for one Create.
+struct Consent {
+    // Files at the pages' paths that the program did not write may be replaced.
+    bool ReplaceOtherFiles = false;
+};
+
 // The prepared pages between the two halves.
 struct Prepared {
     Album Source;
+    Consent Agreed;
     PageSet::PreparedPages Pages;
     Outcome Result;
+    Files::CreateLock Lock;  // held from Begin to the end of Finish
 };
 
-// Sets outputPath to the album's output file, makes the thumbnails and prepares every page.
-// May run on any thread; progress may be null.
-void Prepare(const Album& album, QString& outputPath, Prepared& prepared, Progress* progress = nullptr);
+// The Create's first step, on the thread that will call Finish: takes the lock of the page's
+// folder and makes the checks that need no file; false (with prepared.Result.Refusal) when the
+// Create must not begin. albumFile: the album file the album was read from, or empty.
+bool Begin(const Album& album, const QString& albumFile, const Consent& agreed, Prepared& prepared);
+
+// After a Begin that succeeded: sets outputPath to the album's output file, makes the
+// thumbnails and prepares every page. May run on any thread; progress may be null.
+void Prepare(Prepared& prepared, QString& outputPath, Progress* progress = nullptr);
 
 // Puts what Prepare made in place (nothing after a failure or a cancel: the temporary files are
-// removed) and clears the thumbnails no page uses.
+// removed), clears the thumbnails no page uses and gives the lock back.
 Outcome Finish(Prepared& prepared);
 
-// Both halves, for a caller that shows no progress.
-Outcome Run(const Album& album, QString& outputPath);
+// The files at the pages' paths that the program did not write (regular files of the user's
+// own), which a Create replaces only with Consent::ReplaceOtherFiles.
+QStringList OtherFilesAtPages(const Album& album);
+// The question for them, for the window.
+QString ReplaceQuestion(const QStringList& files);
+
+// Every step, for a caller that shows no progress.
+Outcome Run(const Album& album, const QString& albumFile, QString& outputPath, const Consent& agreed = {});
 
 }  // namespace PageCreation

@@ -119,14 +119,20 @@ bool CreateAndCancel(MainWindow& window)
     });
     held.acquire();
     bool cancelled = false;
+    bool released = false;
     QTimer::singleShot(0, &window, [&] {
         if (auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("PagesProgress"))) {
             cancelled = !window.findChild<QPushButton*>(QStringLiteral("BTN(0)"))->isEnabled();
             dialog->cancel();
         }
+        released = true;
         hold.release();
     });
     window.Create();
+    // A Create that ended before it waited for its thread (a refusal, a question declined)
+    // leaves the thread held: it is let go, and no cancel is reported.
+    if (!released)
+        hold.release();
     pool.waitForDone();
     return cancelled;
 }

@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
+#include "core/CreateLock.h"
 #include "core/PageSet.h"
 #include "core/PageWriter.h"
 #include "ui/CommandLine.h"
@@ -66,6 +67,8 @@ private slots:
     void writeMakesThumbnailsAndNamesUnreadablePhotos();
     void failuresSayWhyAndKeepTheEarlierPage_data();
     void failuresSayWhyAndKeepTheEarlierPage();
+    void pagesGoOnlyWhereTheUserSaid_data();
+    void pagesGoOnlyWhereTheUserSaid();
     void helpAndVersionNeedNoDisplay();
 };
 
@@ -202,6 +205,70 @@ void TestCommandLine::failuresSayWhyAndKeepTheEarlierPage()
     QVERIFY(outcome.out.isEmpty());
     QCOMPARE(Fixture::ReadFile(dir.filePath(QStringLiteral("page.htm"))), earlier);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("taken"))).isDir());
+}
+
+void TestCommandLine::pagesGoOnlyWhereTheUserSaid_data()
+{
+    QTest::addColumn<QString>("setting");  // what stands where the album's page would go
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("written");     // the page at the album's output, or at --output
+
+    QTest::newRow("the page outside the album's folder")
+        << "outside" << QStringList() << int(CommandLine::PageNotWritten) << "--output" << false;
+    QTest::newRow("the same place named with --output")
+        << "outside" << QStringList{QStringLiteral("--output"), QStringLiteral("site/index.htm")} << 0 << "" << true;
+    QTest::newRow("a file that Quillory did not write")
+        << "foreign" << QStringList() << int(CommandLine::PageNotWritten) << "--replace" << false;
+    QTest::newRow("the same file with --replace") << "foreign" << QStringList{QStringLiteral("--replace")} << 0 << ""
+                                                  << true;
+    QTest::newRow("the page on the album's own photo")
+        << "photo" << QStringList{QStringLiteral("--replace")} << int(CommandLine::PageNotWritten) << "a.gif" << false;
+    QTest::newRow("another Create of the folder running")
+        << "busy" << QStringList() << int(CommandLine::PageNotWritten) << "別の作成" << false;
+}
+
+// An album file from anyone names where its page goes: a place outside its folder must be named
+// on the command line, a file that Quillory did not write is replaced only when told, and the
+// album's own files and a folder that another Create is writing are never written.
+void TestCommandLine::pagesGoOnlyWhereTheUserSaid()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, extra);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(bool, written);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("recv")) && QDir(dir.path()).mkpath(QStringLiteral("site")));
+    const QString folder = setting == QLatin1String("outside") ? dir.filePath(QStringLiteral("recv")) : dir.path();
+    Album album = SmallAlbum(folder);
+    const QByteArray photo("GIF89a the photo");
+    QVERIFY(Fixture::WriteFile(folder + QStringLiteral("/a.gif"), photo));
+    QString page = folder + QStringLiteral("/page.htm");
+    const QByteArray notes("my own notes, not a page");
+    if (setting == QLatin1String("outside"))
+        page = dir.filePath(QStringLiteral("site/index.htm"));
+    else if (setting == QLatin1String("foreign"))
+        QVERIFY(Fixture::WriteFile(page, notes));
+    else if (setting == QLatin1String("photo"))
+        page = folder + QStringLiteral("/a.gif");
+    album.Settings.OutputFile = page;
+    const QString albumPath = folder + QStringLiteral("/a.quillory");
+    QVERIFY(AlbumFile::Save(album, albumPath).Ok);
+    Files::CreateLock held;
+    if (setting == QLatin1String("busy"))
+        held = Files::CreateLock::TryTake(folder);
+
+    const Outcome outcome = Run(QStringList{QStringLiteral("--write"), albumPath} + extra, dir.path());
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.err.contains(said), qPrintable(outcome.err));
+    const QByteArray now = Fixture::ReadFile(page);
+    QCOMPARE(now.startsWith(PageWriter::PageSignature()), written);
+    if (setting == QLatin1String("foreign") && !written)
+        QCOMPARE(now, notes);
+    QCOMPARE(Fixture::ReadFile(folder + QStringLiteral("/a.gif")), photo);
 }
 
 void TestCommandLine::helpAndVersionNeedNoDisplay()

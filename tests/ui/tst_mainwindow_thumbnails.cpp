@@ -6,6 +6,7 @@
 #include "mainwindow_support.h"
 
 #include "core/AlbumDefaults.h"
+#include "core/PageWriter.h"
 #include "core/PageSet.h"
 #include "core/PathHelpers.h"
 #include "core/TextEncoding.h"
@@ -226,8 +227,9 @@ void TestMainWindowThumbnails::unwritableFolderStopsTheCreateBeforeThePage()
     QFETCH(QString, told);
     const QString photo = m_folder->path() + QStringLiteral("/trip/a.jpg");
     QVERIFY(WritePhoto(photo, 1200, 800, "JPG"));
+    const QByteArray earlierPage = PageWriter::PageSignature() + "earlier page\r\n";
     if (earlier)
-        QVERIFY(WriteFile(Page(), "earlier page\r\n"));
+        QVERIFY(WriteFile(Page(), earlierPage));
     // A file where the folder should be: no thumbnail can go there, whoever runs the test.
     QVERIFY(WriteFile(Thumbnails(), "a file of the user's"));
     m_window->LoadAlbum(MakeAlbum(1, 1, {photo}));
@@ -239,7 +241,7 @@ void TestMainWindowThumbnails::unwritableFolderStopsTheCreateBeforeThePage()
     QVERIFY2(shown.at(0).text.contains(QStringLiteral("index_thumbs")), qPrintable(shown.at(0).text));
     QVERIFY2(shown.at(0).text.contains(told), qPrintable(shown.at(0).text));
     if (earlier)
-        QCOMPARE(ReadFile(Page()), QByteArray("earlier page\r\n"));
+        QCOMPARE(ReadFile(Page()), earlierPage);
     else
         QVERIFY(!QFile::exists(Page()));
     QCOMPARE(ReadFile(Thumbnails()), QByteArray("a file of the user's"));
@@ -253,12 +255,12 @@ void TestMainWindowThumbnails::cancelLeavesThePageAsItWas()
         photos << m_folder->path() + QStringLiteral("/trip/p%1.jpg").arg(i);
         QVERIFY(WritePhoto(photos.last(), 640, 480, "JPG"));
     }
-    QVERIFY(WriteFile(Page(), "earlier page\r\n"));
+    QVERIFY(WriteFile(Page(), PageWriter::PageSignature() + "earlier page\r\n"));
     m_window->LoadAlbum(MakeAlbum(2, 4, photos));
 
     QVERIFY(CreateAndCancel(*m_window));
     QVERIFY(m_dialogs->Prompts().isEmpty());
-    QCOMPARE(ReadFile(Page()), QByteArray("earlier page\r\n"));
+    QCOMPARE(ReadFile(Page()), PageWriter::PageSignature() + "earlier page\r\n");
     QCOMPARE(QDir(Site()).entryList({QStringLiteral("*.quillory-partial")}, QDir::Files | QDir::Hidden), QStringList());
 }
 

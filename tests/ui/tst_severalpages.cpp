@@ -6,6 +6,7 @@
 
 #include "core/AlbumDefaults.h"
 #include "core/PageSet.h"
+#include "core/PageWriter.h"
 #include "core/PathHelpers.h"
 #include "ScriptedDialogs.h"
 #include "ui/MainWindow.h"
@@ -165,14 +166,14 @@ void TestSeveralPages::createWritesEveryPageAndViewOpensTheFirst()
 void TestSeveralPages::cancelLeavesEveryPageAsItWas()
 {
     const QString first = PageFolder() + QStringLiteral("/index.htm");
-    WriteFile(first, "earlier first page\r\n");
-    WriteFile(PageSet::PagePath(first, 2), "earlier second page\r\n");
+    WriteFile(first, PageWriter::PageSignature() + "earlier first page\r\n");
+    WriteFile(PageSet::PagePath(first, 2), PageWriter::PageSignature() + "earlier second page\r\n");
     m_window->LoadAlbum(MakeAlbum(1, 1, 40));
 
     QVERIFY(CreateAndCancel(*m_window));
     QVERIFY(m_dialogs->Prompts().isEmpty());
-    QCOMPARE(ReadFile(first), QByteArray("earlier first page\r\n"));
-    QCOMPARE(ReadFile(PageSet::PagePath(first, 2)), QByteArray("earlier second page\r\n"));
+    QCOMPARE(ReadFile(first), PageWriter::PageSignature() + "earlier first page\r\n");
+    QCOMPARE(ReadFile(PageSet::PagePath(first, 2)), PageWriter::PageSignature() + "earlier second page\r\n");
     QVERIFY(!QFile::exists(PageSet::PagePath(first, 3)));
     QCOMPARE(QDir(PageFolder()).entryList({QStringLiteral("*.quillory-partial")}, QDir::Files | QDir::Hidden),
              QStringList());

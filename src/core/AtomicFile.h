@@ -186,8 +186,6 @@ QString BackupFileName(const QString& fileName, quint32 nonce);
 bool IsBackupFileNameOf(const QString& candidate, const QString& fileName);
 QString JournalFileName(const QString& firstFileName, quint32 nonce);
 bool IsJournalFileNameOf(const QString& candidate, const QString& firstFileName);
-// The journal's first line.
-inline constexpr QLatin1StringView JournalMagic{"quillory-journal 1\n"};
 bool IsLeftoverContent(const QByteArray& head, qint64 size, const QByteArray& leftoverSignature);
 
 }  // namespace Files

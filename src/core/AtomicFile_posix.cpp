@@ -8,6 +8,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/AtomicFilePlatform.h"
+#include "core/ReplacementJournal.h"
 #include "core/SystemReason.h"
 
 #include <QFile>
@@ -567,71 +568,6 @@ PathState Replacement::StateAfterFailure() const
     return PathState::Unknown;
 }
 
-
-// The journal of a commit of several replacements in one folder: one line for each, its file's
-// name, its new file's and its backup's ("-" when nothing stood at the path), each percent-
-// encoded, after the magic line and a line of the direction; "end" closes it, so that a journal
-// cut short reads as none.
-struct JournalEntry {
-    QByteArray Name;
-    QByteArray Partial;
-    QByteArray Backup;  // empty: nothing stood at the path
-};
-
-enum class Direction { Forward, Back };
-
-QByteArray ComposeJournal(const std::vector<JournalEntry>& entries, Direction direction)
-{
-    QByteArray text = QByteArray(JournalMagic.data(), JournalMagic.size());
-    text += direction == Direction::Forward ? "forward\n" : "back\n";
-    for (const JournalEntry& entry : entries) {
-        text += entry.Name.toPercentEncoding() + ' ' + entry.Partial.toPercentEncoding() + ' '
-                + (entry.Backup.isEmpty() ? QByteArray("-") : entry.Backup.toPercentEncoding()) + '\n';
-    }
-    text += "end\n";
-    return text;
-}
-
-// A name that stays inside the folder.
-bool PlainName(const QByteArray& name)
-{
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
-}
-
-// The entries of a journal whose names are all of the patterns for their files; false when it
-// does not read so.
-bool ParseJournal(const QByteArray& text, std::vector<JournalEntry>* entries, Direction* direction)
-{
-    const QByteArray magic(JournalMagic.data(), JournalMagic.size());
-    if (!text.startsWith(magic) || !text.endsWith("\nend\n"))
-        return false;
-    QList<QByteArray> lines = text.mid(magic.size()).split('\n');
-    lines.removeLast();  // after the last newline
-    lines.removeLast();  // "end"
-    if (lines.isEmpty())
-        return false;
-    if (lines.front() == "forward")
-        *direction = Direction::Forward;
-    else if (lines.front() == "back")
-        *direction = Direction::Back;
-    else
-        return false;
-    entries->clear();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split(' ');
-        if (fields.size() != 3)
-            return false;
-        JournalEntry entry{QByteArray::fromPercentEncoding(fields[0]), QByteArray::fromPercentEncoding(fields[1]),
-                           fields[2] == "-" ? QByteArray() : QByteArray::fromPercentEncoding(fields[2])};
-        const QString name = QFile::decodeName(entry.Name);
-        if (!PlainName(entry.Name) || !IsPartialFileNameOf(QFile::decodeName(entry.Partial), name)
-            || (!entry.Backup.isEmpty() && !IsBackupFileNameOf(QFile::decodeName(entry.Backup), name))) {
-            return false;
-        }
-        entries->push_back(std::move(entry));
-    }
-    return !entries->empty();
-}
 
 // Carries out a journal in folder. Forward: each new file still beside its path (a regular file
 // of this user that begins with signature) goes in place over a regular file of this user or

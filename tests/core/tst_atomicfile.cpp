@@ -2,6 +2,7 @@
 // a journal of a commit of several files that does not read as the writer's.
 
 #include "core/AtomicFile.h"
+#include "core/ReplacementJournal.h"
 
 #include "Fixture.h"
 

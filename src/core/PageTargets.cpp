@@ -95,35 +95,51 @@ QString OwnFileRefusal(const Album& album, const QString& albumFile)
     return QString();
 }
 
-bool NeedsConfirmation(const QString& page, const QString& folder)
+Unusual UnusualPlace(const QString& page, const QString& folder)
 {
-    const QString name = QFileInfo(page).fileName();
-    if (IsHidden(name))
-        return true;
-    const QString lower = name.toLower();
-    if (!lower.endsWith(QLatin1String(".htm")) && !lower.endsWith(QLatin1String(".html")))
-        return true;
     const QString base = Clean(folder);
     const QString pageFolder = Clean(QFileInfo(page).absolutePath());
-    if (pageFolder == base)
-        return false;
     const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-    if (!pageFolder.startsWith(prefix))
-        return true;
-    const QStringList below = pageFolder.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : below) {
-        if (IsHidden(part))
-            return true;
+    if (pageFolder != base && !pageFolder.startsWith(prefix))
+        return Unusual::Outside;
+    const QString name = QFileInfo(page).fileName();
+    if (IsHidden(name))
+        return Unusual::Hidden;
+    if (pageFolder != base) {
+        const QStringList below = pageFolder.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString& part : below) {
+            if (IsHidden(part))
+                return Unusual::Hidden;
+        }
     }
-    return false;
+    const QString lower = name.toLower();
+    if (!lower.endsWith(QLatin1String(".htm")) && !lower.endsWith(QLatin1String(".html")))
+        return Unusual::NotAPageName;
+    return Unusual::None;
 }
 
-QString ConfirmationQuestion(const QString& page)
+bool NeedsConfirmation(const QString& page, const QString& folder)
 {
-    return QStringLiteral("このアルバムのページは次の場所に書かれます:\n%1\n\n"
-                          "アルバムのフォルダの外か、ページらしくない名前です。"
-                          "この場所に書き込んでよろしいですか？")
-        .arg(QDir::toNativeSeparators(page));
+    return UnusualPlace(page, folder) != Unusual::None;
+}
+
+QString ConfirmationQuestion(const QString& page, const QString& folder)
+{
+    QString why;
+    switch (UnusualPlace(page, folder)) {
+    case Unusual::None:
+    case Unusual::Outside:
+        why = QStringLiteral("アルバムのファイルがあるフォルダ (%1) の外です。").arg(QDir::toNativeSeparators(Clean(folder)));
+        break;
+    case Unusual::Hidden:
+        why = QStringLiteral("隠しフォルダか隠しファイルです。");
+        break;
+    case Unusual::NotAPageName:
+        why = QStringLiteral("名前が .htm や .html で終わっていません。");
+        break;
+    }
+    return QStringLiteral("このアルバムのページは次の場所に書かれます:\n%1\n\n%2この場所に書き込んでよろしいですか？")
+        .arg(QDir::toNativeSeparators(page), why);
 }
 
 }  // namespace PageTargets

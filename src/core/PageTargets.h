@@ -27,7 +27,11 @@ QString OwnFileRefusal(const Album& album, const QString& albumFile);
 // or .html (a page named ".profile" or "authorized_keys" is no page a browser opens).
 bool NeedsConfirmation(const QString& page, const QString& folder);
 
-// The question that shows the place, for the window.
-QString ConfirmationQuestion(const QString& page);
+// Why a place is shown first: the first of the reasons above that holds.
+enum class Unusual { None, Outside, Hidden, NotAPageName };
+Unusual UnusualPlace(const QString& page, const QString& folder);
+
+// The question that shows the place and says why, for the window.
+QString ConfirmationQuestion(const QString& page, const QString& folder);
 
 }  // namespace PageTargets

@@ -321,7 +321,7 @@ bool MainWindow::AgreePagePlace(const Album& album, PageCreation::Consent& agree
     // in or below the folder it came from; a place chosen in this window is the user's own.
     if (!m_openedFolder.isEmpty() && page == m_openedOutput && page != m_confirmedOutput
         && PageTargets::NeedsConfirmation(page, m_openedFolder)) {
-        if (UserPrompts::AskYesNo(this, QStringLiteral("ページの作成"), PageTargets::ConfirmationQuestion(page))
+        if (UserPrompts::AskYesNo(this, QStringLiteral("ページの作成"), PageTargets::ConfirmationQuestion(page, m_openedFolder))
             != Answer::Yes) {
             return false;
         }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(PageTargets::Unusual)
+
 class TestPageTargets : public QObject {
     Q_OBJECT
 
@@ -24,27 +26,39 @@ private slots:
 void TestPageTargets::placesThatAreShownFirst_data()
 {
     QTest::addColumn<QString>("page");
-    QTest::addColumn<bool>("shown");
+    QTest::addColumn<PageTargets::Unusual>("why");
+    using U = PageTargets::Unusual;
     // The album file's folder is /home/u/album.
-    QTest::newRow("in the album's folder") << "/home/u/album/index.htm" << false;
-    QTest::newRow("below it") << "/home/u/album/site/web/index.html" << false;
-    QTest::newRow("upper-case extension") << "/home/u/album/INDEX.HTM" << false;
-    QTest::newRow("the folder above") << "/home/u/index.htm" << true;
-    QTest::newRow("a sister folder") << "/home/u/other/index.htm" << true;
-    QTest::newRow("a folder whose name starts alike") << "/home/u/album2/index.htm" << true;
-    QTest::newRow("through a hidden folder") << "/home/u/album/.ssh/index.htm" << true;
-    QTest::newRow("back out with ..") << "/home/u/album/../.ssh/authorized_keys" << true;
-    QTest::newRow("no page's name") << "/home/u/album/authorized_keys" << true;
-    QTest::newRow("a hidden name") << "/home/u/album/.profile.htm" << true;
-    QTest::newRow("a shell's start file") << "/home/u/album/.bash_login" << true;
-    QTest::newRow("dot dot that stays inside") << "/home/u/album/site/../index.htm" << false;
+    QTest::newRow("in the album's folder") << "/home/u/album/index.htm" << U::None;
+    QTest::newRow("below it") << "/home/u/album/site/web/index.html" << U::None;
+    QTest::newRow("upper-case extension") << "/home/u/album/INDEX.HTM" << U::None;
+    QTest::newRow("the folder above") << "/home/u/index.htm" << U::Outside;
+    QTest::newRow("a sister folder") << "/home/u/other/index.htm" << U::Outside;
+    QTest::newRow("a folder whose name starts alike") << "/home/u/album2/index.htm" << U::Outside;
+    QTest::newRow("through a hidden folder") << "/home/u/album/.ssh/index.htm" << U::Hidden;
+    QTest::newRow("back out with ..") << "/home/u/album/../.ssh/authorized_keys" << U::Outside;
+    QTest::newRow("no page's name") << "/home/u/album/authorized_keys" << U::NotAPageName;
+    QTest::newRow("a hidden name") << "/home/u/album/.profile.htm" << U::Hidden;
+    QTest::newRow("a shell's start file") << "/home/u/album/.bash_login" << U::Hidden;
+    QTest::newRow("dot dot that stays inside") << "/home/u/album/site/../index.htm" << U::None;
 }
 
 void TestPageTargets::placesThatAreShownFirst()
 {
     QFETCH(QString, page);
-    QFETCH(bool, shown);
-    QCOMPARE(PageTargets::NeedsConfirmation(page, QStringLiteral("/home/u/album")), shown);
+    QFETCH(PageTargets::Unusual, why);
+    const QString folder = QStringLiteral("/home/u/album");
+    QCOMPARE(PageTargets::UnusualPlace(page, folder), why);
+    QCOMPARE(PageTargets::NeedsConfirmation(page, folder), why != PageTargets::Unusual::None);
+    // The question names the place and says why it is shown.
+    if (why == PageTargets::Unusual::None)
+        return;
+    const QString question = PageTargets::ConfirmationQuestion(page, folder);
+    QVERIFY(question.contains(QDir::toNativeSeparators(page)));
+    const QString reason = why == PageTargets::Unusual::Outside ? QStringLiteral("フォルダ (%1) の外").arg(folder)
+                           : why == PageTargets::Unusual::Hidden ? QStringLiteral("隠し")
+                                                                 : QStringLiteral(".htm や .html");
+    QVERIFY2(question.contains(reason), qPrintable(question));
 }
 
 void TestPageTargets::aPageNeverReplacesTheAlbumsOwnFiles_data()

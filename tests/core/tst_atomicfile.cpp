@@ -1,6 +1,7 @@
 // What a replacement may replace, what InspectTarget tells of a path, and what is left alone of
 // a journal of a commit of several files that does not read as the writer's.
 
+#include "PosixFiles.h"
 #include "core/AtomicFile.h"
 #include "core/ReplacementJournal.h"
 
@@ -12,9 +13,7 @@
 #include <QTest>
 
 #include <cstring>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using Files::Existing;
@@ -50,17 +49,8 @@ bool Put(const QString& kind, const QString& path)
         return QDir().mkpath(path);
     if (kind == QLatin1String("fifo"))
         return ::mkfifo(name.constData(), 0666) == 0;
-    if (kind == QLatin1String("socket")) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        return bound;
-    }
+    if (kind == QLatin1String("socket"))
+        return PosixFiles::MakeSocket(path);
     if (kind == QLatin1String("other user"))
         return ::geteuid() == 0 && Fixture::WriteFile(path, Signature) && ::chown(name.constData(), 65534, 65534) == 0;
     return false;

@@ -4,6 +4,7 @@
 // process at one of them, moves the folder away, or takes O_TMPFILE away, for the page's
 // folder only. Creates that are to be killed run in a forked child.
 
+#include "PosixFiles.h"
 #include "core/AlbumDefaults.h"
 #include "core/AtomicFile.h"
 #include "core/PageSet.h"
@@ -694,18 +695,8 @@ void TestPageWriterDurability::killedCommitIsFinishedByTheNextCreate()
 // sanitizers' runtime, linked into the test, then does not come first, which they are told.
 int main(int argc, char* argv[])
 {
-    if (!dlsym(RTLD_DEFAULT, "quillory_fault_injection_loaded") && !qEnvironmentVariableIsSet("QUILLORY_FAULT_REEXEC")) {
-        QByteArray preload = QUILLORY_FAULT_INJECTION_LIBRARY;
-        if (const QByteArray before = qgetenv("LD_PRELOAD"); !before.isEmpty())
-            preload += ':' + before;
-        qputenv("LD_PRELOAD", preload);
-        const QByteArray asan = qgetenv("ASAN_OPTIONS");
-        qputenv("ASAN_OPTIONS", (asan.isEmpty() ? QByteArray() : asan + ':') + "verify_asan_link_order=0");
-        qputenv("QUILLORY_FAULT_REEXEC", "1");
-        ::execv("/proc/self/exe", argv);
-        std::perror("execv");
+    if (!PosixFiles::RunWithPreloaded(QUILLORY_FAULT_INJECTION_LIBRARY, "quillory_fault_injection_loaded", argv))
         return 1;
-    }
     QCoreApplication app(argc, argv);
     TestPageWriterDurability test;
     QTEST_SET_MAIN_SOURCE_PATH

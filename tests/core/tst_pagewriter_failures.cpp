@@ -1,6 +1,7 @@
 // Creates that fail: each one must say what failed and leave the page that stood at the path
 // (and everything around it) byte for byte as it was.
 
+#include "PosixFiles.h"
 #include "core/AlbumDefaults.h"
 #include "core/PageWriter.h"
 #include "core/PathHelpers.h"
@@ -17,10 +18,8 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace PageWriterTestSupport;
@@ -106,17 +105,8 @@ bool PutObstacle(const QString& obstacle, const QString& path, const QString& ta
         return QFile::link(QStringLiteral("nowhere.htm"), path);
     if (obstacle == QLatin1String("fifo"))
         return ::mkfifo(name.constData(), 0666) == 0;
-    if (obstacle == QLatin1String("socket")) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        return bound;
-    }
+    if (obstacle == QLatin1String("socket"))
+        return PosixFiles::MakeSocket(path);
     if (obstacle == QLatin1String("device"))
         return ::geteuid() == 0 && ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     if (obstacle == QLatin1String("another user's page"))

@@ -5,6 +5,7 @@
 // mount namespace of a forked child of its own.
 
 #include "Fixture.h"
+#include "PosixFiles.h"
 #include "PreviewFixture_support.h"
 #include "images/PageThumbnails.h"
 
@@ -197,18 +198,8 @@ void TestThumbnailsDurability::fullDiskIsTold()
 // Starts the test again with the fault injection library preloaded when it is not.
 int main(int argc, char* argv[])
 {
-    if (!dlsym(RTLD_DEFAULT, "quillory_fault_injection_loaded") && qgetenv("QUILLORY_FAULT_REEXEC") != "1") {
-        QByteArray preload = QUILLORY_FAULT_INJECTION_LIBRARY;
-        if (const QByteArray before = qgetenv("LD_PRELOAD"); !before.isEmpty())
-            preload += ':' + before;
-        qputenv("LD_PRELOAD", preload);
-        const QByteArray asan = qgetenv("ASAN_OPTIONS");
-        qputenv("ASAN_OPTIONS", (asan.isEmpty() ? QByteArray() : asan + ':') + "verify_asan_link_order=0");
-        qputenv("QUILLORY_FAULT_REEXEC", "1");
-        ::execv("/proc/self/exe", argv);
-        std::perror("execv");
+    if (!PosixFiles::RunWithPreloaded(QUILLORY_FAULT_INJECTION_LIBRARY, "quillory_fault_injection_loaded", argv))
         return 1;
-    }
     QCoreApplication app(argc, argv);
     TestThumbnailsDurability test;
     QTEST_SET_MAIN_SOURCE_PATH

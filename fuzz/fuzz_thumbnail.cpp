@@ -17,6 +17,7 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -72,6 +74,20 @@ int WriteSeeds(const QString& folder)
     return 0;
 }
 
+// The folder the inputs and thumbnails are written to. Each thumbnail is synced before it is
+// put in place: on /dev/shm (a tmpfs) that costs nothing, on a disk it would bound the runs per
+// second; the temporary folder where there is no /dev/shm.
+std::unique_ptr<QTemporaryDir> WorkingFolder()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    if (QFileInfo(memory).isDir()) {
+        auto folder = std::make_unique<QTemporaryDir>(memory + QStringLiteral("/fuzz_thumbnail-XXXXXX"));
+        if (folder->isValid())
+            return folder;
+    }
+    return std::make_unique<QTemporaryDir>();
+}
+
 QStringList Entries()
 {
     return QDir(g_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -89,7 +105,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     PictureFuzz::Start<QGuiApplication>(*argc, *argv, WriteSeeds);
 
-    static QTemporaryDir folder;
+    static const std::unique_ptr<QTemporaryDir> working = WorkingFolder();
+    const QTemporaryDir& folder = *working;
     if (!folder.isValid())
         std::abort();
     g_photo = folder.filePath(QStringLiteral("photo"));

@@ -1,5 +1,6 @@
 #include "PreviewFixture_support.h"
 
+#include <QFileInfo>
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
@@ -16,6 +17,21 @@ extern "C" {
 }
 
 namespace PreviewFixture {
+
+Album ThumbnailAlbum(const QString& page, const QStringList& photos, int rows, int columns)
+{
+    Album album;
+    album.Settings.OutputFile = page;
+    album.Settings.Rows = qint16(rows);
+    album.Settings.Columns = qint16(columns);
+    album.Settings.ImageWidth = 150;
+    album.Settings.ImageHeight = 100;
+    album.Settings.MakeThumbnails = true;
+    for (const QString& photo : photos)
+        album.Images.Append(ImageEntry{photo, QFileInfo(photo).fileName()});
+    return album;
+}
+
 
 QImage Solid(int w, int h, QColor colour, QImage::Format format)
 {

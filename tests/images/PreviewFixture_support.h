@@ -7,6 +7,8 @@
 
 #include "Fixture.h"
 
+#include "core/AlbumModel.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -18,6 +20,11 @@
 #include <vector>
 
 namespace PreviewFixture {
+
+// An album whose page at page shows photos on a grid of rows x columns at 150 x 100, with
+// thumbnails on.
+Album ThumbnailAlbum(const QString& page, const QStringList& photos, int rows = 16, int columns = 8);
+
 
 QImage Solid(int w, int h, QColor colour, QImage::Format format = QImage::Format_RGB32);
 QImage Checkerboard(int w, int h);

@@ -98,16 +98,7 @@ QByteArray WithPngProfile(const QByteArray& png, const QByteArray& icc)
 
 Album AlbumOf(const QString& page, const QStringList& photos, int rows = 16, int columns = 8)
 {
-    Album album;
-    album.Settings.OutputFile = page;
-    album.Settings.Rows = qint16(rows);
-    album.Settings.Columns = qint16(columns);
-    album.Settings.ImageWidth = 150;
-    album.Settings.ImageHeight = 100;
-    album.Settings.MakeThumbnails = true;
-    for (const QString& photo : photos)
-        album.Images.Append(ImageEntry{photo, QFileInfo(photo).fileName()});
-    return album;
+    return PreviewFixture::ThumbnailAlbum(page, photos, rows, columns);
 }
 
 // The folder at path (ending in '/'), made when missing, opened as the thumbnails' folder is.

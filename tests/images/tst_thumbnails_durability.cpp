@@ -52,16 +52,7 @@ public:
 
 Album AlbumOf(const QString& page, const QStringList& photos)
 {
-    Album album;
-    album.Settings.OutputFile = page;
-    album.Settings.Rows = 4;
-    album.Settings.Columns = 4;
-    album.Settings.ImageWidth = 150;
-    album.Settings.ImageHeight = 100;
-    album.Settings.MakeThumbnails = true;
-    for (const QString& photo : photos)
-        album.Images.Append(ImageEntry{photo, QFileInfo(photo).fileName()});
-    return album;
+    return PreviewFixture::ThumbnailAlbum(page, photos, 4, 4);
 }
 
 QStringList Photos(const QTemporaryDir& dir, int count)

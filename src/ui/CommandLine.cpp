@@ -11,8 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <iterator>
 
 namespace CommandLine {
 
@@ -24,17 +25,51 @@ void PrintError(const QString& text)
     std::fprintf(stderr, "quillory: %s\n", text.toLocal8Bit().constData());
 }
 
-// Whether the arguments ask for no window at all: writing (and its output), help, the version.
-bool WantsNoWindow(int argc, char* argv[])
+// Exit status of a command line that is not understood.
+constexpr int UsageError = 64;
+
+// Qt's own options for the window's application ("-platform offscreen", "-style=fusion"),
+// which it takes out of the arguments itself; those that take a value take the next argument
+// unless given with "=".
+struct QtOption {
+    const char* Name;
+    bool TakesValue;
+};
+constexpr QtOption QtOptions[] = {
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true}, {"session", true},
+    {"display", true}, {"name", true}, {"geometry", true}, {"style", true}, {"stylesheet", true},
+    {"qmljsdebugger", true}, {"reverse", false}, {"widgetcount", false}, {"nograb", false},
+    {"dograb", false}, {"sync", false},
+};
+
+// The arguments without Qt's own options, for the program's parser; the first is the program.
+QStringList ProgramArguments(int argc, char* argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "--write" || arg.startsWith("--write=") || arg == "-w" || arg == "--help" || arg == "-h"
-            || arg == "--version" || arg == "-v" || arg == "--help-all" || arg == "--output"
-            || arg.startsWith("--output=") || arg == "-o" || arg == "--replace")
-            return true;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (i > 0 && argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("--")) {
+            const QString bare = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+            const QString name = bare.section(QLatin1Char('='), 0, 0);
+            const auto qt = std::find_if(std::begin(QtOptions), std::end(QtOptions),
+                                         [&name](const QtOption& option) { return name == QLatin1String(option.Name); });
+            if (qt != std::end(QtOptions)) {
+                if (qt->TakesValue && !bare.contains(QLatin1Char('=')))
+                    ++i;
+                continue;
+            }
+        }
+        arguments << argument;
     }
-    return false;
+    return arguments;
+}
+
+void SetApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillory"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
 }
 
 int WritePage(const QString& albumPath, const QString& output, bool replace)
@@ -60,6 +95,12 @@ int WritePage(const QString& albumPath, const QString& output, bool replace)
         album = read.Value;
     }
     if (!output.isEmpty()) {
+        // As the window's picker, a page goes only into a folder that is there.
+        if (const QFileInfo page(output); !page.absoluteDir().exists()) {
+            PrintError(QStringLiteral("the folder of the page does not exist: %1")
+                           .arg(QDir::toNativeSeparators(page.absolutePath())));
+            return PageNotWritten;
+        }
         album.Settings.OutputFile = QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath());
     } else if (const QString& page = album.Settings.OutputFile;
                !page.isEmpty() && PageTargets::NeedsConfirmation(page, QFileInfo(albumPath).absolutePath())) {
@@ -102,22 +143,10 @@ int WritePage(const QString& albumPath, const QString& output, bool replace)
 
 int Run(int argc, char* argv[])
 {
-    // Writing needs no display: the window's application is made only when a window is.
-    std::unique_ptr<QCoreApplication> app;
-    if (WantsNoWindow(argc, argv))
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
-        app = std::make_unique<QApplication>(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillory"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
-    if (auto* gui = qobject_cast<QGuiApplication*>(app.get()))
-        gui->setDesktopFileName(QStringLiteral("org.quillory.Quillory"));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Builds HTML album pages from pictures and their comments."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption write({QStringLiteral("w"), QStringLiteral("write")},
                                    QStringLiteral("Write the page of ALBUM (an album file, or a page to read the album from) without a window."),
                                    QStringLiteral("ALBUM"));
@@ -131,26 +160,41 @@ int Run(int argc, char* argv[])
     parser.addOption(replace);
     parser.addPositionalArgument(QStringLiteral("album"), QStringLiteral("An album file, or a page to read its album from, to open in the window."),
                                  QStringLiteral("[ALBUM]"));
-    parser.process(*app);  // --help and --version print and exit here
 
+    // The arguments are understood before any application is made: a command line that is not
+    // understood is told the same with a display and without one, and only a window needs one.
+    if (!parser.parse(ProgramArguments(argc, argv))) {
+        PrintError(parser.errorText());
+        return UsageError;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(version)) {
+        QCoreApplication app(argc, argv);
+        SetApplicationNames();
+        parser.process(ProgramArguments(argc, argv));  // prints, and ends the program
+    }
     if (parser.isSet(write)) {
         if (!parser.positionalArguments().isEmpty()) {
             PrintError(QStringLiteral("--write takes one album; no other album may follow"));
-            return 64;
+            return UsageError;
         }
+        QCoreApplication app(argc, argv);
+        SetApplicationNames();
         return WritePage(parser.value(write), parser.value(output), parser.isSet(replace));
     }
     if (parser.isSet(output) || parser.isSet(replace)) {
         PrintError(QStringLiteral("%1 needs --write").arg(parser.isSet(output) ? QStringLiteral("--output")
                                                                              : QStringLiteral("--replace")));
-        return 64;
+        return UsageError;
     }
     if (parser.positionalArguments().size() > 1) {
         PrintError(QStringLiteral("one album at a time"));
-        return 64;
+        return UsageError;
     }
+    QApplication app(argc, argv);
+    SetApplicationNames();
+    app.setDesktopFileName(QStringLiteral("org.quillory.Quillory"));
     Startup::Main(parser.positionalArguments().value(0));
-    return app->exec();
+    return app.exec();
 }
 
 }  // namespace CommandLine

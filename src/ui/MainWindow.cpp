@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "core/PageTargets.h"
+#include "core/StartFolder.h"
 #include "ui/PageCreation.h"
 
 #include "core/AlbumDefaults.h"
@@ -16,6 +17,7 @@
 #include "ui/panels/ImageSizePanel.h"
 #include "ui/panels/LinkPanel.h"
 #include "ui/panels/PagePanel.h"
+#include "ui/WindowState.h"
 #include "ui/widgets/ChangeWatch.h"
 #include "ui/widgets/Combos.h"
 #include "ui/widgets/KeyButton.h"
@@ -73,7 +75,7 @@ namespace {
 // The page of a new album: beside the program.
 QString StartPagePath()
 {
-    return Paths::WithTrailingBackslash(Paths::ApplicationDirectory()) + AlbumDefaults::OutputFileName;
+    return Paths::WithTrailingBackslash(Paths::StartPageFolder()) + AlbumDefaults::OutputFileName;
 }
 
 }  // namespace
@@ -92,6 +94,8 @@ MainWindow::MainWindow(QWidget* parent)
     layout->setMenuBar(BuildMenu());
     m_panelChoice = new TextOnlyCombo(QStringLiteral("FCMB"), this);
     m_panelChoice->setAccessibleName(QStringLiteral("設定の選択"));
+    // A list to choose from: nothing typed ever stands in it.
+    m_panelChoice->setEditable(false);
     m_panelChoice->addItems({QStringLiteral("ページ全体の設定"), QStringLiteral("見出し上段の設定"),
                              QStringLiteral("見出し下段の設定"), QStringLiteral("画像・コメントの設定１"),
                              QStringLiteral("画像・コメントの設定２"), QStringLiteral("ハイパーリンクの設定")});
@@ -127,7 +131,9 @@ MainWindow::MainWindow(QWidget* parent)
     WatchForChanges(*m_page, *this, [this] { UpdateModified(); });
 
     setMinimumSize(minimumSizeHint());
-    resize(sizeHint().expandedTo(minimumSizeHint()).expandedTo(DesignClientSize));
+    // Where the window was last time; on the first run, a size with room for the image list.
+    if (!WindowState::RestoreGeometry(*this))
+        resize(WindowState::StartSize(*this).expandedTo(DesignClientSize));
 }
 
 MainWindow::~MainWindow() = default;
@@ -440,20 +446,24 @@ void MainWindow::UpdateModified()
 {
     if (m_loading)
         return;
-    // A new album's caption is the program's name alone, with no mark; closing it with changes
-    // asks all the same.
-    setWindowModified(!m_albumPath.isEmpty() && HasUnsavedChanges());
+    setWindowModified(HasUnsavedChanges());
+}
+
+QString MainWindow::DocumentName() const
+{
+    if (!m_albumPath.isEmpty())
+        return AlbumFile::DisplayName(m_albumPath);
+    return m_openedPage.isEmpty() ? QString() : QFileInfo(m_openedPage).fileName();
 }
 
 void MainWindow::UpdateCaption()
 {
-    // A new album keeps the program's name alone; an album file is named, with the mark of
-    // unsaved changes where the window system shows it.
+    // A new album keeps the program's name alone; an album file, or the page an album was read
+    // from, is named; either way with the mark of unsaved changes where the window system
+    // shows it.
     setWindowModified(false);
-    if (m_albumPath.isEmpty())
-        setWindowTitle(QStringLiteral("Quillory"));
-    else
-        setWindowTitle(AlbumFile::DisplayName(m_albumPath) + QStringLiteral("[*] — Quillory"));
+    const QString name = DocumentName();
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Quillory[*]") : name + QStringLiteral("[*] — Quillory"));
     UpdateModified();
 }
 
@@ -461,8 +471,8 @@ bool MainWindow::ConfirmUnsavedChanges()
 {
     if (!HasUnsavedChanges())
         return true;
-    const QString name = m_albumPath.isEmpty() ? QStringLiteral("新しいアルバム")
-                                               : QStringLiteral("「%1」").arg(AlbumFile::DisplayName(m_albumPath));
+    const QString document = DocumentName();
+    const QString name = document.isEmpty() ? QStringLiteral("新しいアルバム") : QStringLiteral("「%1」").arg(document);
     switch (UserPrompts::AskSaveChanges(this, QStringLiteral("Quillory"),
                                         QStringLiteral("%1への変更を保存しますか？").arg(name))) {
     case SaveChoice::Save:
@@ -481,6 +491,7 @@ void MainWindow::TakeAlbum(const Album& album, const QString& albumPath, const Q
     m_albumPath = albumPath;
     m_openedFolder = openedFrom.isEmpty() ? QString() : QFileInfo(openedFrom).absolutePath();
     m_openedOutput = openedFrom.isEmpty() ? QString() : album.Settings.OutputFile;
+    m_openedPage = openedFrom.isEmpty() || !albumPath.isEmpty() ? QString() : QFileInfo(openedFrom).absoluteFilePath();
     m_confirmedOutput.clear();
     // View opens the page of the album shown until the next Create.
     m_outputPath = album.Settings.OutputFile;
@@ -556,6 +567,7 @@ bool MainWindow::SaveTo(const QString& path)
     // Saved by the user, the album's page is the user's choice.
     m_openedFolder.clear();
     m_openedOutput.clear();
+    m_openedPage.clear();
     m_savedAlbum = album;
     m_recent.Add(m_albumPath);
     UpdateCaption();
@@ -564,8 +576,10 @@ bool MainWindow::SaveTo(const QString& path)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (ConfirmUnsavedChanges())
+    if (ConfirmUnsavedChanges()) {
+        WindowState::Save(*this);
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }

@@ -95,6 +95,8 @@ private:
     bool AgreePagePlace(const Album& album, PageCreation::Consent& agreed);
     void UpdateModified();
     void UpdateCaption();
+    // The album file's name, or the page's the album was read from; empty for a new album.
+    QString DocumentName() const;
 
     TextOnlyCombo* m_panelChoice = nullptr;   // FCMB
     QStackedWidget* m_panels = nullptr;
@@ -113,6 +115,7 @@ private:
     QString m_openedFolder;     // the folder of the album file or page opened; empty otherwise
     QString m_openedOutput;     // the page's place as it was opened
     QString m_confirmedOutput;  // the place the user agreed to
+    QString m_openedPage;       // the page the album was read from, until it is saved
     Album m_savedAlbum;      // as last opened or saved: the measure of unsaved changes
     RecentAlbums m_recent;
     QMenu* m_recentMenu = nullptr;

@@ -45,9 +45,9 @@ QString Outcome::ErrorMessage() const
     if (!Thumbnails.WriteFailure.isEmpty()) {
         // No page was touched: say what stands at the first page's path.
         const bool earlier = QFileInfo(Pages.Write.Path).isFile();
-        return Thumbnails.WriteFailure + QStringLiteral("\n\nページは書き込んでいません。")
-               + (earlier ? QStringLiteral("以前のページはそのまま残っています。")
-                          : QStringLiteral("ページは作成されていません。"));
+        return Thumbnails.WriteFailure
+               + (earlier ? QStringLiteral("\n\nページは書き込んでいません。以前のページはそのまま残っています。")
+                          : QStringLiteral("\n\nページは作成されていません。"));
     }
     return Pages.Message();
 }

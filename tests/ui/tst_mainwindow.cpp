@@ -225,7 +225,8 @@ void TestMainWindow::startCaptions()
 void TestMainWindow::startValues()
 {
     MainWindow& w = *m_window;
-    QCOMPARE(w.windowTitle(), QStringLiteral("Quillory"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quillory[*]"));
+    QVERIFY(!w.isWindowModified());
     QTRY_VERIFY(!w.windowIcon().isNull());  // set once the window has been painted
 
     const QStringList shown{"6", "2", "0", "0", "なし"};
@@ -310,16 +311,16 @@ void TestMainWindow::panelSwitch()
 
 void TestMainWindow::typedPanelNameSwitchesNothing()
 {
+    // The panel selector is a list: typed text never stands in it, and keys choose entries.
     auto* panels = Control<QComboBox>(*m_window, QStringLiteral("FCMB"));
+    QVERIFY(!panels->isEditable());
+    QCOMPARE(panels->lineEdit(), nullptr);
     panels->setFocus();
-    panels->lineEdit()->selectAll();
-    TypeText(panels->lineEdit(), QStringLiteral("ハイパーリンクの設定"));
-    QTest::keyClick(panels->lineEdit(), Qt::Key_Return);
-    Control<QPushButton>(*m_window, Name("BTN", 1))->setFocus();  // editing ends
-
+    QTest::keyClicks(panels, QStringLiteral("xyz"));
+    QTest::keyClick(panels, Qt::Key_Return);
     QCOMPARE(panels->currentIndex(), 0);
+    QCOMPARE(panels->currentText(), QStringLiteral("ページ全体の設定"));
     QVERIFY(Control<QWidget>(*m_window, Name("BoxLine", 0))->isVisible());
-    QVERIFY(!Control<QWidget>(*m_window, Name("BoxLine", 5))->isVisible());
     QCOMPARE(panels->count(), 6);
 }
 

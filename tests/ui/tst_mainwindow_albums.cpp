@@ -88,7 +88,7 @@ void TestMainWindowAlbums::untouchedWindowAsksNothing()
 {
     QVERIFY(!m_window->HasUnsavedChanges());
     QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory[*]"));
     QVERIFY(m_window->close());
     QVERIFY(m_dialogs->Prompts().isEmpty());
 
@@ -124,8 +124,9 @@ void TestMainWindowAlbums::changesMarkTheWindowAndAskBeforeClosing()
     m_dialogs->QueueFiles({QStringLiteral("/p/a.gif")});
     Click(*m_window, PickerButton(*m_window, 7));
     QVERIFY(m_window->HasUnsavedChanges());
-    // A new album keeps the program's name as its caption, with no mark.
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory"));
+    // A new album keeps the program's name as its caption, with the mark of its changes.
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory[*]"));
+    QVERIFY(m_window->isWindowModified());
 
     m_dialogs->QueueSaveChoice(SaveChoice(choice));
     const QString saved = albumPath(QStringLiteral("closing.quillory"));
@@ -135,7 +136,7 @@ void TestMainWindowAlbums::changesMarkTheWindowAndAskBeforeClosing()
     const QList<ScriptedDialogs::Prompt> prompts = m_dialogs->TakePrompts();
     QCOMPARE(prompts.size(), 1);
     QCOMPARE(prompts.at(0).kind, ScriptedDialogs::Prompt::SaveQuestion);
-    QVERIFY2(prompts.at(0).text.contains(QStringLiteral("保存しますか")), qPrintable(prompts.at(0).text));
+    QVERIFY2(prompts.at(0).text.contains(QStringLiteral("新しいアルバムへの変更を保存しますか")), qPrintable(prompts.at(0).text));
     QCOMPARE(m_window->isVisible(), !closes);
     QCOMPARE(QFileInfo::exists(saved), SaveChoice(choice) == SaveChoice::Save);
     if (SaveChoice(choice) == SaveChoice::Save) {

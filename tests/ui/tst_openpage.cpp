@@ -203,9 +203,22 @@ void TestOpenPage::openShowsTheAlbumOfAPage()
     QCOMPARE(m_window->OutputPath(), path);
     QCOMPARE(DisplayLabel(*m_window, 7)->text(), path);
     QVERIFY(m_window->AlbumPath().isEmpty());
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory"));
+    // Named by the page it was read from.
+    QCOMPARE(m_window->windowTitle(), QFileInfo(path).fileName() + QStringLiteral("[*] — Quillory"));
+    QVERIFY(!m_window->isWindowModified());
     QVERIFY(!m_window->HasUnsavedChanges());
     QCOMPARE(Lines(*ImageListBox(*m_window)).size(), 3);
+
+    // A change marks it, and closing asks about the page by its name.
+    ShowPanel(*m_window, 3);
+    QWidget* box = Control<QWidget>(*m_window, QStringLiteral("CHK(3)"));
+    box->setProperty("checked", !box->property("checked").toBool());
+    QVERIFY(m_window->isWindowModified());
+    m_dialogs->QueueSaveChoice(SaveChoice::Cancel);
+    QVERIFY(!m_window->close());
+    const QList<ScriptedDialogs::Prompt> asked = m_dialogs->TakePrompts();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.at(0).text.contains(QStringLiteral("「%1」").arg(QFileInfo(path).fileName())), qPrintable(asked.at(0).text));
 }
 
 void TestOpenPage::whatThePageDoesNotTellIsShownOnce()
@@ -349,7 +362,7 @@ void TestOpenPage::startingWithAPageOpensIt()
     started->BuildPanels();
     QVERIFY(started->CurrentAlbum() == album);
     QCOMPARE(started->OutputPath(), path);
-    QCOMPARE(started->windowTitle(), QStringLiteral("Quillory"));
+    QCOMPARE(started->windowTitle(), QFileInfo(path).fileName() + QStringLiteral("[*] — Quillory"));
 }
 
 void TestOpenPage::commandLineWritesTheAlbumOfAPage_data()

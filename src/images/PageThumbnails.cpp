@@ -84,7 +84,7 @@ QSize BoxFor(const AlbumSettings& settings)
     return QSize(2 * int(settings.ImageWidth), 2 * int(settings.ImageHeight));
 }
 
-QStringList PhotosOf(const Album& album)
+QStringList PhotosOf(const Album& album, QStringList* missing)
 {
     const AlbumSettings& s = album.Settings;
     const int count = album.Images.Count();
@@ -99,22 +99,43 @@ QStringList PhotosOf(const Album& album)
         seen.insert(path);
         if (QFileInfo(path).isFile())
             photos << path;
+        else if (missing)
+            *missing << path;
     }
     return photos;
 }
+
+namespace {
+
+// File names, at most MaxNamesListed of them, then how many more.
+QString NameList(const QStringList& paths)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < paths.size() && i < MaxNamesListed; ++i)
+        names << Paths::FileNameOf(paths.at(i));
+    QString list = names.join(QLatin1Char('\n'));
+    if (paths.size() > MaxNamesListed)
+        list += QStringLiteral("\nほか %1 件").arg(QLocale::c().toString(paths.size() - MaxNamesListed));
+    return list;
+}
+
+}  // namespace
 
 QString Made::UnreadableMessage() const
 {
     if (!Ok() || Unreadable.isEmpty())
         return QString();
-    QStringList names;
-    for (qsizetype i = 0; i < Unreadable.size() && i < MaxNamesListed; ++i)
-        names << Paths::FileNameOf(Unreadable.at(i));
-    QString list = names.join(QLatin1Char('\n'));
-    if (Unreadable.size() > MaxNamesListed)
-        list += QStringLiteral("\nほか %1 件").arg(QLocale::c().toString(Unreadable.size() - MaxNamesListed));
     return QStringLiteral("次の画像は読み込めなかったため、縮小画像を作らず、画像そのものをページに載せました:\n%1")
-        .arg(list);
+        .arg(NameList(Unreadable));
+}
+
+QString Made::MissingMessage() const
+{
+    if (!Ok() || Missing.isEmpty())
+        return QString();
+    return QStringLiteral("次の画像のファイルが見つからないため、縮小画像を作れませんでした。"
+                          "ページはそのファイルを指したままです:\n%1")
+        .arg(NameList(Missing));
 }
 
 Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
@@ -123,7 +144,7 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
     const AlbumSettings& s = album.Settings;
     const QSize box = BoxFor(s);
     const QStringList photos =
-        s.MakeThumbnails && !box.isEmpty() && !s.OutputFile.isEmpty() ? PhotosOf(album) : QStringList();
+        s.MakeThumbnails && !box.isEmpty() && !s.OutputFile.isEmpty() ? PhotosOf(album, &made.Missing) : QStringList();
     if (progress) {
         progress->Done = 0;
         progress->Total = int(photos.size());

@@ -28,12 +28,14 @@ QString FolderFor(const QString& firstPage);
 QSize BoxFor(const AlbumSettings& settings);
 
 // The grid's photos that get thumbnails, distinct, in list order: shown on some page, existing.
-QStringList PhotosOf(const Album& album);
+// missing (may be null) gets those shown on some page that are no file.
+QStringList PhotosOf(const Album& album, QStringList* missing = nullptr);
 
 struct Made {
     PageWriter::ImageSources Sources;  // photo -> thumbnail, for every photo that has one
     QStringList Unreadable;            // photos that could not be read, with...
     QStringList UnreadableReasons;     // ...the reason of each (same order)
+    QStringList Missing;               // photos shown on a page that are not there
     QString WriteFailure;              // set when a thumbnail could not be written: the sentence
     QString FailedPath;                //   naming the path and the OS reason, and that path
     int Decoded = 0;                   // thumbnails made now
@@ -45,6 +47,8 @@ struct Made {
     // After a Create that succeeded with unreadable photos: a Japanese sentence naming them
     // (file names, at most 20 listed then "ほか N 件"); empty otherwise.
     QString UnreadableMessage() const;
+    // Likewise for the photos that are not there.
+    QString MissingMessage() const;
 };
 
 // Makes every thumbnail of the album's pages on all cores (threads = 0: as many as the machine

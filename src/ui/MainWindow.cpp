@@ -355,6 +355,8 @@ void MainWindow::Create()
         const PageCreation::Outcome result = PageCreation::Run(album, m_albumPath, m_outputPath, agreed);
         if (!result.Ok())
             UserPrompts::ShowError(this, result.ErrorTitle(), result.ErrorMessage());
+        else if (const QString notice = result.Notice(); !notice.isEmpty())
+            UserPrompts::ShowInformation(this, QStringLiteral("ページの作成"), notice);
         return;
     }
 

@@ -59,8 +59,16 @@ QString Outcome::Notice() const
     QStringList parts;
     if (const QString unlinked = Pages.UnlinkedMessage(); !unlinked.isEmpty())
         parts << unlinked;
+    if (LeftOut > 0) {
+        parts << QStringLiteral("%1 枚の画像はページに載っていません (表のセルは %2 個です)。"
+                                "「複数ページに分ける」をオンにすると、すべての画像が載ります。")
+                     .arg(LeftOut)
+                     .arg(Cells);
+    }
     if (const QString unreadable = Thumbnails.UnreadableMessage(); !unreadable.isEmpty())
         parts << unreadable;
+    if (const QString missing = Thumbnails.MissingMessage(); !missing.isEmpty())
+        parts << missing;
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -72,6 +80,11 @@ bool Begin(const Album& album, const QString& albumFile, const Consent& agreed, 
     const QString& page = album.Settings.OutputFile;
     prepared.Result.Pages.Write.Path = page;
     prepared.Result.Pages.Pages = PageSet::PageCount(album.Settings, album.Images.Count());
+    const qint64 cells = album.Settings.GridCells();
+    if (!album.Settings.SplitIntoPages && album.Images.Count() > cells) {
+        prepared.Result.LeftOut = int(album.Images.Count() - cells);
+        prepared.Result.Cells = cells;
+    }
     // Without an output file the pages' own check gives the message.
     if (page.isEmpty())
         return true;
@@ -166,7 +179,7 @@ Outcome Run(const Album& album, const QString& albumFile, QString& outputPath, c
         return prepared.Result;
     if (!album.Settings.MakeThumbnails && !album.Settings.SplitIntoPages) {
         // The page alone, as it has always been written.
-        Outcome result;
+        Outcome result = prepared.Result;
         result.Pages.Pages = 1;
         result.Pages.Write = PageWriter::WriteAlbumPage(album, outputPath, nullptr, ExistingFor(agreed));
         if (result.Pages.Write.Ok())

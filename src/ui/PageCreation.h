@@ -42,14 +42,18 @@ struct Outcome {
     // Set when the Create did not begin: another Create holds the folder, or a page would
     // replace one of the album's own files. Nothing was written.
     QString Refusal;
+    // The images beyond the one page's grid, with several pages off: not on the page.
+    int LeftOut = 0;
+    qint64 Cells = 0;
 
     bool Cancelled() const { return Pages.Cancelled || Thumbnails.Cancelled; }
     bool Ok() const { return Refusal.isEmpty() && !Cancelled() && Thumbnails.Ok() && Pages.Ok(); }
     // After a failure: the title and sentence of the message box.
     QString ErrorTitle() const;
     QString ErrorMessage() const;
-    // After a success: what the user should know (pages no longer linked, photos that could
-    // not be read and are shown as they are); empty when there is nothing to tell.
+    // After a success: what the user should know (pages no longer linked, images beyond the
+    // grid, photos that could not be read and are shown as they are, photos not there); empty
+    // when there is nothing to tell.
     QString Notice() const;
 };
 

@@ -69,6 +69,8 @@ private slots:
     void failuresSayWhyAndKeepTheEarlierPage();
     void pagesGoOnlyWhereTheUserSaid_data();
     void pagesGoOnlyWhereTheUserSaid();
+    void whatAWriteTellsBesideThePage_data();
+    void whatAWriteTellsBesideThePage();
     void helpAndVersionNeedNoDisplay();
 };
 
@@ -271,6 +273,66 @@ void TestCommandLine::pagesGoOnlyWhereTheUserSaid()
     QCOMPARE(Fixture::ReadFile(folder + QStringLiteral("/a.gif")), photo);
 }
 
+void TestCommandLine::whatAWriteTellsBesideThePage_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("said");     // every part of standard error...
+    QTest::addColumn<QStringList>("unsaid");   // ...and what it must not say
+    QTest::newRow("images beyond one page's grid")
+        << "beyond" << 0 << QStringList{QStringLiteral("1 枚の画像はページに載っていません"), QStringLiteral("複数ページに分ける")}
+        << QStringList();
+    QTest::newRow("a photo that is not there, thumbnails on")
+        << "missing" << 0 << QStringList{QStringLiteral("gone.jpg"), QStringLiteral("見つからない")} << QStringList();
+    QTest::newRow("a page in a folder that is not there")
+        << "deeper" << int(CommandLine::PageNotWritten) << QStringList{QStringLiteral("does not exist")} << QStringList();
+    QTest::newRow("a thumbnail folder that cannot be made, told once")
+        << "thumbs" << int(CommandLine::PageNotWritten) << QStringList{QStringLiteral("ページは作成されていません")}
+        << QStringList{QStringLiteral("ページは書き込んでいません")};
+}
+
+// Beside the page, a write says what the user would not see otherwise, once each.
+void TestCommandLine::whatAWriteTellsBesideThePage()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, status);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, unsaid);
+    QTemporaryDir dir;
+    Album album = SmallAlbum(dir.path());
+    album.Settings.Rows = 2;
+    album.Settings.Columns = 6;
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(QColor(20, 120, 200));
+    QVERIFY(photo.save(dir.filePath(QStringLiteral("photo.jpg")), "JPG"));
+    album.Images.Clear();
+    const int images = setting == QLatin1String("beyond") ? 13 : 2;
+    for (int i = 0; i < images; ++i)
+        album.Images.Append({dir.filePath(QStringLiteral("photo.jpg")), QString::number(i)});
+    if (setting == QLatin1String("missing"))
+        album.Images.Append({dir.filePath(QStringLiteral("gone.jpg")), QStringLiteral("gone")});
+    if (setting == QLatin1String("missing") || setting == QLatin1String("thumbs"))
+        album.Settings.MakeThumbnails = true;
+    if (setting == QLatin1String("thumbs"))
+        QVERIFY(Fixture::WriteFile(dir.filePath(QStringLiteral("page_thumbs")), "a file of the user's"));
+    const QString albumPath = dir.filePath(QStringLiteral("a.quillory"));
+    QVERIFY(AlbumFile::Save(album, albumPath).Ok);
+    QStringList arguments{QStringLiteral("--write"), albumPath};
+    if (setting == QLatin1String("deeper"))
+        arguments << QStringLiteral("--output") << QStringLiteral("new/deeper/p.htm");
+
+    const Outcome outcome = Run(arguments, dir.path());
+    QCOMPARE(outcome.status, status);
+    for (const QString& part : said) {
+        QVERIFY2(outcome.err.contains(part), qPrintable(outcome.err));
+        QCOMPARE(outcome.err.count(part), 1);
+    }
+    for (const QString& part : unsaid)
+        QVERIFY2(!outcome.err.contains(part), qPrintable(outcome.err));
+    QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("page.htm"))), status == 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+}
+
 void TestCommandLine::helpAndVersionNeedNoDisplay()
 {
     QTemporaryDir dir;
@@ -283,8 +345,15 @@ void TestCommandLine::helpAndVersionNeedNoDisplay()
     QVERIFY(help.out.contains(QStringLiteral("--output")));
     // Misuse is told, with a status of its own.
     const Outcome misuse = Run({QStringLiteral("--output"), QStringLiteral("x.htm")}, dir.path());
-    QVERIFY(misuse.status != 0);
+    QCOMPARE(misuse.status, 64);
     QVERIFY(misuse.err.contains(QStringLiteral("--write")));
+    // An option it does not know is told as such without a display too, Qt's own options aside.
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--bogus")},
+                                         QStringList{QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("--bogus")}}) {
+        const Outcome unknown = Run(arguments, dir.path());
+        QCOMPARE(unknown.status, 64);
+        QVERIFY2(unknown.err.contains(QStringLiteral("Unknown option 'bogus'")), qPrintable(unknown.err));
+    }
 }
 
 QTEST_MAIN(TestCommandLine)

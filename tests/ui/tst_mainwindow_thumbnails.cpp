@@ -199,16 +199,19 @@ void TestMainWindowThumbnails::unreadablePhotoIsShownAsItIsAndNamed()
     QByteArray truncated = ReadFile(good);
     truncated.truncate(300);
     QVERIFY(WriteFile(broken, truncated));
-    m_window->LoadAlbum(MakeAlbum(1, 2, {broken, good}));
+    // A photo deleted from the disk is named too.
+    const QString gone = m_folder->path() + QStringLiteral("/trip/gone.jpg");
+    m_window->LoadAlbum(MakeAlbum(1, 3, {broken, good, gone}));
     Create();
 
     const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, ScriptedDialogs::Prompt::Information);
     QVERIFY2(shown.at(0).text.contains(QStringLiteral("broken.jpg")), qPrintable(shown.at(0).text));
+    QVERIFY2(shown.at(0).text.contains(QStringLiteral("gone.jpg")), qPrintable(shown.at(0).text));
     QVERIFY2(!shown.at(0).text.contains(QStringLiteral("good.jpg")), qPrintable(shown.at(0).text));
     const Cells cells = CellsOf(ReadFile(Page()));
-    QCOMPARE(cells.Sources.size(), 2);
+    QCOMPARE(cells.Sources.size(), 3);
     QCOMPARE(cells.Sources[0], QStringLiteral("../trip/broken.jpg"));
     QVERIFY(cells.Sources[1].startsWith(QStringLiteral("index_thumbs/")));
 }

@@ -39,6 +39,8 @@ private slots:
     void countShowsThePages();
     void createWritesEveryPageAndViewOpensTheFirst();
     void cancelLeavesEveryPageAsItWas();
+    void imagesBeyondTheGridAreCounted_data();
+    void imagesBeyondTheGridAreCounted();
     void createNeedsNoThreadOfTheGlobalPool();
 
 private:
@@ -182,6 +184,40 @@ void TestSeveralPages::cancelLeavesEveryPageAsItWas()
 
 // The application's global pool is where Qt draws and converts pictures in parallel: with all
 // its threads busy (one core, say), a Create must still run, and not wait for one of them.
+void TestSeveralPages::imagesBeyondTheGridAreCounted_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<int>("images");
+    QTest::addColumn<QString>("told");  // empty: nothing is told
+    QTest::newRow("13 images on a grid of 12, one page") << false << 13 << "1 枚の画像はページに載っていません (表のセルは 12 個です)";
+    QTest::newRow("12 images on a grid of 12") << false << 12 << "";
+    QTest::newRow("13 images on several pages") << true << 13 << "";
+}
+
+// With one page, images beyond its grid are not on it: the Create says how many and how to
+// show them.
+void TestSeveralPages::imagesBeyondTheGridAreCounted()
+{
+    QFETCH(bool, split);
+    QFETCH(int, images);
+    QFETCH(QString, told);
+    Album album = MakeAlbum(6, 2, images);
+    album.Settings.SplitIntoPages = split;
+    m_window->LoadAlbum(album);
+    m_window->Create();
+    QStringList notices;
+    for (const ScriptedDialogs::Prompt& prompt : m_dialogs->TakePrompts()) {
+        QCOMPARE(prompt.kind, ScriptedDialogs::Prompt::Information);
+        notices << prompt.text;
+    }
+    QCOMPARE(notices.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
+        QVERIFY2(notices.at(0).contains(told), qPrintable(notices.at(0)));
+        QVERIFY(notices.at(0).contains(QStringLiteral("複数ページに分ける")));
+    }
+    QVERIFY(QFile::exists(PageFolder() + QStringLiteral("/index.htm")));
+}
+
 void TestSeveralPages::createNeedsNoThreadOfTheGlobalPool()
 {
     m_window->LoadAlbum(MakeAlbum(1, 2, 5));

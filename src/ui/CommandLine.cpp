@@ -65,6 +65,31 @@ QStringList ProgramArguments(int argc, char* argv[])
     return arguments;
 }
 
+// Exit status of a window asked for where there is no display.
+constexpr int NoDisplay = 1;
+
+// Whether a window can be shown: on X11 and Wayland systems a display must be named, unless a
+// platform is chosen (offscreen, a frame buffer). Elsewhere the system always has one.
+bool HasDisplay(int argc, char* argv[])
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS) && !defined(Q_OS_ANDROID)
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-platform" || argument == "--platform" || argument.startsWith("-platform=")
+            || argument.startsWith("--platform="))
+            return true;
+    }
+    return false;
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return true;
+#endif
+}
+
 void SetApplicationNames()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
@@ -189,6 +214,12 @@ int Run(int argc, char* argv[])
     if (parser.positionalArguments().size() > 1) {
         PrintError(QStringLiteral("one album at a time"));
         return UsageError;
+    }
+    if (!HasDisplay(argc, argv)) {
+        PrintError(QStringLiteral("the window needs a display, and none is set (DISPLAY, WAYLAND_DISPLAY); "
+                                  "--write makes pages without one, or start the window on a virtual display: "
+                                  "xvfb-run -a quillory"));
+        return NoDisplay;
     }
     QApplication app(argc, argv);
     SetApplicationNames();

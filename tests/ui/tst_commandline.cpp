@@ -347,6 +347,11 @@ void TestCommandLine::helpAndVersionNeedNoDisplay()
     const Outcome misuse = Run({QStringLiteral("--output"), QStringLiteral("x.htm")}, dir.path());
     QCOMPARE(misuse.status, 64);
     QVERIFY(misuse.err.contains(QStringLiteral("--write")));
+    // The window without a display says what to do instead of failing inside Qt.
+    const Outcome window = Run({}, dir.path());
+    QCOMPARE(window.status, 1);
+    QVERIFY2(window.err.contains(QStringLiteral("display")) && window.err.contains(QStringLiteral("--write")),
+             qPrintable(window.err));
     // An option it does not know is told as such without a display too, Qt's own options aside.
     for (const QStringList& arguments : {QStringList{QStringLiteral("--bogus")},
                                          QStringList{QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("--bogus")}}) {

@@ -2,6 +2,7 @@
 
 #include "core/AlbumDefaults.h"
 #include "core/AtomicFile.h"
+#include "core/PathHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +202,8 @@ public:
             Fail(Member(where, key), u"のパスに NUL 文字があります"_qs);
             return {};
         }
-        if (stored.isEmpty() || QDir::isAbsolutePath(stored))
+        // A link to a web address is no file: it stands as typed.
+        if (stored.isEmpty() || QDir::isAbsolutePath(stored) || Paths::IsWebAddress(stored))
             return stored;
         QString path = m_prefix + stored;
         if (stored.startsWith(u'.') || stored.contains(QLatin1String("/.")) || stored.contains(QLatin1String("//"))

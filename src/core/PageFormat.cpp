@@ -74,4 +74,11 @@ QString EscapeAttributePath(const QString& path)
     return result;
 }
 
+QString EscapeAttributeAddress(const QString& address)
+{
+    QString result = address;
+    result.replace(u'"', QLatin1String("%22"));
+    return result;
+}
+
 }  // namespace PageFormat

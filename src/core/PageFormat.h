@@ -26,4 +26,8 @@ QString AlignValue(qint16 kind, qint16 code);
 // they would otherwise end the attribute or change what the URL names.
 QString EscapeAttributePath(const QString& path);
 
+// A web address as it may stand inside an attribute: as typed, but for '"', which would end the
+// attribute and is written "%22". Its '%', '#', '&' and '?' already say what the address names.
+QString EscapeAttributeAddress(const QString& address);
+
 }  // namespace PageFormat

@@ -606,7 +606,10 @@ bool Parser::TextAfter(QStringView prefix, QString* text)
 
 bool Parser::Path(QStringView raw, qsizetype line, QString* path)
 {
-    const QString reference = UnescapePath(DecodeReferences(raw));
+    // A web address stands as typed; only a file's reference carries the writer's escapes.
+    QString reference = DecodeReferences(raw);
+    if (!Paths::IsWebAddress(reference))
+        reference = UnescapePath(reference);
     if (reference.size() > AlbumFile::MaxPathLength)
         return FailAt(line, QStringLiteral("%1 文字までのパス").arg(Number(AlbumFile::MaxPathLength)));
     if (reference.contains(QChar(u'\0')))
@@ -1026,7 +1029,8 @@ bool Parser::PlaceLinks()
         return true;
     }
     for (LinkRead& link : links) {
-        link.Target = Absolute(link.Target);
+        if (!Paths::IsWebAddress(link.Target))
+            link.Target = Absolute(link.Target);
         if (link.Slot == LinkSlot::Unknown)
             link.Image = Absolute(link.Image);
     }

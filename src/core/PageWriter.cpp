@@ -49,6 +49,11 @@ private:
     // The text the page carries for a picked file: relative to the page's folder.
     QString Reference(const QString& path) const { return ReferenceOf(path, m_pageDirectory); }
     static QString Attribute(const QString& path) { return Quoted(EscapeAttributePath(path)); }
+    // A link target: a web address as typed, a file relative to the page's folder.
+    QString TargetAttribute(const QString& target) const
+    {
+        return Paths::IsWebAddress(target) ? Quoted(EscapeAttributeAddress(target)) : Attribute(Reference(target));
+    }
 
     void Head(const QString& title);
     void BodyOpening();
@@ -272,7 +277,7 @@ void Composer::Link(const LinkSettings& link, const QString& textLine)
 {
     if (link.Target.isEmpty())
         return;
-    m_page.Line(QLatin1String("        <a href=") + Attribute(Reference(link.Target)));
+    m_page.Line(QLatin1String("        <a href=") + TargetAttribute(link.Target));
     if (!link.Image.isEmpty()) {
         m_page.Line(QLatin1String("          ><img src=") + Attribute(Reference(link.Image)));
         m_page.Line(QLatin1String("               border=") + Quoted(QStringLiteral("0")));

@@ -146,4 +146,11 @@ QString ThumbnailFolderOf(const QString& firstPage, PathStyle style)
     return WithTrailingBackslash(DirectoryOf(firstPage, style) + stem + ThumbnailFolderSuffix, style);
 }
 
+bool IsWebAddress(const QString& text)
+{
+    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
+
 }  // namespace Paths

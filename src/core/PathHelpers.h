@@ -43,6 +43,11 @@ QString RelativeDirectory(const QString& from, const QString& to, PathStyle styl
 // (".htm" is a name without an extension): "index.htm" gives "index" and ".htm".
 void SplitExtension(const QString& fileName, QString* stem, QString* extension);
 
+// Whether text is a web address rather than a file's path: it begins with "http://",
+// "https://" or "mailto:", in any letter case. A path of files never does ("//" names no
+// folder, and the writer writes no reference that begins with a scheme and a colon).
+bool IsWebAddress(const QString& text);
+
 // The folder beside a page that holds the smaller pictures made for it (and for the pages that
 // follow it): the page's file name without its extension, then "_thumbs" ("index.htm" gives
 // "index_thumbs"); as DirectoryOf gives folders, with its separator.

@@ -89,6 +89,7 @@ private slots:
     void awkwardTextsComeBack();
     void pathsUnderTheFolderAreRelative();
     void albumFolderMovedWhole();
+    void webAddressLinksComeBackAsTyped();
     void refusedFiles_data();
     void refusedFiles();
     void missingImagesAreNoReasonToRefuse();
@@ -190,6 +191,22 @@ void TestAlbumFile::albumFolderMovedWhole()
     QCOMPARE(read.Value.Images[0].Path, QDir::toNativeSeparators(second.filePath(QStringLiteral("photos/a.jpg"))));
     QCOMPARE(read.Value.Images[1].Path, QStringLiteral("/other/place/b.png"));
     QCOMPARE(read.Value.Settings.OutputFile, QDir::toNativeSeparators(second.filePath(QStringLiteral("site/index.htm"))));
+}
+
+void TestAlbumFile::webAddressLinksComeBackAsTyped()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Album album = FullAlbum(folder.path());
+    album.Settings.Home.Target = QStringLiteral("https://example.org/a//b?q=1#top");
+    album.Settings.Next.Target = QStringLiteral("mailto:someone@example.org");
+    const QString path = folder.filePath(QStringLiteral("album.quillory"));
+    QVERIFY(AlbumFile::Save(album, path).Ok);
+    const AlbumFile::ReadResult read = AlbumFile::Read(path);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QCOMPARE(read.Value.Settings.Home.Target, album.Settings.Home.Target);
+    QCOMPARE(read.Value.Settings.Next.Target, album.Settings.Next.Target);
+    QCOMPARE(read.Value.Settings.Previous.Target, album.Settings.Previous.Target);
 }
 
 void TestAlbumFile::refusedFiles_data()

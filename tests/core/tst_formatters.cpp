@@ -1,6 +1,7 @@
 // The page's value formatters and its code page 932 encoding.
 
 #include "core/PageFormat.h"
+#include "core/PathHelpers.h"
 #include "core/TextEncoding.h"
 
 #include <QTest>
@@ -19,6 +20,10 @@ private slots:
     void colorToHtml();
     void alignValue_data();
     void alignValue();
+    void escapeAttributeAddress_data();
+    void escapeAttributeAddress();
+    void webAddressesAreToldFromPaths_data();
+    void webAddressesAreToldFromPaths();
     void escapeAttributePath_data();
     void escapeAttributePath();
 
@@ -135,6 +140,46 @@ void TestFormatters::escapeAttributePath()
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(EscapeAttributePath(path), expected);
+}
+
+void TestFormatters::escapeAttributeAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("query, fragment, ampersand and escapes stay as typed")
+        << "https://example.org/a%20b?q=1&r=2#top" << "https://example.org/a%20b?q=1&r=2#top";
+    QTest::newRow("a quotation mark would end the attribute") << "http://x/\"a\"" << "http://x/%22a%22";
+    QTest::newRow("mail address") << "mailto:a@example.org?subject=夏" << "mailto:a@example.org?subject=夏";
+}
+
+void TestFormatters::escapeAttributeAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    QCOMPARE(EscapeAttributeAddress(address), expected);
+}
+
+void TestFormatters::webAddressesAreToldFromPaths_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("address");
+    QTest::newRow("https") << "https://example.org/" << true;
+    QTest::newRow("http in capitals") << "HTTP://EXAMPLE.ORG" << true;
+    QTest::newRow("mailto") << "mailto:someone@example.org" << true;
+    QTest::newRow("absolute path") << "/site/index.htm" << false;
+    QTest::newRow("folder named https:") << "/site/https:/example.org" << false;
+    QTest::newRow("relative path beginning with http") << "http/index.htm" << false;
+    QTest::newRow("one slash after the scheme") << "https:/example.org" << false;
+    QTest::newRow("other scheme") << "ftp://example.org/" << false;
+    QTest::newRow("Windows path") << "C:\\site\\index.htm" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestFormatters::webAddressesAreToldFromPaths()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, address);
+    QCOMPARE(Paths::IsWebAddress(text), address);
 }
 
 void TestFormatters::codePage932_data()

@@ -2,6 +2,7 @@
 // compared with its expected page in tests/data/pages.
 
 #include "core/AlbumDefaults.h"
+#include "core/PageReader.h"
 #include "core/PageWriter.h"
 
 #include "pagewriter_support.h"
@@ -163,6 +164,8 @@ private slots:
     void composeTakesEveryValue_data();
     void composeTakesEveryValue();
     void shownFilesReplaceOnlyTheImageSource();
+    void webAddressTargetIsWrittenAsTypedAndReadBack_data();
+    void webAddressTargetIsWrittenAsTypedAndReadBack();
 };
 
 void TestPageWriter::writesExpectedPage_data()
@@ -399,3 +402,46 @@ void TestPageWriter::shownFilesReplaceOnlyTheImageSource()
 
 QTEST_GUILESS_MAIN(TestPageWriter)
 #include "tst_pagewriter.moc"
+
+void TestPageWriter::webAddressTargetIsWrittenAsTypedAndReadBack_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("href");  // as the page holds it
+
+    QTest::newRow("https with query, fragment and an escape")
+        << QStringLiteral("https://example.org/a%20b?q=1&r=2#top")
+        << QByteArray("\"https://example.org/a%20b?q=1&r=2#top\"");
+    QTest::newRow("mail address: not relative to the page's folder")
+        << QStringLiteral("mailto:someone@example.org") << QByteArray("\"mailto:someone@example.org\"");
+    QTest::newRow("quotation mark escaped") << QStringLiteral("HTTP://example.org/\"x\"")
+                                            << QByteArray("\"HTTP://example.org/%22x%22\"");
+}
+
+void TestPageWriter::webAddressTargetIsWrittenAsTypedAndReadBack()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, href);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString pagePath = QDir(root.path()).filePath(QStringLiteral("site/index.htm"));
+    QVERIFY(QDir().mkpath(QDir(root.path()).filePath(QStringLiteral("site"))));
+    Album album;
+    album.Settings = AlbumDefaults::StartSettings(pagePath);
+    album.Settings.Home.Target = target;
+    // A file beside it is still written relative to the page.
+    album.Settings.Next.Target = QDir(root.path()).filePath(QStringLiteral("site/p?2.htm"));
+
+    QString outputPath = pagePath;
+    const WriteResult result = WriteAlbumPage(album, outputPath);
+    QVERIFY2(result.Ok(), qPrintable(result.Message()));
+    const QByteArray page = ReadFile(pagePath);
+    QVERIFY2(page.contains("        <a href=" + href + "\r\n"), page.constData());
+    QVERIFY2(page.contains("<a href=\"p%3F2.htm\"\r\n"), page.constData());
+
+    // Opened again, the address comes back as typed, not as a file in the page's folder.
+    const PageReader::ReadResult read = PageReader::Parse(page, pagePath);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QCOMPARE(read.Value.Settings.Home.Target, QString(target).replace(u'"', QLatin1String("%22")));
+    QCOMPARE(read.Value.Settings.Next.Target, album.Settings.Next.Target);
+}

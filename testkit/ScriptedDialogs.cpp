@@ -40,6 +40,16 @@ void ScriptedDialogs::QueueSaveChoice(SaveChoice choice)
     saveChoices_.enqueue(choice);
 }
 
+void ScriptedDialogs::QueueText(const QString& text)
+{
+    textAnswers_.enqueue(text);
+}
+
+void ScriptedDialogs::QueueTextCancel()
+{
+    textAnswers_.enqueue(std::nullopt);
+}
+
 QList<ScriptedDialogs::Prompt> ScriptedDialogs::TakePrompts()
 {
     QList<Prompt> taken;
@@ -85,4 +95,11 @@ void ScriptedDialogs::ShowMessage(QWidget*, MessageKind kind, const QString& tit
                                   const QString& text)
 {
     prompts_.append({kind == MessageKind::Error ? Prompt::Error : Prompt::Information, title, text});
+}
+
+std::optional<QString> ScriptedDialogs::AskText(QWidget* owner, const QString& title,
+                                                const QString& label, const QString& initial)
+{
+    textCalls_.append({owner, title, label, initial});
+    return textAnswers_.isEmpty() ? std::nullopt : textAnswers_.dequeue();
 }

@@ -42,7 +42,12 @@ void CommonDialog::ShowColor()
 void CommonDialog::ShowOpen()
 {
     apiReturn_ = 0;
-    const FileDialogRequest request{hwndOwner_, ConvertFilter(filter_), flags_, fileName_, QString()};
+    FileDialogRequest request;
+    request.owner = hwndOwner_;
+    request.filter = ConvertFilter(filter_);
+    request.flags = flags_;
+    request.fileName = fileName_;
+    request.folder = initDir_;
     const FileDialogAnswer answer = DialogService::Current().GetOpenFileName(request);
     TakeFiles(answer.chosen, answer.files);
 }
@@ -50,7 +55,13 @@ void CommonDialog::ShowOpen()
 void CommonDialog::ShowSave()
 {
     apiReturn_ = 0;
-    const FileDialogRequest request{hwndOwner_, ConvertFilter(filter_), flags_, fileName_, defaultSuffix_};
+    FileDialogRequest request;
+    request.owner = hwndOwner_;
+    request.filter = ConvertFilter(filter_);
+    request.flags = flags_;
+    request.fileName = fileName_;
+    request.folder = initDir_;
+    request.defaultSuffix = defaultSuffix_;
     const FileDialogAnswer answer = DialogService::Current().GetSaveFileName(request);
     TakeFiles(answer.chosen, answer.files);
 }

@@ -39,8 +39,12 @@ public:
     // Before ShowOpen: the text the file-name field starts with; after a choice: the choice.
     QString FileName() const;
     void SetFileName(const QString& vNewValue);
-    // After a colour choice: the chosen colour.
+    // After a colour choice: the chosen colour; before ShowColor with CC_RGBINIT among the
+    // flags, the colour the dialog starts on.
     ColorValue Color() const;
+    void SetColor(ColorValue color) { color_ = color; }
+    // Before ShowOpen or ShowSave: the folder the dialog starts in (empty: its own choice).
+    void SetInitDir(const QString& folder) { initDir_ = folder; }
     // Save: the extension added to a name typed without one.
     void SetDefaultSuffix(const QString& suffix) { defaultSuffix_ = suffix; }
     // The dialog's option bits, handed to it unchanged.
@@ -63,6 +67,7 @@ private:
     QString fileName_;
     QString filter_;
     QString defaultSuffix_;
+    QString initDir_;
     qint32 flags_ = 0;
     QWidget* hwndOwner_ = nullptr;
     qint32 apiReturn_ = 0;

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
 
 class QWidget;
 
@@ -22,6 +23,7 @@ struct FileDialogRequest {
     QString filter;
     qint32 flags = 0;   // OFN_* bits, unchanged
     QString fileName;   // the text the file-name field starts with
+    QString folder;     // the folder the dialog starts in; empty: the dialog's own choice
     QString defaultSuffix;  // save: added to a name typed without an extension
 };
 
@@ -70,6 +72,10 @@ public:
     // A box with an OK button and the icon of its kind.
     virtual void ShowMessage(QWidget* owner, MessageKind kind, const QString& title,
                              const QString& text) = 0;
+    // A box with one line of text to type, starting with initial, and OK and キャンセル: the
+    // line as typed, or nothing after a cancel.
+    virtual std::optional<QString> AskText(QWidget* owner, const QString& title, const QString& label,
+                                           const QString& initial) = 0;
 
     // The service every question goes through.
     static DialogService& Current();
@@ -77,6 +83,8 @@ public:
     static void SetForTesting(DialogService* service);
 
     // The Qt name filters for a filter in the dialog's form: "text (pattern pattern ...)" for
-    // each pair, in order; a pair with an empty display text ends the list.
-    static QStringList NameFiltersOf(const QString& dialogFilter);
+    // each pair, in order; a pair with an empty display text ends the list. With
+    // upperCaseToo, each pattern is followed by its upper-case spelling (when that differs),
+    // for dialogs that match names in their letter case.
+    static QStringList NameFiltersOf(const QString& dialogFilter, bool upperCaseToo = false);
 };

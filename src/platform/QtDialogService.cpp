@@ -4,11 +4,15 @@
 #include "platform/CommonDialog.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,13 +49,19 @@ private:
 
 void ApplyFilter(QFileDialog& dialog, const FileDialogRequest& request)
 {
-    // Patterns match in any letter case, as on Windows: cameras name their files ".JPG".
+    // Patterns match in any letter case, as on Windows: cameras name their files ".JPG". Qt's
+    // own dialog is told so; a native one (GTK's chooser) matches patterns in their letter
+    // case, so it is given the upper-case spelling of each pattern as well.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    const QStringList nameFilters = DialogService::NameFiltersOf(request.filter);
+    const bool mayBeNative = !QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs)
+        && !dialog.testOption(QFileDialog::DontUseNativeDialog);
+    const QStringList nameFilters = DialogService::NameFiltersOf(request.filter, mayBeNative);
     if (!nameFilters.isEmpty()) {
         dialog.setNameFilters(nameFilters);
         dialog.selectNameFilter(nameFilters.first());
     }
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
 }
@@ -144,4 +154,22 @@ void QtDialogService::ShowMessage(QWidget* owner, MessageKind kind, const QStrin
         kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information;
     QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
     box.exec();
+}
+
+std::optional<QString> QtDialogService::AskText(QWidget* owner, const QString& title,
+                                                const QString& label, const QString& initial)
+{
+    QInputDialog dialog(owner);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+    // Wide enough for a web address to be read whole while it is typed.
+    dialog.resize(std::max(dialog.sizeHint().width(), dialog.fontMetrics().averageCharWidth() * 60),
+                  dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }

@@ -13,4 +13,6 @@ public:
     SaveChoice AskSaveChanges(QWidget* owner, const QString& title, const QString& text) override;
     void ShowMessage(QWidget* owner, MessageKind kind, const QString& title,
                      const QString& text) override;
+    std::optional<QString> AskText(QWidget* owner, const QString& title, const QString& label,
+                                   const QString& initial) override;
 };

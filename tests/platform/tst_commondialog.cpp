@@ -360,25 +360,33 @@ void TestCommonDialog::defaultServiceIsTheRealOne()
 void TestCommonDialog::nameFilters_data()
 {
     QTest::addColumn<QString>("dialogFilter");
+    QTest::addColumn<bool>("upperCaseToo");
     QTest::addColumn<QStringList>("nameFilters");
 
     QTest::newRow("two pairs, in order")
-        << Nuls(u"HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png|WIN用HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png;*.bmp;*.ico||")
+        << Nuls(u"HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png|WIN用HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png;*.bmp;*.ico||") << false
         << QStringList{"HTML画像ﾌｧｲﾙ (*.gif *.jpg *.png)",
                        "WIN用HTML画像ﾌｧｲﾙ (*.gif *.jpg *.png *.bmp *.ico)"};
     QTest::newRow("blanks and empty patterns dropped")
-        << Nuls(u"Pages| *.htm ;;*.html||") << QStringList{"Pages (*.htm *.html)"};
+        << Nuls(u"Pages| *.htm ;;*.html||") << false << QStringList{"Pages (*.htm *.html)"};
     QTest::newRow("empty display text ends the list")
-        << Nuls(u"A|*.a||B|*.b||") << QStringList{"A (*.a)"};
-    QTest::newRow("display text without patterns is no pair") << Nuls(u"A") << QStringList{};
-    QTest::newRow("nothing") << QString(Nul) << QStringList{};
+        << Nuls(u"A|*.a||B|*.b||") << false << QStringList{"A (*.a)"};
+    QTest::newRow("display text without patterns is no pair") << Nuls(u"A") << false << QStringList{};
+    QTest::newRow("nothing") << QString(Nul) << false << QStringList{};
+    // For a dialog that matches names in their letter case.
+    QTest::newRow("upper case too: each pattern followed by its upper-case spelling")
+        << Nuls(u"Bilder|*.jpg;*.jpeg|Pages|*.htm||") << true
+        << QStringList{"Bilder (*.jpg *.JPG *.jpeg *.JPEG)", "Pages (*.htm *.HTM)"};
+    QTest::newRow("upper case too: nothing doubled")
+        << Nuls(u"Any|*;*.JPG;*.jpg;*.1||") << true << QStringList{"Any (* *.JPG *.jpg *.1)"};
 }
 
 void TestCommonDialog::nameFilters()
 {
     QFETCH(QString, dialogFilter);
+    QFETCH(bool, upperCaseToo);
     QFETCH(QStringList, nameFilters);
-    QCOMPARE(DialogService::NameFiltersOf(dialogFilter), nameFilters);
+    QCOMPARE(DialogService::NameFiltersOf(dialogFilter, upperCaseToo), nameFilters);
 }
 
 void TestCommonDialog::realFileDialogListsPatternsInAnyCase()

@@ -1,6 +1,11 @@
 #include "platform/Pickers.h"
 
+#include "core/PathHelpers.h"
 #include "platform/CommonDialog.h"
+#include "platform/DialogService.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -22,8 +27,10 @@ QString PageFilter()
 
 QString ImageFilter()
 {
-    return FilterOf({u"HTML画像ﾌｧｲﾙ", u"*.gif;*.jpg;*.png",
-                     u"WIN用HTML画像ﾌｧｲﾙ", u"*.gif;*.jpg;*.png;*.bmp;*.ico"});
+    // Every spelling of the kinds the picture loader decodes: pictures for any browser first,
+    // then those with the kinds of Windows as well.
+    return FilterOf({u"HTML画像ﾌｧｲﾙ", u"*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.png",
+                     u"WIN用HTML画像ﾌｧｲﾙ", u"*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.bmp;*.dib;*.ico"});
 }
 
 constexpr qint32 PageFlags = CommonDialog::OFN_EXPLORER | CommonDialog::OFN_PATHMUSTEXIST
@@ -43,12 +50,23 @@ bool EndsAsPage(const QString& name)
     return lower.right(4) == QLatin1String(".htm") || lower.right(5) == QLatin1String(".html");
 }
 
+// A web address that names nothing after its scheme ("https://" as the question starts).
+bool IsBareScheme(const QString& address)
+{
+    for (const QLatin1StringView scheme : {QLatin1StringView("http://"), QLatin1StringView("https://"),
+                                           QLatin1StringView("mailto:")})
+        if (address.compare(scheme, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
-std::optional<ColorValue> PickColor(QWidget* owner)
+std::optional<ColorValue> PickColor(QWidget* owner, ColorValue shown)
 {
     CommonDialog dialog;
-    dialog.SetFlags(0);
+    dialog.SetFlags(CC_RGBINIT);
+    dialog.SetColor(shown);
     dialog.SetHwndOwner(owner);
     dialog.ShowColor();
     if (dialog.APIReturn() == 0)
@@ -85,7 +103,7 @@ std::optional<QString> PickAlbumToOpen(QWidget* owner, const QString& folder)
     dialog.SetFilter(FilterOf({u"Quillory アルバムとページ", u"*.quillory;*.htm;*.html", u"Quillory アルバム", u"*.quillory",
                                u"HTMLﾌｧｲﾙ", u"*.htm;*.html", u"すべてのファイル", u"*"}));
     dialog.SetHwndOwner(owner);
-    dialog.SetFileName(folder);
+    dialog.SetInitDir(folder);
     dialog.ShowOpen();
     if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
         return std::nullopt;
@@ -99,7 +117,15 @@ std::optional<QString> PickAlbumToSave(QWidget* owner, const QString& startPath)
                     | CommonDialog::OFN_HIDEREADONLY | CommonDialog::OFN_OVERWRITEPROMPT);
     dialog.SetFilter(AlbumFilter());
     dialog.SetHwndOwner(owner);
-    dialog.SetFileName(startPath);
+    // A folder is where the dialog starts, with no name; a file starts the dialog in its own
+    // folder, with its name.
+    const QFileInfo start(startPath);
+    if (startPath.endsWith(u'/') || startPath.endsWith(QDir::separator()) || start.isDir()) {
+        dialog.SetInitDir(startPath);
+    } else {
+        dialog.SetInitDir(QDir::toNativeSeparators(start.absolutePath()));
+        dialog.SetFileName(start.fileName());
+    }
     dialog.SetDefaultSuffix(QStringLiteral("quillory"));
     dialog.ShowSave();
     if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
@@ -121,4 +147,23 @@ std::optional<QStringList> PickImages(QWidget* owner)
     if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
         return std::nullopt;
     return dialog.SelectedFiles();
+}
+
+std::optional<QString> PickWebAddress(QWidget* owner, const QString& shown)
+{
+    const QString title = QStringLiteral("リンク先の URL");
+    const QString label = QStringLiteral("リンク先の URL (http://、https:// または mailto: で始まるもの):");
+    QString text = Paths::IsWebAddress(shown) ? shown : QStringLiteral("https://");
+    for (;;) {
+        const std::optional<QString> typed = DialogService::Current().AskText(owner, title, label, text);
+        if (!typed)
+            return std::nullopt;
+        text = typed->trimmed();
+        if (Paths::IsWebAddress(text) && !IsBareScheme(text))
+            return text;
+        // Asked again with what was typed, so that a slip is mended rather than typed anew.
+        DialogService::Current().ShowMessage(
+            owner, MessageKind::Error, title,
+            QStringLiteral("「%1」は URL ではありません。\nhttp://、https:// または mailto: で始めてください。").arg(text));
+    }
 }

@@ -204,8 +204,9 @@ void FontStyleDialog::FamilyChosen()
 
 void FontStyleDialog::PickSwatchColor(ColorSwatch& swatch)
 {
-    // The colour picker with this dialog as owner; a cancel changes nothing.
-    if (const auto color = PickColor(this))
+    // The colour picker with this dialog as owner, starting on the swatch's colour; a cancel
+    // changes nothing.
+    if (const auto color = PickColor(this, swatch.Color()))
         swatch.SetColor(*color);
 }
 

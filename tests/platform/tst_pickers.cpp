@@ -6,6 +6,8 @@
 #include "platform/Pickers.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -22,8 +24,10 @@ QString WithNuls(const char16_t* text)
 
 // As the dialog receives them: each text followed by a NUL, and one NUL more at the end.
 const char16_t* const PageFilter = u"HTMLﾌｧｲﾙ|*.htm;*.html||";
+// Every spelling of JPEG, beside GIF and PNG; then BMP and ICO as well.
 const char16_t* const ImageFilter =
-    u"HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png|WIN用HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.png;*.bmp;*.ico||";
+    u"HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.png"
+    u"|WIN用HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.bmp;*.dib;*.ico||";
 const char16_t* const AlbumFilter = u"Quillory アルバム|*.quillory|すべてのファイル|*||";
 // The open command takes album files and pages: both first, then each kind alone.
 const char16_t* const AlbumOrPageFilter =
@@ -32,11 +36,11 @@ const char16_t* const AlbumOrPageFilter =
 // The file questions: the three of the picker buttons, and the two of the album files.
 enum class Picker { OneImage, Page, SeveralImages, AlbumToOpen, AlbumToSave };
 
-// Where the album pickers start.
-const QString AlbumStart = QStringLiteral("/albums/夏 休み");
+// Where the album pickers start unless told otherwise.
+const QString AlbumStart = QStringLiteral("/albums/夏 休み/");
 
 // Asks the question of picker; the answer as a list (one entry for the one-file pickers).
-std::optional<QStringList> Pick(Picker picker, QWidget* owner = nullptr)
+std::optional<QStringList> Pick(Picker picker, QWidget* owner = nullptr, const QString& albumStart = AlbumStart)
 {
     std::optional<QString> file;
     switch (picker) {
@@ -49,10 +53,10 @@ std::optional<QStringList> Pick(Picker picker, QWidget* owner = nullptr)
         file = PickFile(owner, FileKind::Page);
         break;
     case Picker::AlbumToOpen:
-        file = PickAlbumToOpen(owner, AlbumStart);
+        file = PickAlbumToOpen(owner, albumStart);
         break;
     case Picker::AlbumToSave:
-        file = PickAlbumToSave(owner, AlbumStart);
+        file = PickAlbumToSave(owner, albumStart);
         break;
     }
     if (!file)
@@ -83,6 +87,12 @@ private slots:
     void cancelGivesNoAnswer();
     void pickColorReturnsTheChoice();
     void pickColorCancelGivesNoColour();
+    void realColourDialogStartsOnTheShownColour();
+    void webAddress_data();
+    void webAddress();
+    void realImageDialogListsEverySpellingOfTheDecodedKinds();
+    void realAlbumDialogsStartInTheFolderWithoutItsName_data();
+    void realAlbumDialogsStartInTheFolderWithoutItsName();
     void realPageDialog_data();
     void realPageDialog();
     void realPageDialogCancel();
@@ -103,38 +113,55 @@ void TestPickers::cleanup()
 void TestPickers::kindDecidesDialogFlagsAndFilter_data()
 {
     QTest::addColumn<Picker>("picker");
+    QTest::addColumn<QString>("start");  // where an album picker is told to start
     QTest::addColumn<bool>("save");
     QTest::addColumn<qint32>("flags");
     QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("defaultSuffix");
 
+    const QString existing = QDir::tempPath();  // a folder that is there, with no "/" at its end
+
     // The picker buttons start from an empty name.
     QTest::newRow("one existing image")
-        << Picker::OneImage << false << 0x81804 << WithNuls(ImageFilter) << QString() << QString();
+        << Picker::OneImage << QString() << false << 0x81804 << WithNuls(ImageFilter) << QString() << QString()
+        << QString();
     QTest::newRow("one page, new or existing: a save dialog that asks nothing")
-        << Picker::Page << true << 0x80804 << WithNuls(PageFilter) << QString() << QString();
+        << Picker::Page << QString() << true << 0x80804 << WithNuls(PageFilter) << QString() << QString() << QString();
     QTest::newRow("several existing images")
-        << Picker::SeveralImages << false << 0x81A04 << WithNuls(ImageFilter) << QString() << QString();
-    QTest::newRow("album to open: one existing file, from the folder given")
-        << Picker::AlbumToOpen << false << 0x81804 << WithNuls(AlbumOrPageFilter) << AlbumStart << QString();
-    QTest::newRow("album to save: asks before replacing, adds the album extension")
-        << Picker::AlbumToSave << true << 0x80806 << WithNuls(AlbumFilter) << AlbumStart
+        << Picker::SeveralImages << QString() << false << 0x81A04 << WithNuls(ImageFilter) << QString() << QString()
+        << QString();
+    // The album pickers start in a folder with an empty name, never with the folder's name.
+    QTest::newRow("album to open: one existing file, in the folder given, no name")
+        << Picker::AlbumToOpen << existing << false << 0x81804 << WithNuls(AlbumOrPageFilter) << existing
+        << QString() << QString();
+    QTest::newRow("album to save from an existing folder: in it, no name")
+        << Picker::AlbumToSave << existing << true << 0x80806 << WithNuls(AlbumFilter) << existing << QString()
+        << QStringLiteral("quillory");
+    QTest::newRow("album to save from a folder ending in a separator: in it, no name")
+        << Picker::AlbumToSave << AlbumStart << true << 0x80806 << WithNuls(AlbumFilter) << AlbumStart << QString()
+        << QStringLiteral("quillory");
+    QTest::newRow("album to save from the album's file: its folder, its name")
+        << Picker::AlbumToSave << QStringLiteral("/albums/夏 休み/旅 1.quillory") << true << 0x80806
+        << WithNuls(AlbumFilter) << QStringLiteral("/albums/夏 休み") << QStringLiteral("旅 1.quillory")
         << QStringLiteral("quillory");
 }
 
 void TestPickers::kindDecidesDialogFlagsAndFilter()
 {
     QFETCH(Picker, picker);
+    QFETCH(QString, start);
     QFETCH(bool, save);
     QFETCH(qint32, flags);
     QFETCH(QString, filter);
+    QFETCH(QString, folder);
     QFETCH(QString, fileName);
     QFETCH(QString, defaultSuffix);
 
     ScriptedDialogs dialogs;
     QWidget owner;
-    Pick(picker, &owner);
+    Pick(picker, &owner, start);
 
     QCOMPARE(dialogs.FileRequests().size(), 1);
     QCOMPARE(dialogs.ColorRequests().size(), 0);
@@ -143,6 +170,7 @@ void TestPickers::kindDecidesDialogFlagsAndFilter()
     QCOMPARE(call.request.flags, flags);
     QCOMPARE(call.request.filter, filter);
     QCOMPARE(call.request.owner, &owner);
+    QCOMPARE(call.request.folder, folder);
     QCOMPARE(call.request.fileName, fileName);
     QCOMPARE(call.request.defaultSuffix, defaultSuffix);
 }
@@ -271,20 +299,22 @@ void TestPickers::pickColorReturnsTheChoice()
     dialogs.QueueColor(0x000000);
     QWidget owner;
 
-    const std::optional<ColorValue> first = PickColor(&owner);
+    const std::optional<ColorValue> first = PickColor(&owner, 0x00ABCDEF);
     QVERIFY(first);
     QCOMPARE(*first, ColorValue(0x336699));
     // Black is a colour like any other, not "no choice".
-    const std::optional<ColorValue> second = PickColor(&owner);
+    const std::optional<ColorValue> second = PickColor(&owner, 0x00FFFFFF);
     QVERIFY(second);
     QCOMPARE(*second, ColorValue(0x000000));
 
     QCOMPARE(dialogs.ColorRequests().size(), 2);
-    for (const ColorRequest& request : dialogs.ColorRequests()) {
+    // Each dialog starts on the colour shown; the custom colours start white every time.
+    const ColorValue shown[] = {0x00ABCDEF, 0x00FFFFFF};
+    for (int i = 0; i < 2; ++i) {
+        const ColorRequest& request = dialogs.ColorRequests().at(i);
         QCOMPARE(request.owner, &owner);
-        QCOMPARE(request.flags, 0);
-        // Nothing sets the colour before the dialog: it does not start on any present colour.
-        QCOMPARE(request.initialColor, ColorValue(0));
+        QCOMPARE(request.flags, CC_RGBINIT);
+        QCOMPARE(request.initialColor, shown[i]);
         for (ColorValue custom : request.customColors)
             QCOMPARE(custom, ColorValue(0xFFFFFF));
     }
@@ -294,8 +324,160 @@ void TestPickers::pickColorCancelGivesNoColour()
 {
     ScriptedDialogs dialogs;
     dialogs.QueueColorCancel();
-    QVERIFY(!PickColor(nullptr));
+    QVERIFY(!PickColor(nullptr, 0x00336699));
     QCOMPARE(dialogs.ColorRequests().size(), 1);
+}
+
+void TestPickers::realColourDialogStartsOnTheShownColour()
+{
+    QColorDialog::setCustomColor(2, Qt::red);
+    QColor startColour;
+    QList<QColor> customs;
+    ModalSupport::OnNextModal([&](QWidget* modal) {
+        auto* colourDialog = qobject_cast<QColorDialog*>(modal);
+        if (!colourDialog)
+            return;
+        startColour = colourDialog->currentColor();
+        for (int i = 0; i < QColorDialog::customCount(); ++i)
+            customs.append(QColorDialog::customColor(i));
+        colourDialog->reject();
+    });
+    // 0x00BBGGRR: red 0x12, green 0x34, blue 0x56.
+    QVERIFY(!PickColor(nullptr, 0x00563412));
+    QCOMPARE(startColour, QColor(0x12, 0x34, 0x56));
+    QCOMPARE(customs.size(), 16);
+    for (const QColor& custom : std::as_const(customs))
+        QCOMPARE(custom, QColor(Qt::white));
+}
+
+void TestPickers::webAddress_data()
+{
+    QTest::addColumn<QString>("shown");     // what the field holds before
+    QTest::addColumn<QStringList>("typed");  // the answers, in order; then a cancel
+    QTest::addColumn<QString>("picked");    // empty: no answer
+    QTest::addColumn<QStringList>("started");  // the text each question started with
+    QTest::addColumn<int>("refusals");
+
+    const QString https = QStringLiteral("https://");
+    QTest::newRow("a new address starts from https://")
+        << QString() << QStringList{"https://example.org/"} << "https://example.org/" << QStringList{https} << 0;
+    QTest::newRow("a file's path is not offered for editing")
+        << "/site/index.htm" << QStringList{"http://example.org/a?b=1&c#d"} << "http://example.org/a?b=1&c#d"
+        << QStringList{https} << 0;
+    QTest::newRow("the address shown is offered for editing")
+        << "https://example.org/old" << QStringList{"https://example.org/new"} << "https://example.org/new"
+        << QStringList{"https://example.org/old"} << 0;
+    QTest::newRow("blanks at the ends are cut, scheme in any case")
+        << QString() << QStringList{"  MAILTO:someone@example.org "} << "MAILTO:someone@example.org"
+        << QStringList{https} << 0;
+    QTest::newRow("no scheme: refused, asked again with it, mended")
+        << QString() << QStringList{"example.org", "https://example.org"} << "https://example.org"
+        << QStringList{https, "example.org"} << 1;
+    QTest::newRow("the scheme alone is refused, then cancelled")
+        << QString() << QStringList{"https://"} << QString() << QStringList{https, https} << 1;
+    QTest::newRow("a folder is no address") << QString() << QStringList{"/site/https:/x"} << QString()
+                                           << QStringList{https, "/site/https:/x"} << 1;
+    QTest::newRow("cancelled at once") << "https://example.org/" << QStringList{} << QString()
+                                      << QStringList{"https://example.org/"} << 0;
+}
+
+void TestPickers::webAddress()
+{
+    QFETCH(QString, shown);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, picked);
+    QFETCH(QStringList, started);
+    QFETCH(int, refusals);
+
+    ScriptedDialogs dialogs;
+    for (const QString& text : std::as_const(typed))
+        dialogs.QueueText(text);
+    dialogs.QueueTextCancel();
+    QWidget owner;
+    const std::optional<QString> address = PickWebAddress(&owner, shown);
+    if (picked.isEmpty()) {
+        QVERIFY2(!address, qPrintable(address.value_or(QString())));
+    } else {
+        QVERIFY(address);
+        QCOMPARE(*address, picked);
+    }
+    QStringList startedWith;
+    for (const ScriptedDialogs::TextCall& call : dialogs.TextRequests()) {
+        QCOMPARE(call.owner, &owner);
+        startedWith.append(call.initial);
+    }
+    QCOMPARE(startedWith, started);
+    const QList<ScriptedDialogs::Prompt> prompts = dialogs.TakePrompts();
+    QCOMPARE(prompts.size(), refusals);
+    for (const ScriptedDialogs::Prompt& prompt : prompts)
+        QCOMPARE(prompt.kind, ScriptedDialogs::Prompt::Error);
+    QVERIFY(dialogs.FileRequests().isEmpty());
+}
+
+void TestPickers::realImageDialogListsEverySpellingOfTheDecodedKinds()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList pictures{"a.jpeg", "b.JPEG", "c.jpe", "d.jfif", "e.jpg", "f.png", "g.gif"};
+    const QStringList others{"h.txt", "i.bmp", "j.ico", "k.jpeg.txt"};
+    for (const QString& name : pictures + others) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    QStringList listed;
+    ModalSupport::OnNextModal([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        if (!fileDialog)
+            return;
+        fileDialog->setDirectory(folder.path());
+        listed = ModalSupport::ListedNames(fileDialog, QStringLiteral("a.jpeg"));
+        fileDialog->reject();
+    });
+    QVERIFY(!PickFile(nullptr, FileKind::Image));
+    for (const QString& name : pictures)
+        QVERIFY2(listed.contains(name), qPrintable(name + QStringLiteral(" not in ") + listed.join(", ")));
+    for (const QString& name : others)
+        QVERIFY2(!listed.contains(name), qPrintable(name + QStringLiteral(" in ") + listed.join(", ")));
+}
+
+void TestPickers::realAlbumDialogsStartInTheFolderWithoutItsName_data()
+{
+    QTest::addColumn<Picker>("picker");
+    QTest::addColumn<QString>("startName");  // in the folder; empty: the folder itself
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("open from a folder") << Picker::AlbumToOpen << QString() << QString();
+    QTest::newRow("save from a folder") << Picker::AlbumToSave << QString() << QString();
+    QTest::newRow("save from the album's file")
+        << Picker::AlbumToSave << QStringLiteral("夏 休み.quillory") << QStringLiteral("夏 休み.quillory");
+}
+
+void TestPickers::realAlbumDialogsStartInTheFolderWithoutItsName()
+{
+    QFETCH(Picker, picker);
+    QFETCH(QString, startName);
+    QFETCH(QString, field);
+
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString folder = parent.filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(folder));
+
+    QString shownName = QStringLiteral("(no dialog)");
+    QString shownFolder;
+    ModalSupport::OnNextModal([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        if (!fileDialog)
+            return;
+        shownName = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        shownFolder = fileDialog->directory().absolutePath();
+        fileDialog->reject();
+    });
+    const QString start = startName.isEmpty() ? folder : QDir(folder).filePath(startName);
+    QVERIFY(!Pick(picker, nullptr, start));
+    QCOMPARE(shownName, field);
+    QCOMPARE(shownFolder, folder);
 }
 
 void TestPickers::realPageDialog_data()

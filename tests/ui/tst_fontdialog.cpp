@@ -543,10 +543,14 @@ void TestFontDialog::colourButtonsAskWithThisDialogAsOwner()
         QCOMPARE(dialogs.ColorRequests().size(), 2);
         QCOMPARE(swatch->Color(), ColorValue(0x00123456u));
         QCOMPARE(otherSwatch->Color(), other);
-        // Asked with flags 0 (no starting colour) and owned by this dialog.
-        for (const ColorRequest& request : dialogs.ColorRequests()) {
+        // Owned by this dialog, each starting on the colour the swatch showed: the stored one,
+        // then the one chosen.
+        const ColorValue shown[] = {index == 0 ? Green : Blue, 0x00123456u};
+        for (int i = 0; i < 2; ++i) {
+            const ColorRequest& request = dialogs.ColorRequests().at(i);
             QCOMPARE(request.owner, static_cast<QWidget*>(&dialog));
-            QCOMPARE(request.flags, 0);
+            QCOMPARE(request.flags, CC_RGBINIT);
+            QCOMPARE(request.initialColor, shown[i]);
         }
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });

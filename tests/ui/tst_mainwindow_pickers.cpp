@@ -4,13 +4,17 @@
 
 #include "mainwindow_support.h"
 
+#include "core/AlbumDefaults.h"
+#include "core/AlbumFile.h"
 #include "core/PathHelpers.h"
 #include "ScriptedDialogs.h"
 #include "platform/UserPrompts.h"
 #include "ui/FontStyleSummary.h"
 #include "ui/FontStyleDialog.h"
 #include "ui/MainWindow.h"
+#include "core/PageWriter.h"
 #include "ui/panels/ImageListPanel.h"
+#include "ui/widgets/PathLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,8 +79,18 @@ private slots:
     void longFontSummaryShowsWhole();
     void addButtonAfterChoiceAndCancel();
     void createWithoutOutputFileWritesNothing();
+    void cancelLeavesEveryFieldAndTheAlbumUnchanged_data();
+    void cancelLeavesEveryFieldAndTheAlbumUnchanged();
+    void cancelledOutputFileStillCreatesThePage();
+    void linkFieldIsEmptiedOnlyOnRequest_data();
+    void linkFieldIsEmptiedOnlyOnRequest();
+    void linkTargetTakesAWebAddress();
 
 private:
+    // An album file in the test's folder with every picked field set, opened in the window:
+    // the window then shows it unmodified.
+    void OpenFullAlbum();
+
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<MainWindow> m_window;
@@ -106,19 +120,18 @@ void TestMainWindowPickers::fileButtons_data()
     QTest::addColumn<int>("label");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<bool>("cancelEmpties");
 
-    QTest::newRow("background image") << 1 << 6 << "/pics/back.jpg" << "/pics/back.jpg" << false;
-    QTest::newRow("output file") << 2 << 7 << "/site/album.htm" << "/site/album.htm" << true;
-    QTest::newRow("output file without .htm gets it") << 2 << 7 << "/site/album" << "/site/album.htm" << true;
-    QTest::newRow("upper illustration") << 4 << 9 << "/pics/top.gif" << "/pics/top.gif" << false;
-    QTest::newRow("lower illustration") << 6 << 11 << "/pics/foot.png" << "/pics/foot.png" << false;
-    QTest::newRow("home page target") << 10 << 16 << "/site/index.html" << "/site/index.html" << true;
-    QTest::newRow("home page image") << 11 << 17 << "/pics/home.gif" << "/pics/home.gif" << true;
-    QTest::newRow("next page target") << 12 << 18 << "/site/p2.htm" << "/site/p2.htm" << true;
-    QTest::newRow("next page image") << 13 << 19 << "/pics/next.gif" << "/pics/next.gif" << true;
-    QTest::newRow("previous page target") << 14 << 20 << "/site/p0.HTM" << "/site/p0.HTM" << true;
-    QTest::newRow("previous page image") << 15 << 21 << "/pics/prev.gif" << "/pics/prev.gif" << true;
+    QTest::newRow("background image") << 1 << 6 << "/pics/back.jpg" << "/pics/back.jpg";
+    QTest::newRow("output file") << 2 << 7 << "/site/album.htm" << "/site/album.htm";
+    QTest::newRow("output file without .htm gets it") << 2 << 7 << "/site/album" << "/site/album.htm";
+    QTest::newRow("upper illustration") << 4 << 9 << "/pics/top.gif" << "/pics/top.gif";
+    QTest::newRow("lower illustration") << 6 << 11 << "/pics/foot.png" << "/pics/foot.png";
+    QTest::newRow("home page target") << 10 << 16 << "/site/index.html" << "/site/index.html";
+    QTest::newRow("home page image") << 11 << 17 << "/pics/home.gif" << "/pics/home.gif";
+    QTest::newRow("next page target") << 12 << 18 << "/site/p2.htm" << "/site/p2.htm";
+    QTest::newRow("next page image") << 13 << 19 << "/pics/next.gif" << "/pics/next.gif";
+    QTest::newRow("previous page target") << 14 << 20 << "/site/p0.HTM" << "/site/p0.HTM";
+    QTest::newRow("previous page image") << 15 << 21 << "/pics/prev.gif" << "/pics/prev.gif";
 }
 
 void TestMainWindowPickers::fileButtons()
@@ -127,15 +140,15 @@ void TestMainWindowPickers::fileButtons()
     QFETCH(int, label);
     QFETCH(QString, chosen);
     QFETCH(QString, shown);
-    QFETCH(bool, cancelEmpties);
 
     m_dialogs->QueueFiles({chosen});
     Click(*m_window, PickerButton(*m_window, button));
     QCOMPARE(DisplayLabel(*m_window, label)->text(), shown);
 
+    // A cancel keeps the choice.
     m_dialogs->QueueFileCancel();
     Click(*m_window, PickerButton(*m_window, button));
-    QCOMPARE(DisplayLabel(*m_window, label)->text(), cancelEmpties ? QString() : shown);
+    QCOMPARE(DisplayLabel(*m_window, label)->text(), shown);
 
     // Each question starts from an empty name, not from what the label holds.
     // Pages are chosen with a save dialog, which takes a new name; pictures with an open dialog.
@@ -165,6 +178,11 @@ void TestMainWindowPickers::colorButton()
     Click(*m_window, PickerButton(*m_window, 0));
     QCOMPARE(SwatchColor(*m_window, 5), ColorValue(0x00336699u));
     QCOMPARE(m_dialogs->ColorRequests().size(), 2);
+    // Each dialog starts on the colour the swatch shows: white at start, then the one chosen.
+    QCOMPARE(m_dialogs->ColorRequests().at(0).initialColor, ColorValue(0x00FFFFFFu));
+    QCOMPARE(m_dialogs->ColorRequests().at(1).initialColor, ColorValue(0x00336699u));
+    for (const ColorRequest& request : m_dialogs->ColorRequests())
+        QCOMPARE(request.flags, CC_RGBINIT);
     QCOMPARE(CheckedOptions(*m_window), (QList<int>{0, 2, 5}));
 }
 
@@ -334,8 +352,8 @@ void TestMainWindowPickers::addButtonAfterChoiceAndCancel()
 
 void TestMainWindowPickers::createWithoutOutputFileWritesNothing()
 {
-    m_dialogs->QueueFileCancel();
-    Click(*m_window, PickerButton(*m_window, 2));
+    // No picker empties the output file; an album can come without one.
+    m_window->LoadAlbum(AlbumDefaults::StartAlbum(QString()));
     QVERIFY(DisplayLabel(*m_window, 7)->text().isEmpty());
 
     Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
@@ -346,6 +364,163 @@ void TestMainWindowPickers::createWithoutOutputFileWritesNothing()
     QVERIFY(!shown.at(0).text.isEmpty());
     QVERIFY(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     QVERIFY(m_window->isVisible());
+}
+
+void TestMainWindowPickers::OpenFullAlbum()
+{
+    Album album = AlbumDefaults::StartAlbum(m_folder->filePath(QStringLiteral("site/index.htm")));
+    AlbumSettings& s = album.Settings;
+    s.BackgroundColor = 0x00336699u;
+    s.BackgroundImage = QStringLiteral("/pics/back.jpg");
+    s.Upper.Illustration = QStringLiteral("/pics/top.gif");
+    s.Lower.Illustration = QStringLiteral("/pics/foot.png");
+    s.Home = {QStringLiteral("https://example.org/"), QStringLiteral("/pics/home.gif")};
+    s.Next = {QStringLiteral("/site/p2.htm"), QStringLiteral("/pics/next.gif")};
+    s.Previous = {QStringLiteral("/site/p0.htm"), QStringLiteral("/pics/prev.gif")};
+    const QString path = m_folder->filePath(QStringLiteral("full.quillory"));
+    QVERIFY(AlbumFile::Save(album, path).Ok);
+    QVERIFY(m_window->OpenAlbumFile(path));
+    QVERIFY(!m_window->isWindowModified());
+}
+
+void TestMainWindowPickers::cancelLeavesEveryFieldAndTheAlbumUnchanged_data()
+{
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("background colour") << "SBTN(0)";
+    QTest::newRow("background image") << "SBTN(1)";
+    QTest::newRow("output file") << "SBTN(2)";
+    QTest::newRow("upper illustration") << "SBTN(4)";
+    QTest::newRow("lower illustration") << "SBTN(6)";
+    for (int b = 10; b <= 15; ++b)
+        QTest::newRow(qPrintable(QStringLiteral("link file SBTN(%1)").arg(b))) << QStringLiteral("SBTN(%1)").arg(b);
+    for (int k = 0; k < 3; ++k)
+        QTest::newRow(qPrintable(QStringLiteral("link address LinkTargetUrl(%1)").arg(k)))
+            << QStringLiteral("LinkTargetUrl(%1)").arg(k);
+}
+
+void TestMainWindowPickers::cancelLeavesEveryFieldAndTheAlbumUnchanged()
+{
+    QFETCH(QString, button);
+    OpenFullAlbum();
+    const Album before = m_window->CurrentAlbum();
+    QStringList shown;
+    for (int i : {6, 7, 9, 11, 16, 17, 18, 19, 20, 21})
+        shown.append(DisplayLabel(*m_window, i)->text());
+    QVERIFY(!shown.contains(QString()));
+
+    // Nothing queued: the question is cancelled.
+    auto* pushed = Control<QPushButton>(*m_window, button);
+    QVERIFY(pushed);
+    Click(*m_window, pushed);
+
+    QCOMPARE(m_dialogs->FileRequests().size() + m_dialogs->ColorRequests().size()
+                 + m_dialogs->TextRequests().size(),
+             1);
+    QStringList after;
+    for (int i : {6, 7, 9, 11, 16, 17, 18, 19, 20, 21})
+        after.append(DisplayLabel(*m_window, i)->text());
+    QCOMPARE(after, shown);
+    QCOMPARE(SwatchColor(*m_window, 5), ColorValue(0x00336699u));
+    QVERIFY(m_window->CurrentAlbum() == before);
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
+}
+
+void TestMainWindowPickers::cancelledOutputFileStillCreatesThePage()
+{
+    const QString page = DisplayLabel(*m_window, 7)->text();
+    QVERIFY(!page.isEmpty());
+    Click(*m_window, PickerButton(*m_window, 2));  // cancelled
+    QCOMPARE(DisplayLabel(*m_window, 7)->text(), page);
+
+    Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
+    QVERIFY(ReadFile(page).startsWith(PageWriter::PageSignature()));
+}
+
+void TestMainWindowPickers::linkFieldIsEmptiedOnlyOnRequest_data()
+{
+    QTest::addColumn<int>("link");     // 0 home, 1 next, 2 previous
+    QTest::addColumn<bool>("image");   // the link's image, not its target
+    QTest::addColumn<int>("key");      // 0: the "×" button; else the key pressed on the field
+
+    const char* const names[] = {"home", "next", "previous"};
+    for (int k = 0; k < 3; ++k) {
+        for (bool image : {false, true}) {
+            const QString what = QString::fromLatin1(names[k]) + (image ? u" image"_qs : u" target"_qs);
+            QTest::newRow(qPrintable(what + u", ×"_qs)) << k << image << 0;
+            QTest::newRow(qPrintable(what + u", Delete"_qs)) << k << image << int(Qt::Key_Delete);
+        }
+    }
+    QTest::newRow("home target, Backspace") << 0 << false << int(Qt::Key_Backspace);
+}
+
+void TestMainWindowPickers::linkFieldIsEmptiedOnlyOnRequest()
+{
+    QFETCH(int, link);
+    QFETCH(bool, image);
+    QFETCH(int, key);
+    OpenFullAlbum();
+    const int label = 16 + 2 * link + (image ? 1 : 0);
+    PathLabel* field = Control<PathLabel>(*m_window, QStringLiteral("DSP(%1)").arg(label));
+    QVERIFY(field);
+
+    // Other keys on the field change nothing.
+    ShowPanel(*m_window, 5);
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    QTest::keyClick(field, Qt::Key_A);
+    QTest::keyClick(field, Qt::Key_Delete, Qt::ShiftModifier);
+    QVERIFY(!field->text().isEmpty());
+    QVERIFY(!m_window->isWindowModified());
+
+    if (key == 0) {
+        auto* clear = Control<QPushButton>(
+            *m_window, QString::fromLatin1(image ? "LinkImageClear(%1)" : "LinkTargetClear(%1)").arg(link));
+        QVERIFY(clear);
+        QVERIFY(!clear->accessibleName().isEmpty());
+        QCOMPARE(clear->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        Click(*m_window, clear);
+    } else {
+        QTest::keyClick(field, Qt::Key(key));
+    }
+
+    QVERIFY(field->text().isEmpty());
+    const AlbumSettings s = m_window->CurrentAlbum().Settings;
+    const LinkSettings* links[] = {&s.Home, &s.Next, &s.Previous};
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(links[k]->Target.isEmpty(), k == link && !image);
+        QCOMPARE(links[k]->Image.isEmpty(), k == link && image);
+    }
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_dialogs->FileRequests().isEmpty());
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
+}
+
+void TestMainWindowPickers::linkTargetTakesAWebAddress()
+{
+    const QString page = DisplayLabel(*m_window, 7)->text();
+    const QString address = QStringLiteral("https://example.org/a b?q=1&r=%41#top");
+    m_dialogs->QueueText(QStringLiteral("https://example.org/"));
+    Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("LinkTargetUrl(0)")));
+    QCOMPARE(DisplayLabel(*m_window, 16)->text(), QStringLiteral("https://example.org/"));
+    // Asked again, the question starts from the address shown.
+    m_dialogs->QueueText(address);
+    Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("LinkTargetUrl(0)")));
+    QCOMPARE(m_dialogs->TextRequests().size(), 2);
+    QCOMPARE(m_dialogs->TextRequests().at(1).initial, QStringLiteral("https://example.org/"));
+    QCOMPARE(m_dialogs->TextRequests().at(1).owner, m_window.get());
+    QCOMPARE(DisplayLabel(*m_window, 16)->text(), address);
+    QCOMPARE(m_window->CurrentAlbum().Settings.Home.Target, address);
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_dialogs->FileRequests().isEmpty());
+
+    Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(m_dialogs->TakePrompts().isEmpty());
+    const QByteArray written = ReadFile(page);
+    QVERIFY2(written.contains("        <a href=\"https://example.org/a b?q=1&r=%41#top\"\r\n          >"),
+             written.constData());
 }
 
 QTEST_MAIN(TestMainWindowPickers)

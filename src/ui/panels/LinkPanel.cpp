@@ -7,6 +7,8 @@
 
 #include <QGridLayout>
 
+#include <algorithm>
+
 namespace {
 
 struct LinkNames {
@@ -30,6 +32,8 @@ LinkPanel::LinkPanel(QWidget* parent)
     setObjectName(Indexed("BoxLine", 5));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
+    // Columns: 0 the link's caption, 1 the row's caption, 2 the field, 3 "...", 4 "URL" (targets
+    // only), 5 "×".
     auto* grid = new QGridLayout(this);
     grid->setColumnStretch(2, 1);
     int row = 0;
@@ -37,26 +41,48 @@ LinkPanel::LinkPanel(QWidget* parent)
         const QString title = QString::fromUtf16(Names[k].title);
         grid->addWidget(NewCaption(Indexed("LBL", Names[k].caption), title, this), row, 0);
 
-        // A link target is a page, a link image a picture; a cancel empties the label, which is
-        // how a link or its image is removed.
+        // A link target is a page, a link image a picture; a cancel leaves the field as it was.
+        // Controls are made in reading order, which is the order of Tab.
         const auto addRow = [&](const char* captionName, const QString& caption, int display,
-                                int buttonIndex, FileKind kind) {
+                                int buttonIndex, FileKind kind, const char* clearName) {
+            const QString spoken = title + u' ' + caption;
             grid->addWidget(NewCaption(Indexed(captionName, k), caption, this), row, 1);
-            auto* label = new PathLabel(Indexed("DSP", display), title + u' ' + caption, this);
+            auto* label = new PathLabel(Indexed("DSP", display), spoken, this);
+            label->SetClearedByDelete(true);
             auto* button = new KeyButton(QStringLiteral("..."), Indexed("SBTN", buttonIndex), this);
-            button->setAccessibleName(title + u' ' + caption + QStringLiteral("を選ぶ"));
+            button->setAccessibleName(spoken + QStringLiteral("を選ぶ"));
             grid->addWidget(label, row, 2);
             grid->addWidget(button, row, 3);
             connect(button, &QPushButton::clicked, this, [this, label, kind] {
-                label->SetPath(PickFile(window(), kind).value_or(QString()));
+                if (const auto path = PickFile(window(), kind))
+                    label->SetPath(*path);
             });
+            if (kind == FileKind::Page) {
+                auto* address = new KeyButton(QStringLiteral("URL"), Indexed("LinkTargetUrl", k), this);
+                address->setAccessibleName(spoken + QStringLiteral("の URL を入力"));
+                address->setToolTip(QStringLiteral("リンク先に URL (http://、https://、mailto:) を入力します"));
+                grid->addWidget(address, row, 4);
+                connect(address, &QPushButton::clicked, this, [this, label] {
+                    if (const auto typed = PickWebAddress(window(), label->Path()))
+                        label->SetPath(*typed);
+                });
+            }
+            auto* clear = new KeyButton(QStringLiteral("×"), Indexed(clearName, k), this);
+            clear->setAccessibleName(spoken + QStringLiteral("を消す"));
+            // As narrow as a "..." button: the caption is one sign.
+            const QFontMetrics metrics = clear->fontMetrics();
+            clear->setFixedWidth(std::max(metrics.horizontalAdvance(clear->text()) + 2 * metrics.averageCharWidth() + 12,
+                                          clear->sizeHint().height()));
+            clear->setToolTip(spoken + QStringLiteral("を消します (Delete キーでも消せます)"));
+            grid->addWidget(clear, row, 5);
+            connect(clear, &QPushButton::clicked, label, [label] { label->SetPath(QString()); });
             ++row;
             return label;
         };
         m_links[k].target = addRow("LinkTargetCaption", QStringLiteral("リンク先"), Names[k].target,
-                                  Names[k].targetButton, FileKind::Page);
+                                  Names[k].targetButton, FileKind::Page, "LinkTargetClear");
         m_links[k].image = addRow("LinkImageCaption", QStringLiteral("画像"), Names[k].image,
-                                 Names[k].imageButton, FileKind::Image);
+                                 Names[k].imageButton, FileKind::Image, "LinkImageClear");
         if (k < 2)
             grid->setRowMinimumHeight(row++, 8);
     }

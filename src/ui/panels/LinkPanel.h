@@ -1,6 +1,7 @@
 #pragma once
-// The links panel: the home, next and previous page links, each with a target page and an
-// optional image. An empty target leaves its link out of the page; a cancelled choice empties.
+// The links panel: the home, next and previous page links, each with a target (a page file or
+// a web address) and an optional image. An empty target leaves its link out of the page. A
+// cancelled choice changes nothing; "×" beside a field, or Delete on it, empties it.
 
 #include "core/AlbumModel.h"
 

@@ -199,7 +199,7 @@ void PagePanel::BackgroundOptionChosen()
 
 void PagePanel::PickBackgroundColor()
 {
-    if (const auto color = PickColor(window()))
+    if (const auto color = PickColor(window(), m_color->Color()))
         m_color->SetColor(*color);
 }
 
@@ -217,6 +217,7 @@ void PagePanel::PickBackgroundImage()
 
 void PagePanel::PickOutputFile()
 {
-    // A cancel leaves no output file: a Create then says so.
-    m_outputFile->SetPath(PickFile(window(), FileKind::Page).value_or(QString()));
+    // A cancel leaves the output file as it was.
+    if (const auto path = PickFile(window(), FileKind::Page))
+        m_outputFile->SetPath(*path);
 }

@@ -1,5 +1,6 @@
 #include "ui/widgets/PathLabel.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 PathLabel::PathLabel(const QString& objectName, const QString& accessibleName, QWidget* parent)
@@ -50,4 +51,15 @@ void PathLabel::paintEvent(QPaintEvent* event)
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
         painter.drawRect(rect().adjusted(1, 1, -2, -2));
     }
+}
+
+void PathLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (clearedByDelete_ && event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
+        SetPath(QString());
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }

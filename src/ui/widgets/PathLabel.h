@@ -13,6 +13,8 @@ public:
 
     QString Path() const { return text(); }
     void SetPath(const QString& path);
+    // Whether Delete (or Backspace) with the focus on the label empties it; off at start.
+    void SetClearedByDelete(bool on) { clearedByDelete_ = on; }
 
     QSize minimumSizeHint() const override;
 
@@ -24,4 +26,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool clearedByDelete_ = false;
 };

@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -147,7 +148,7 @@ void FocusByTab(QWidget* control)
 
 QString NthFamily(int n)
 {
-    return QFontDatabase::families().value(n);
+    return FontFamilies().value(n);
 }
 
 QString AccessibleName(QWidget* control)
@@ -194,6 +195,8 @@ private slots:
     void controlsHaveAccessibleNames_data();
     void controlsHaveAccessibleNames();
     void fontListHoldsEveryFamilyInOrder();
+    void familyNamesAsThePageNamesThem_data();
+    void familyNamesAsThePageNamesThem();
     void describeFontStyle_data();
     void describeFontStyle();
     void layoutAtFontSizes_data();
@@ -883,8 +886,18 @@ void TestFontDialog::controlsHaveAccessibleNames()
 
 void TestFontDialog::fontListHoldsEveryFamilyInOrder()
 {
-    const QStringList families = QFontDatabase::families();
-    QCOMPARE(FontFamilies(), families);
+    // Every family of the platform, once each and as a page names it, in the platform's order.
+    const QStringList families = FontFamilies();
+    QCOMPARE(families, FamilyNamesOf(QFontDatabase::families()));
+    QVERIFY(families.size() >= 3);
+    for (const QString& family : families) {
+        QVERIFY2(!family.contains(u" ["_qs), qPrintable(family));
+        QCOMPARE(families.count(family), 1);
+        const QStringList reported = QFontDatabase::families();
+        QVERIFY2(reported.contains(family) || !reported.filter(QRegularExpression(
+                     u"^"_qs + QRegularExpression::escape(family) + u" \\[[^]]*\\]$"_qs)).isEmpty(),
+                 qPrintable(family));
+    }
 
     // The dialog fills its list afresh at each opening and selects nothing, even after a
     // family was chosen in the opening before.
@@ -903,6 +916,32 @@ void TestFontDialog::fontListHoldsEveryFamilyInOrder()
         QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
         dialog.exec();
     }
+}
+
+void TestFontDialog::familyNamesAsThePageNamesThem_data()
+{
+    QTest::addColumn<QStringList>("reported");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("a family of one foundry stays as it is")
+        << QStringList{"DejaVu Sans", "IPAGothic"} << QStringList{"DejaVu Sans", "IPAGothic"};
+    QTest::newRow("a family of two foundries is listed once, without them, where it first stands")
+        << QStringList{"C059 [urw]", "Courier", "C059 [UnknownFoundry]", "Z003"}
+        << QStringList{"C059", "Courier", "Z003"};
+    QTest::newRow("the plain name after a qualified one is not listed again")
+        << QStringList{"Nimbus Sans [urw]", "Nimbus Sans", "Nimbus Sans [ghostscript]"} << QStringList{"Nimbus Sans"};
+    QTest::newRow("brackets inside a name are part of it")
+        << QStringList{"Font [x] Pro", "[Odd]", "A [b] [c]"} << QStringList{"Font [x] Pro", "[Odd]", "A [b]"};
+    QTest::newRow("Japanese names and blanks") << QStringList{"IPA ゴシック [ipa]", "IPA ゴシック"}
+                                               << QStringList{"IPA ゴシック"};
+    QTest::newRow("nothing reported") << QStringList{} << QStringList{};
+}
+
+void TestFontDialog::familyNamesAsThePageNamesThem()
+{
+    QFETCH(QStringList, reported);
+    QFETCH(QStringList, names);
+    QCOMPARE(FamilyNamesOf(reported), names);
 }
 
 void TestFontDialog::describeFontStyle_data()

@@ -21,7 +21,7 @@
 #include "images/PageThumbnails.h"
 #include "images/Thumbnail.h"
 #include "images/ThumbnailCodec.h"
-#include "ui/PageCreation.h"
+#include "app/PageCreation.h"
 
 #include <QCoreApplication>
 #include <QDir>

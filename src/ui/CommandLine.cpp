@@ -3,7 +3,7 @@
 #include "core/AlbumFile.h"
 #include "core/PageReader.h"
 #include "core/PageTargets.h"
-#include "ui/PageCreation.h"
+#include "app/PageCreation.h"
 #include "ui/Startup.h"
 
 #include <QApplication>

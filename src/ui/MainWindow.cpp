@@ -2,7 +2,7 @@
 
 #include "core/PageTargets.h"
 #include "core/StartFolder.h"
-#include "ui/PageCreation.h"
+#include "app/PageCreation.h"
 
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"

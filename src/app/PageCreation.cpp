@@ -1,4 +1,4 @@
-#include "ui/PageCreation.h"
+#include "app/PageCreation.h"
 
 #include "core/PageTargets.h"
 #include "core/PageWriter.h"

@@ -29,7 +29,7 @@ bool Cancelled(const Progress* progress)
 void Step(Progress* progress)
 {
     if (progress)
-        progress->Done.fetch_add(1, std::memory_order_relaxed);
+        progress->Advance();
 }
 
 }  // namespace

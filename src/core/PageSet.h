@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace PageSet {
@@ -42,6 +43,16 @@ struct Progress {
     std::atomic<int> Done{0};
     std::atomic<int> Total{0};
     std::atomic<bool> Cancel{false};
+    // Told after each step, on the thread that made it; set before the work starts, or left
+    // empty. A window is told this way, instead of asking again and again.
+    std::function<void()> Stepped;
+
+    void Advance(int steps = 1)
+    {
+        Done.fetch_add(steps, std::memory_order_relaxed);
+        if (Stepped)
+            Stepped();
+    }
 };
 
 struct Result {

@@ -198,7 +198,7 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
                 failed = true;
         }
         if (progress)
-            progress->Done.fetch_add(shares[index]);
+            progress->Advance(shares[index]);
     };
 
     const int workers = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());

@@ -22,14 +22,14 @@ bool WriteFile(const QString& path, const QByteArray& content)
            && file.flush();
 }
 
-QStringList Lines(const QAbstractItemView& list)
+QStringList Lines(const QAbstractItemView& list, int role)
 {
     QStringList lines;
     const QAbstractItemModel* model = list.model();
     if (!model)
         return lines;
     for (int row = 0; row < model->rowCount(list.rootIndex()); ++row)
-        lines.append(model->index(row, 0, list.rootIndex()).data().toString());
+        lines.append(model->index(row, 0, list.rootIndex()).data(role).toString());
     return lines;
 }
 

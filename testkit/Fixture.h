@@ -18,8 +18,9 @@ QByteArray ReadFile(const QString& path);
 // Creates or empties the file and writes content; false when any of it failed.
 bool WriteFile(const QString& path, const QByteArray& content);
 
-// The text of every line of a list view (or list widget), in order.
-QStringList Lines(const QAbstractItemView& list);
+// The text of every line of a list view (or list widget), in order; or what role holds for
+// each line (the image list's full paths: ImageListModel::PathRole).
+QStringList Lines(const QAbstractItemView& list, int role = Qt::DisplayRole);
 
 // The resident size of this process now, and its high-water mark, in KiB; -1 where the
 // system does not tell.

@@ -5,6 +5,29 @@
 #include <algorithm>
 #include <utility>
 
+const QString ImageListModel::NameFolderSeparator = QStringLiteral(" — ");
+
+QString ImageListModel::FileNamePart(const QString& path)
+{
+    return Paths::FileNameOf(path);
+}
+
+QString ImageListModel::FolderPart(const QString& path)
+{
+    QString folder = path.left(path.size() - FileNamePart(path).size());
+    // "/photos/" reads "/photos"; "/" and "C:\" stay as they are, or nothing would be left.
+    if (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\'))
+        && !(folder.size() == 3 && folder.at(1) == u':'))
+        folder.chop(1);
+    return folder;
+}
+
+QString ImageListModel::LineText(const QString& path)
+{
+    const QString folder = FolderPart(path);
+    return folder.isEmpty() ? FileNamePart(path) : FileNamePart(path) + NameFolderSeparator + folder;
+}
+
 ImageListModel::ImageListModel(QObject* parent)
     : QAbstractListModel(parent)
 {
@@ -177,8 +200,15 @@ QVariant ImageListModel::data(const QModelIndex& index, int role) const
     const ImageEntry& entry = m_images[index.row()];
     switch (role) {
     case Qt::DisplayRole:
+        return LineText(entry.Path);
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+    case PathRole:
         return entry.Path;
+    case FileNameRole:
+        return FileNamePart(entry.Path);
+    case FolderRole:
+        return FolderPart(entry.Path);
     case CommentRole:
         return entry.Comment;
     default:

@@ -1,6 +1,9 @@
 #pragma once
-// The album's images as a list model: one row per ImageEntry, in page order. A list view shows
-// each row as the full path of its image; the comment of each entry is the CommentRole.
+// The album's images as a list model: one row per ImageEntry, in page order. A line reads file
+// name first, then the folder it is in ("photo1.jpg — /home/me/trip/2019"), so that the names
+// stand one under the other and two files of the same name in different folders differ at a
+// glance; the full path is the tooltip, the accessible description and the PathRole. The
+// comment of each entry is the CommentRole.
 //
 // Rows change only through the operations below: adding at the end, inserting and removing a
 // run of entries, moving rows (also through moveRows, as a view moves a dragged line), putting
@@ -18,7 +21,19 @@ class ImageListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Role { CommentRole = Qt::UserRole + 1 };
+    enum Role {
+        CommentRole = Qt::UserRole + 1,
+        PathRole,      // the full path, as the entry holds it
+        FileNameRole,  // the part after the last separator
+        FolderRole,    // the folder, without its closing separator (a root folder keeps it)
+    };
+
+    // What stands between the file name and its folder on a line.
+    static const QString NameFolderSeparator;
+    // The parts of a full path as the roles above give them, and the text of its line.
+    static QString FileNamePart(const QString& path);
+    static QString FolderPart(const QString& path);
+    static QString LineText(const QString& path);
 
     explicit ImageListModel(QObject* parent = nullptr);
 

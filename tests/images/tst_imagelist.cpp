@@ -32,7 +32,7 @@ QStringList Rows(const ImageListModel& model)
 {
     QStringList rows;
     for (int row = 0; row < model.rowCount(); ++row)
-        rows.append(model.index(row).data().toString());
+        rows.append(model.index(row).data(ImageListModel::PathRole).toString());
     return rows;
 }
 
@@ -51,6 +51,8 @@ private slots:
     void removeImage();
     void clearAndSetImages();
     void commentsAreARoleOfTheirRow();
+    void lineReadsNameThenFolder_data();
+    void lineReadsNameThenFolder();
     void moveImage_data();
     void moveImage();
     void moveRowsAsAViewAsksIt_data();
@@ -126,7 +128,7 @@ void TestImageList::addTakesALargeSelectionWhole()
     QCOMPARE(model.rowCount(), 6000);
     QCOMPARE(model.At(5999).Path, QStringLiteral("/album/pictures/photo05999.jpg"));
     QCOMPARE(model.At(5999).Comment, QStringLiteral("photo05999.jpg"));
-    QCOMPARE(model.index(3000).data().toString(), QStringLiteral("/album/pictures/photo03000.jpg"));
+    QCOMPARE(model.index(3000).data(ImageListModel::PathRole).toString(), QStringLiteral("/album/pictures/photo03000.jpg"));
 }
 
 void TestImageList::addToAFullListTakesNothingBeyondIt()
@@ -143,7 +145,7 @@ void TestImageList::addToAFullListTakesNothingBeyondIt()
     QCOMPARE(nearlyFull.Refused, 2);
     QCOMPARE(model.rowCount(), ImageList::MaxEntries);
     QCOMPARE(int(model.Images().UpperBound()), 32767);
-    QCOMPARE(model.index(model.rowCount() - 1).data().toString(), QStringLiteral("/q/last.gif"));
+    QCOMPARE(model.index(model.rowCount() - 1).data(ImageListModel::PathRole).toString(), QStringLiteral("/q/last.gif"));
 
     const ImageListModel::AddOutcome full = model.AddImages({QStringLiteral("/r/one.gif")});
     QCOMPARE(full.Added, 0);
@@ -205,6 +207,44 @@ void TestImageList::clearAndSetImages()
     model.SetImages(images);
     QCOMPARE(Rows(model), (QStringList{"/x/1.png", "/x/2.png"}));
     QCOMPARE(model.At(1).Comment, QStringLiteral("two"));
+}
+
+void TestImageList::lineReadsNameThenFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("folder");
+    const QString dash = ImageListModel::NameFolderSeparator;
+    QTest::newRow("deep folder: the name first, the folder after it")
+        << "/home/me/Pictures/trip/2019/photo1.jpg" << "photo1.jpg" + dash + "/home/me/Pictures/trip/2019"
+        << "photo1.jpg" << "/home/me/Pictures/trip/2019";
+    QTest::newRow("same name in another folder reads differently")
+        << "/home/me/Pictures/family/2021/photo1.jpg" << "photo1.jpg" + dash + "/home/me/Pictures/family/2021"
+        << "photo1.jpg" << "/home/me/Pictures/family/2021";
+    QTest::newRow("file in the root folder keeps the root") << "/c.gif" << "c.gif" + dash + "/" << "c.gif" << "/";
+    QTest::newRow("bare name: no folder, no separator") << "loose.png" << "loose.png" << "loose.png" << "";
+    QTest::newRow("Japanese names") << "/写真/夏/海辺.jpg" << "海辺.jpg" + dash + "/写真/夏" << "海辺.jpg" << "/写真/夏";
+}
+
+void TestImageList::lineReadsNameThenFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, line);
+    QFETCH(QString, fileName);
+    QFETCH(QString, folder);
+
+    ImageListModel model;
+    model.AddImages({path});
+    const QModelIndex index = model.index(0);
+    QCOMPARE(index.data(Qt::DisplayRole).toString(), line);
+    QCOMPARE(index.data(ImageListModel::FileNameRole).toString(), fileName);
+    QCOMPARE(index.data(ImageListModel::FolderRole).toString(), folder);
+    // The whole path is at hand: as the tooltip, for a screen reader, and for the program.
+    QCOMPARE(index.data(Qt::ToolTipRole).toString(), path);
+    QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(), path);
+    QCOMPARE(index.data(ImageListModel::PathRole).toString(), path);
+    QCOMPARE(model.At(0).Path, path);
 }
 
 void TestImageList::commentsAreARoleOfTheirRow()
@@ -283,13 +323,13 @@ void TestImageList::moveImage()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     Fill(model, QStringLiteral("abcde"));
     const QPersistentModelIndex followed = model.index(std::clamp(from, 0, 4));
-    const QString followedPath = followed.data().toString();
+    const QString followedPath = followed.data(ImageListModel::PathRole).toString();
 
     QCOMPARE(model.MoveImage(from, to), moved);
     // Each comment travels with its image.
     QCOMPARE(Letters(model), expected);
     // A persistent index (a view's selection) stays on its entry.
-    QCOMPARE(followed.data().toString(), followedPath);
+    QCOMPARE(followed.data(ImageListModel::PathRole).toString(), followedPath);
     if (moved)
         QCOMPARE(followed.row(), to);
 }
@@ -366,7 +406,7 @@ void TestImageList::reorder()
     QCOMPARE(model.Reorder(std::vector<int>(order.begin(), order.end())), done);
     QCOMPARE(Letters(model), expected);
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(followed[size_t(i)].data().toString(), QStringLiteral("/p/%1.gif").arg(QChar(u'a' + i)));
+        QCOMPARE(followed[size_t(i)].data(ImageListModel::PathRole).toString(), QStringLiteral("/p/%1.gif").arg(QChar(u'a' + i)));
 }
 
 void TestImageList::insertAndTakeRuns()

@@ -5,6 +5,7 @@
 #include "Fixture.h"
 
 #include "core/AlbumModel.h"
+#include "images/ImageListModel.h"  // PathRole: the full paths of the image list's lines
 
 #include <QRect>
 #include <QString>

@@ -1,5 +1,5 @@
-// Dropping files from a file manager onto the image list box, and dragging a line of the list
-// to another place in it.
+// Dropping files from a file manager onto the image list box, dragging a line of the list to
+// another place in it, and how a line fits its file name and folder into the list's width.
 
 #include "ui/widgets/ImageListView.h"
 
@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStringListModel>
@@ -32,6 +33,9 @@ private slots:
     void draggedLineSaysWhereItGoes_data();
     void draggedLineSaysWhereItGoes();
     void lineOfAnotherListIsRefused();
+    void lineKeepsTheNameAndTheNearestFolders_data();
+    void lineKeepsTheNameAndTheNearestFolders();
+    void nameTooLongForTheListKeepsItsExtension();
 
 private:
     // Files and folders the drops name, under one temporary folder.
@@ -308,6 +312,44 @@ void TestImageListView::lineOfAnotherListIsRefused()
     forged.setData(u"application/x-quillory-image-line"_qs, "nonsense");
     QCOMPARE(DropAt(list, forged, at), Qt::IgnoreAction);
     QCOMPARE(moved.count(), 0);
+}
+
+void TestImageListView::lineKeepsTheNameAndTheNearestFolders_data()
+{
+    // The width is that of a text: the line must come out as that very text.
+    QTest::addColumn<QString>("widthOf");
+    QTest::addColumn<QString>("expected");
+    const QString name = QStringLiteral("photo1.jpg");
+    const QString dash = QStringLiteral(" — ");
+    const QString folder = QStringLiteral("/home/me/Pictures/trip/2019");
+    QTest::newRow("room for all: the whole line") << name + dash + folder << name + dash + folder;
+    QTest::newRow("less room: the leading folders go first")
+        << name + dash + QStringLiteral("…/trip/2019") << name + dash + QStringLiteral("…/trip/2019");
+    QTest::newRow("room for the last folder only") << name + dash + QStringLiteral("…/2019W")
+                                                   << name + dash + QStringLiteral("…/2019");
+    QTest::newRow("room for the name alone") << name << name;
+}
+
+void TestImageListView::lineKeepsTheNameAndTheNearestFolders()
+{
+    QFETCH(QString, widthOf);
+    QFETCH(QString, expected);
+    const QFontMetrics metrics(QApplication::font());
+    const QString line = ImageListView::FittedLine(QStringLiteral("photo1.jpg"), QStringLiteral("/home/me/Pictures/trip/2019"),
+                                                   metrics, metrics.horizontalAdvance(widthOf));
+    QCOMPARE(line, expected);
+    QVERIFY(metrics.horizontalAdvance(line) <= metrics.horizontalAdvance(widthOf));
+}
+
+void TestImageListView::nameTooLongForTheListKeepsItsExtension()
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString name = QStringLiteral("a-very-long-name-of-a-photo-taken-on-the-beach.jpg");
+    const int width = metrics.horizontalAdvance(name) / 2;
+    const QString line = ImageListView::FittedLine(name, QStringLiteral("/home/me"), metrics, width);
+    QVERIFY2(line.startsWith(QStringLiteral("a-very")) && line.endsWith(QStringLiteral(".jpg")) && line.contains(u'…'),
+             qPrintable(line));
+    QVERIFY(metrics.horizontalAdvance(line) <= width);
 }
 
 QTEST_MAIN(TestImageListView)

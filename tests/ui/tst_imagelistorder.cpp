@@ -142,7 +142,7 @@ Shown TestImageListOrder::shown() const
     result.selected = SelectedRow(*list());
     if (panel().EditedIndex() != result.selected)
         result.selected = -100;  // the box edits another entry than the one selected
-    if (Lines(*list()) != result.paths)
+    if (Lines(*list(), ImageListModel::PathRole) != result.paths)
         result.paths = QStringList{QStringLiteral("list and album differ")};
     return result;
 }

@@ -158,8 +158,8 @@ void TestImageListPanel::filesOfSeveralFoldersKeepTheirOwnPaths()
 {
     // A native dialog's recent or search view can return files of several folders at once.
     add({QStringLiteral("/trip/day1/a.jpg"), QStringLiteral("/home/pics/b.png"), QStringLiteral("/c.gif")});
-    QCOMPARE(Lines(*list()), (QStringList{"/trip/day1/a.jpg", "/home/pics/b.png", "/c.gif"}));
-    QCOMPARE(paths(), Lines(*list()));
+    QCOMPARE(Lines(*list(), ImageListModel::PathRole), (QStringList{"/trip/day1/a.jpg", "/home/pics/b.png", "/c.gif"}));
+    QCOMPARE(paths(), Lines(*list(), ImageListModel::PathRole));
     QCOMPARE(m_window->CurrentAlbum().Images[1].Comment, QStringLiteral("b.png"));
 }
 

@@ -592,7 +592,7 @@ void TestMainWindow::createErrorKeepsSettingsAndOldPage()
     QCOMPARE(ReadFile(defaultPagePath()), oldPage);
     // Every setting is still there, and the window is still open.
     QVERIFY(m_window->isVisible());
-    QCOMPARE(Lines(*ImageListBox(*m_window)), QStringList{tooLong});
+    QCOMPARE(Lines(*ImageListBox(*m_window), ImageListModel::PathRole), QStringList{tooLong});
     QCOMPARE(m_window->CurrentAlbum().Images[0].Path, tooLong);
     QCOMPARE(DisplayLabel(*m_window, 0)->text(), QStringLiteral("7"));
     QCOMPARE(Control<QLineEdit>(*m_window, "FLD(0)")->text(), QStringLiteral("新しいタイトル"));
@@ -685,7 +685,7 @@ void TestMainWindow::addOneAndSeveralFiles()
 
     addThroughPicker(chosen);
     QListView* list = ImageListBox(*m_window);
-    QCOMPARE(Lines(*list), lines);
+    QCOMPARE(Lines(*list, ImageListModel::PathRole), lines);
     QCOMPARE(SelectedRow(*list), lines.size() - 1);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QString::number(lines.size()));
     QCOMPARE(Control<QPlainTextEdit>(*m_window, "FLD(3)")->toPlainText(), comment);
@@ -693,10 +693,10 @@ void TestMainWindow::addOneAndSeveralFiles()
 
     // A second add appends, and the list and the entries agree line for line.
     addThroughPicker({QStringLiteral("/more/z.gif")});
-    QCOMPARE(Lines(*list), lines + QStringList{"/more/z.gif"});
+    QCOMPARE(Lines(*list, ImageListModel::PathRole), lines + QStringList{"/more/z.gif"});
     QCOMPARE(m_window->CurrentAlbum().Images.Count(), RowCount(*list));
     for (int i = 0; i < RowCount(*list); ++i)
-        QCOMPARE(m_window->CurrentAlbum().Images[i].Path, list->model()->index(i, 0).data().toString());
+        QCOMPARE(m_window->CurrentAlbum().Images[i].Path, list->model()->index(i, 0).data(ImageListModel::PathRole).toString());
     QCOMPARE(m_window->CurrentAlbum().Images[RowCount(*list) - 1].Comment, QStringLiteral("z.gif"));
 }
 
@@ -711,7 +711,7 @@ void TestMainWindow::removeInTheMiddle()
 
     Click(*m_window, PickerButton(*m_window, 8));
 
-    QCOMPARE(Lines(*list), (QStringList{"/p/a.gif", "/p/c.gif"}));
+    QCOMPARE(Lines(*list, ImageListModel::PathRole), (QStringList{"/p/a.gif", "/p/c.gif"}));
     QCOMPARE(m_window->CurrentAlbum().Images.Count(), 2);
     QCOMPARE(m_window->CurrentAlbum().Images[1].Path, QStringLiteral("/p/c.gif"));
     QCOMPARE(m_window->CurrentAlbum().Images[1].Comment, QStringLiteral("c edited"));
@@ -732,7 +732,7 @@ void TestMainWindow::removeWithNoSelection()
     addThroughPicker({QStringLiteral("/p/a.gif"), QStringLiteral("/p/b.gif")});
     SelectRow(*ImageListBox(*m_window), -1);
     Click(*m_window, PickerButton(*m_window, 8));
-    QCOMPARE(Lines(*ImageListBox(*m_window)), (QStringList{"/p/a.gif", "/p/b.gif"}));
+    QCOMPARE(Lines(*ImageListBox(*m_window), ImageListModel::PathRole), (QStringList{"/p/a.gif", "/p/b.gif"}));
     QCOMPARE(m_window->CurrentAlbum().Images.Count(), 2);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
 
@@ -781,7 +781,7 @@ void TestMainWindow::droppedItemsThatAreNoImagesAreReported()
     QVERIFY(list);
     emit list->imagesDropped({QStringLiteral("/d/one.png"), QStringLiteral("/e/x.gif"), QStringLiteral("/e/y.gif")}, 2);
 
-    QCOMPARE(Lines(*list), (QStringList{"/d/one.png", "/e/x.gif", "/e/y.gif"}));
+    QCOMPARE(Lines(*list, ImageListModel::PathRole), (QStringList{"/d/one.png", "/e/x.gif", "/e/y.gif"}));
     QCOMPARE(SelectedRow(*list), 2);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("3"));
     const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();

@@ -201,7 +201,7 @@ void TestMainWindowAlbums::openShowsTheAlbum()
     QCOMPARE(DisplayLabel(*m_window, 8)->text(), QStringLiteral("BOLD"));
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
     QCOMPARE(DisplayLabel(*m_window, 15)->text(), QStringLiteral("6"));
-    QCOMPARE(Lines(*ImageListBox(*m_window)), (QStringList{albumPath("a.jpg"), albumPath("b.jpg")}));
+    QCOMPARE(Lines(*ImageListBox(*m_window), ImageListModel::PathRole), (QStringList{albumPath("a.jpg"), albumPath("b.jpg")}));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("open[*] — Quillory"));
     QVERIFY(!m_window->isWindowModified());
     // View opens the page of the album now shown.

@@ -334,7 +334,7 @@ void TestMainWindowPickers::addButtonAfterChoiceAndCancel()
     m_dialogs->QueueFiles({QStringLiteral("/pics/a.gif"), QStringLiteral("/pics/b.gif")});
     Click(*m_window, PickerButton(*m_window, 7));
     QListView* list = ImageListBox(*m_window);
-    QCOMPARE(Lines(*list), (QStringList{"/pics/a.gif", "/pics/b.gif"}));
+    QCOMPARE(Lines(*list, ImageListModel::PathRole), (QStringList{"/pics/a.gif", "/pics/b.gif"}));
     QCOMPARE(SelectedRow(*list), 1);
     QCOMPARE(DisplayLabel(*m_window, 14)->text(), QStringLiteral("2"));
     QCOMPARE(Control<QPlainTextEdit>(*m_window, QStringLiteral("FLD(3)"))->toPlainText(), QStringLiteral("b.gif"));

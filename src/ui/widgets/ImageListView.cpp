@@ -1,6 +1,7 @@
 #include "ui/widgets/ImageListView.h"
 
 #include "core/PathHelpers.h"
+#include "images/ImageListModel.h"
 #include "images/ThumbnailLoader.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -20,8 +22,47 @@ namespace {
 
 const QString LineFormat = QStringLiteral("application/x-quillory-image-line");
 
-// A line of the thumbnail view: the picture in a square on the left, the file name beside it.
-// A picture not made yet is asked for and its square left empty until it comes.
+// The least width of a line: the list scrolls sideways only when it is narrower.
+int LeastLineWidth(const QFontMetrics& metrics)
+{
+    return metrics.averageCharWidth() * 6;
+}
+
+// A line of text: the file name, then its folder, fitted to the part of the line the list
+// shows (a line is never wider than the list, so that no folder ends out of sight).
+class LineDelegate : public QStyledItemDelegate {
+public:
+    explicit LineDelegate(ImageListView& view) : QStyledItemDelegate(&view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(std::max(LeastLineWidth(option.fontMetrics), m_view.viewport()->width()), natural.height());
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.rect.setRight(std::min(opt.rect.right(), m_view.viewport()->rect().right()));
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        // The style draws the text inside this rectangle, a margin in from either side.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).width() - 2 * margin;
+        opt.text = ImageListView::FittedLine(index.data(ImageListModel::FileNameRole).toString(),
+                                             index.data(ImageListModel::FolderRole).toString(), opt.fontMetrics,
+                                             width);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+
+private:
+    ImageListView& m_view;
+};
+
+// A line of the thumbnail view: the picture in a square on the left, beside it the file name
+// over its folder. A picture not made yet is asked for and its square left empty until it
+// comes.
 class ThumbnailDelegate : public QStyledItemDelegate {
 public:
     ThumbnailDelegate(ImageListView& view, ThumbnailLoader& loader)
@@ -33,11 +74,11 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        // As wide as the list shows without scrolling sideways: the name is cut to fit.
+        // As wide as the list shows without scrolling sideways: the name is cut to fit. Two
+        // lines of text beside the picture.
         const int side = m_loader.Box().height();
-        const int width = std::max(side + 3 * Padding + option.fontMetrics.averageCharWidth() * 6,
-                                   m_view.viewport()->width());
-        return QSize(width, std::max(side, option.fontMetrics.height()) + 2 * Padding);
+        const int width = std::max(side + 3 * Padding + LeastLineWidth(option.fontMetrics), m_view.viewport()->width());
+        return QSize(width, std::max(side, 2 * option.fontMetrics.height()) + 2 * Padding);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -45,11 +86,12 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         opt.text.clear();
+        opt.rect.setRight(std::min(opt.rect.right(), m_view.viewport()->rect().right()));
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
 
-        const QString path = index.data(Qt::DisplayRole).toString();
+        const QString path = index.data(ImageListModel::PathRole).toString();
         const QSize box = m_loader.Box();
         const QRect square(opt.rect.left() + Padding, opt.rect.top() + (opt.rect.height() - box.height()) / 2,
                            box.width(), box.height());
@@ -72,16 +114,24 @@ public:
             m_loader.Request(path);
         }
 
-        const QRect textRect(square.right() + 1 + 2 * Padding, opt.rect.top(),
-                             opt.rect.right() - square.right() - 2 * Padding, opt.rect.height());
+        // The name over the folder, the two lines together in the middle of the line's height.
+        const int lineHeight = opt.fontMetrics.height();
+        const int left = square.right() + 1 + 2 * Padding;
+        const int width = opt.rect.right() - left - Padding;
+        const int top = opt.rect.top() + (opt.rect.height() - 2 * lineHeight) / 2;
+        const QRect nameRect(left, top, width, lineHeight);
+        const QRect folderRect(left, top + lineHeight, width, lineHeight);
         const bool selected = opt.state & QStyle::State_Selected;
         painter->save();
         painter->setFont(opt.font);
         painter->setPen(opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
                                           selected ? QPalette::HighlightedText : QPalette::Text));
-        const QString name = Paths::FileNameOf(path);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          opt.fontMetrics.elidedText(name, Qt::ElideMiddle, textRect.width()));
+        const QString name = index.data(ImageListModel::FileNameRole).toString();
+        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          opt.fontMetrics.elidedText(name, Qt::ElideMiddle, width));
+        painter->drawText(folderRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          ImageListView::FittedFolder(index.data(ImageListModel::FolderRole).toString(),
+                                                      opt.fontMetrics, width));
         painter->restore();
     }
 
@@ -111,7 +161,10 @@ ImageListView::ImageListView(QWidget* parent)
     setDropIndicatorShown(false);
     m_dragToken = QByteArray::number(QCoreApplication::applicationPid()) + ':'
                   + QByteArray::number(quintptr(this), 16);
-    m_plainDelegate = itemDelegate();
+    // Lines are as wide as the list: no line needs scrolling sideways to be read.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_plainDelegate = new LineDelegate(*this);
+    setItemDelegate(m_plainDelegate);
 }
 
 ImageListView::~ImageListView()
@@ -252,12 +305,45 @@ void ImageListView::dropEvent(QDropEvent* event)
     emit imagesDropped(result.Paths, result.Skipped);
 }
 
-void ImageListView::resizeEvent(QResizeEvent* event)
+bool ImageListView::viewportEvent(QEvent* event)
 {
-    QListView::resizeEvent(event);
-    // Thumbnail lines are as wide as the list: they are measured again for the new width.
-    if (m_thumbnails)
+    // Lines are as wide as the list shows them, which changes with the list's width and with its
+    // scroll bar: they are measured again.
+    if (event->type() == QEvent::Resize)
         scheduleDelayedItemsLayout();
+    return QListView::viewportEvent(event);
+}
+
+QString ImageListView::FittedFolder(const QString& folder, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(folder) <= width)
+        return folder;
+    // The folders nearest the file tell most: the leading ones go first, whole.
+    const QString ellipsis(QChar(0x2026));
+    for (qsizetype at = 1; at < folder.size(); ++at) {
+        if (folder.at(at) != u'/' && folder.at(at) != u'\\')
+            continue;
+        const QString shortened = ellipsis + folder.mid(at);
+        if (at + 1 < folder.size() && metrics.horizontalAdvance(shortened) <= width)
+            return shortened;
+    }
+    return metrics.elidedText(folder, Qt::ElideLeft, width);
+}
+
+QString ImageListView::FittedLine(const QString& fileName, const QString& folder, const QFontMetrics& metrics,
+                                  int width)
+{
+    const QString whole = folder.isEmpty() ? fileName : fileName + ImageListModel::NameFolderSeparator + folder;
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    if (!folder.isEmpty()) {
+        const QString head = fileName + ImageListModel::NameFolderSeparator;
+        const QString tail = FittedFolder(folder, metrics, width - metrics.horizontalAdvance(head));
+        // A folder cut to nothing but the ellipsis says nothing: the name is shown alone then.
+        if (tail.size() > 1)
+            return head + tail;
+    }
+    return metrics.elidedText(fileName, Qt::ElideMiddle, width);
 }
 
 void ImageListView::paintEvent(QPaintEvent* event)
@@ -299,6 +385,7 @@ void ImageListView::SetThumbnails(bool on)
     } else {
         setItemDelegate(m_plainDelegate);
     }
+    scheduleDelayedItemsLayout();
     const QModelIndex current = currentIndex();
     if (current.isValid())
         scrollTo(current);

@@ -1,8 +1,10 @@
 #pragma once
-// The image list of the images panel: one line per image, one line selected at a time. It
-// shows either the full path of each image, or a small picture of each with its file name
-// (SetThumbnails); the pictures are made off the interface thread, so scrolling never waits for
-// a file.
+// The image list of the images panel: one line per image, one line selected at a time. Each
+// line shows the file name first and then its folder, which gives way to the name when the
+// list is narrow: the folder loses its leading folders first ("photo1.jpg — …/trip/2019"). Or
+// it shows a small picture of each image with its file name over its folder (SetThumbnails);
+// the pictures are made off the interface thread, so scrolling never waits for a file. The full
+// path is each line's tooltip.
 //
 // A line can be dragged to another place in the list: the view only says where it was dropped
 // (lineDropped), the panel moves the entry. It also takes image files dragged from a file
@@ -14,6 +16,7 @@
 
 #include <memory>
 
+class QFontMetrics;
 class QMimeData;
 class QStyledItemDelegate;
 class ThumbnailLoader;
@@ -41,7 +44,16 @@ public:
     // dragged from another window of the program is not taken for one of this list.
     std::unique_ptr<QMimeData> LineDragData(int row) const;
 
-    // Thumbnails with file names (on) or full paths (off, at start).
+    // The text of a line at most width pixels wide in metrics: the file name whole and the
+    // folder after it; when both do not fit, the folder without its leading folders ("…/" in
+    // their place), then cut at its start; when the name alone does not fit, the name cut in
+    // the middle, keeping its extension.
+    static QString FittedLine(const QString& fileName, const QString& folder, const QFontMetrics& metrics,
+                              int width);
+    // The folder alone, cut the same way to width pixels.
+    static QString FittedFolder(const QString& folder, const QFontMetrics& metrics, int width);
+
+    // Thumbnails with file names and folders (on) or lines of text (off, at start).
     void SetThumbnails(bool on);
     bool Thumbnails() const { return m_thumbnails; }
     // The loader of the thumbnails; made when they are first shown.
@@ -63,7 +75,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // The line of this list that data carries; -1 when it carries none.

@@ -39,7 +39,8 @@ bool IsContainer(const QWidget& w)
     if (w.layout())
         return true;
     const QByteArray cls = w.metaObject()->className();
-    return cls == "QWidget" || cls == "QFrame" || cls == "QGroupBox";
+    // A splitter lays its panes out itself: they are looked into as well.
+    return cls == "QWidget" || cls == "QFrame" || cls == "QGroupBox" || w.inherits("QSplitter");
 }
 
 // The text area of a push button, as its style draws it.

@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QResizeEvent>
 
 PreviewBox::PreviewBox(QWidget* parent)
     : QWidget(parent), m_image(DesignSide, DesignSide, QImage::Format_RGB32)
@@ -11,6 +12,7 @@ PreviewBox::PreviewBox(QWidget* parent)
     resize(DesignSide, DesignSide);
     // Every pixel comes from the persistent image: no background fill by Qt is needed.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_image.fill(BackgroundColor());
 }
 
@@ -27,7 +29,19 @@ void PreviewBox::Clear()
 
 QSize PreviewBox::sizeHint() const
 {
+    // Room enough to judge a photo by; the panel gives it more when it has more.
+    return QSize(3 * DesignSide, 3 * DesignSide);
+}
+
+QSize PreviewBox::minimumSizeHint() const
+{
     return QSize(DesignSide, DesignSide);
+}
+
+void PreviewBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit resized();
 }
 
 void PreviewBox::paintEvent(QPaintEvent* event)

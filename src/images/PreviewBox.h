@@ -1,7 +1,9 @@
 #pragma once
-// PreviewBox: the square preview box VIEW of the images panel. Whatever is drawn into it lands
-// in a persistent image of its inner size, which paintEvent copies to the screen, so the
-// picture lasts across repaints until the next Clear().
+// PreviewBox: the preview box VIEW of the images panel, square at the least, growing with the
+// panel. Whatever is drawn into it lands in a persistent image of its inner size, which
+// paintEvent copies to the screen, so the picture lasts across repaints until the next Clear().
+// When the box changes size, what was drawn stays in its corner and resized() tells whoever
+// draws into it to draw again for the new size.
 //
 // Its background is the system's window colour, taken here as the palette's Base role: the
 // colour behind text in list and edit boxes (the Window role is the face of dialogs and
@@ -37,9 +39,14 @@ public:
     void Refresh() { update(); }
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The persistent image, made to follow the widget's size first: a widget that is not shown

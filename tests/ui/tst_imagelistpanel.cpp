@@ -1,6 +1,7 @@
 // The images panel as its user meets it: the comment box follows the selection, whatever
 // changes it (a click, Ctrl+click, the keyboard, a screen reader), "削除" removes the selected
-// image and nothing else, and the comment box takes typing only while it edits an entry.
+// image and nothing else, the comment box takes typing only while it edits an entry, goes from
+// image to image with Alt+Down and Alt+Up, and says that comments are HTML.
 
 #include "mainwindow_support.h"
 
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace MainWindowSupport;
 
@@ -34,6 +36,8 @@ private slots:
     void commentBoxTakesNoTypingWhileItEditsNothing();
     void filesOfSeveralFoldersKeepTheirOwnPaths();
     void deleteKeyOfTheListDoesNotRemoveBehindTheUsersBack();
+    void altArrowsInTheCommentBoxGoToTheNextAndPreviousImage();
+    void commentBoxSaysItsTextIsHtml();
 
 private:
     void add(const QStringList& files);
@@ -176,6 +180,49 @@ void TestImageListPanel::deleteKeyOfTheListDoesNotRemoveBehindTheUsersBack()
     Click(*m_window, PickerButton(*m_window, 8));
     QCOMPARE(paths(), (QStringList{"/p/a.gif", "/p/c.gif"}));
     QCOMPARE(SelectedRow(*list()), -1);
+}
+
+void TestImageListPanel::altArrowsInTheCommentBoxGoToTheNextAndPreviousImage()
+{
+    add({QStringLiteral("/trip/a.jpg"), QStringLiteral("/trip/b.jpg"), QStringLiteral("/trip/c.jpg")});
+    SelectRow(*list(), 0);
+    QPlainTextEdit* box = commentBox();
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->moveCursor(QTextCursor::End);
+    TypeText(box, QStringLiteral(" 海"));
+
+    // The comment typed is stored, the next image's comment comes up, the typing goes on there.
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(SelectedRow(*list()), 1);
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->toPlainText(), QStringLiteral("b.jpg"));
+    QCOMPARE(m_window->CurrentAlbum().Images[0].Comment, QStringLiteral("a.jpg 海"));
+
+    // At the last image Alt+Down goes nowhere; Alt+Up goes back, up to the first.
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(SelectedRow(*list()), 2);
+    QCOMPARE(box->toPlainText(), QStringLiteral("c.jpg"));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(box, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(SelectedRow(*list()), 0);
+    QCOMPARE(box->toPlainText(), QStringLiteral("a.jpg 海"));
+    QVERIFY(box->hasFocus());
+    // Nothing moved: the keys go from image to image, they do not move images.
+    QCOMPARE(paths(), (QStringList{"/trip/a.jpg", "/trip/b.jpg", "/trip/c.jpg"}));
+}
+
+void TestImageListPanel::commentBoxSaysItsTextIsHtml()
+{
+    QPlainTextEdit* box = commentBox();
+    QVERIFY2(box->placeholderText().contains(QStringLiteral("HTML")), qPrintable(box->placeholderText()));
+    QVERIFY(box->placeholderText().contains(QStringLiteral("<b>太字</b>")));
+    // The tooltip shows the tags as they are typed, not as bold text.
+    QTextDocument tip;
+    tip.setHtml(box->toolTip());
+    QVERIFY2(tip.toPlainText().contains(QStringLiteral("<b>太字</b>")), qPrintable(tip.toPlainText()));
+    QVERIFY(box->accessibleDescription().contains(QStringLiteral("HTML")));
 }
 
 QTEST_MAIN(TestImageListPanel)

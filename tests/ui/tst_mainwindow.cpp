@@ -827,6 +827,8 @@ void TestMainWindow::selectingAnImageShowsItsPreview()
     tall.fill(Qt::blue);
     QVERIFY(tall.save(blue, "BMP"));
 
+    // The box as the user sees it: its size is the one its panel gives it.
+    ShowPanel(*m_window, 4);
     auto* view = m_window->findChild<PreviewBox*>(QStringLiteral("VIEW"));
     QVERIFY(view);
     const QPoint middle(view->InnerWidth() / 2, view->InnerHeight() / 2);

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace MainWindowSupport;
@@ -23,9 +25,17 @@ class TestMainWindowLayout : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void layout_data();
     void layout();
 };
+
+void TestMainWindowLayout::initTestCase()
+{
+    // The window starts at its start size, not at one a run before left behind.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings().clear();
+}
 
 void TestMainWindowLayout::layout_data()
 {
@@ -65,8 +75,9 @@ void TestMainWindowLayout::layout()
     // The design size is the least the window takes.
     QVERIFY(window->width() >= 5415 / 15);
     QVERIFY(window->height() >= 5085 / 15);
-    // The preview box keeps its design size.
-    QCOMPARE(Control<QWidget>(*window, QStringLiteral("VIEW"))->size(), QSize(97, 97));
+    // The preview box is never smaller than its design size; in the start window it has more.
+    const QSize preview = Control<QWidget>(*window, QStringLiteral("VIEW"))->size();
+    QVERIFY2(preview.width() > 97 && preview.height() > 97, qPrintable(QStringLiteral("%1 × %2").arg(preview.width()).arg(preview.height())));
 }
 
 QTEST_MAIN(TestMainWindowLayout)

@@ -8,6 +8,7 @@
 #include "images/PreviewController.h"
 #include "platform/Pickers.h"
 #include "platform/UserPrompts.h"
+#include "ui/WindowState.h"
 #include "ui/widgets/ImageListView.h"
 #include "ui/widgets/KeyButton.h"
 #include "ui/widgets/Labels.h"
@@ -21,6 +22,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSplitter>
+#include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -55,28 +58,55 @@ ImageListPanel::ImageListPanel(QWidget* parent)
     setObjectName(Indexed("BoxLine", 4));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
-    auto* grid = new QGridLayout(this);
-    grid->setColumnStretch(0, 1);
+    // Two rows the user can share out by a handle between them: the list with its buttons and
+    // the preview (another handle between those two), and the comment. The list, the preview
+    // and the comment grow with the panel.
+    auto* outer = new QVBoxLayout(this);
+    m_rows = new QSplitter(Qt::Vertical, this);
+    m_rows->setObjectName(QStringLiteral("CommentSplitter"));
+    m_rows->setChildrenCollapsible(false);
+    outer->addWidget(m_rows);
+    auto* upper = new QWidget(m_rows);
+    upper->setObjectName(QStringLiteral("ImagesPane"));
+    auto* lower = new QWidget(m_rows);
+    lower->setObjectName(QStringLiteral("CommentPane"));
+    m_rows->addWidget(upper);
+    m_rows->addWidget(lower);
+    // Both rows take a share of room the panel gains, three parts to one.
+    for (QWidget* pane : {upper, lower})
+        pane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_rows->setStretchFactor(0, 3);
+    m_rows->setStretchFactor(1, 1);
 
-    QLabel* listCaption = NewCaption(Indexed("LBL", 22), QStringLiteral("画像"), this);
-    grid->addWidget(listCaption, 0, 0, 1, 2);
+    auto* grid = new QGridLayout(upper);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QLabel* listCaption = NewCaption(Indexed("LBL", 22), QStringLiteral("画像"), upper);
+    grid->addWidget(listCaption, 0, 0);
+
+    m_columns = new QSplitter(Qt::Horizontal, upper);
+    m_columns->setObjectName(QStringLiteral("PreviewSplitter"));
+    m_columns->setChildrenCollapsible(false);
+    auto* listPane = new QWidget(m_columns);
+    listPane->setObjectName(QStringLiteral("ListPane"));
+    auto* listRow = new QHBoxLayout(listPane);
+    listRow->setContentsMargins(0, 0, 0, 0);
 
     m_model = new ImageListModel(this);
-    m_list = new ImageListView(this);
+    m_list = new ImageListView(listPane);
     m_list->setModel(m_model);
     m_list->setAccessibleName(QStringLiteral("画像"));
     listCaption->setBuddy(m_list);
     m_list->setMinimumHeight(PreviewBox::DesignSide);
-    grid->addWidget(m_list, 1, 0);
+    listRow->addWidget(m_list, 1);
 
     // Two columns of buttons: what adds and removes images, and what puts them in order.
     auto* buttons = new QGridLayout;
-    m_add = new KeyButton(QStringLiteral("追加"), Indexed("SBTN", 7), this);
-    m_remove = new KeyButton(QStringLiteral("削除"), Indexed("SBTN", 8), this);
-    m_clear = new KeyButton(QStringLiteral("全消"), Indexed("SBTN", 9), this);
-    m_moveUp = new KeyButton(QStringLiteral("上へ"), QStringLiteral("MoveUp"), this);
-    m_moveDown = new KeyButton(QStringLiteral("下へ"), QStringLiteral("MoveDown"), this);
-    m_sort = new MenuButton(QStringLiteral("並べ替え"), QStringLiteral("Sort"), this);
+    m_add = new KeyButton(QStringLiteral("追加"), Indexed("SBTN", 7), listPane);
+    m_remove = new KeyButton(QStringLiteral("削除"), Indexed("SBTN", 8), listPane);
+    m_clear = new KeyButton(QStringLiteral("全消"), Indexed("SBTN", 9), listPane);
+    m_moveUp = new KeyButton(QStringLiteral("上へ"), QStringLiteral("MoveUp"), listPane);
+    m_moveDown = new KeyButton(QStringLiteral("下へ"), QStringLiteral("MoveDown"), listPane);
+    m_sort = new MenuButton(QStringLiteral("並べ替え"), QStringLiteral("Sort"), listPane);
     m_moveUp->setAccessibleName(QStringLiteral("上へ移動"));
     m_moveDown->setAccessibleName(QStringLiteral("下へ移動"));
     buttons->addWidget(m_add, 0, 0);
@@ -86,9 +116,9 @@ ImageListPanel::ImageListPanel(QWidget* parent)
     buttons->addWidget(m_moveDown, 1, 1);
     buttons->addWidget(m_sort, 2, 1);
     buttons->setRowStretch(3, 1);
-    grid->addLayout(buttons, 1, 1);
+    listRow->addLayout(buttons);
     // Paths or thumbnails: a switch of the list's look, beside the count under it.
-    m_thumbnails = new QCheckBox(QStringLiteral("縮小表示"), this);
+    m_thumbnails = new QCheckBox(QStringLiteral("縮小表示"), upper);
     m_thumbnails->setObjectName(QStringLiteral("Thumbnails"));
 
     auto* sortMenu = new QMenu(m_sort);
@@ -104,46 +134,72 @@ ImageListPanel::ImageListPanel(QWidget* parent)
     addSort(QStringLiteral("SortByDateDescending"), QStringLiteral("撮影日時順（新しい順）"), SortKey::DateTaken, Qt::DescendingOrder);
     m_sort->setMenu(sortMenu);
 
-    m_view = new PreviewBox(this);
+    m_view = new PreviewBox(m_columns);
     m_view->setObjectName(QStringLiteral("VIEW"));
-    m_view->setFixedSize(PreviewBox::DesignSide, PreviewBox::DesignSide);
     m_view->setAccessibleName(QStringLiteral("プレビュー"));
-    grid->addWidget(m_view, 1, 2, Qt::AlignTop);
+    m_columns->addWidget(listPane);
+    m_columns->addWidget(m_view);
+    listPane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_columns->setStretchFactor(0, 2);
+    m_columns->setStretchFactor(1, 1);
+    grid->addWidget(m_columns, 1, 0);
     m_preview = new PreviewController(*m_view, this);
+    // A box that grew or shrank shows the selected picture again at its new size, once the
+    // handle or the window has come to rest.
+    m_previewResize = new QTimer(this);
+    m_previewResize->setSingleShot(true);
+    m_previewResize->setInterval(100);
+    connect(m_view, &PreviewBox::resized, m_previewResize, qOverload<>(&QTimer::start));
+    connect(m_previewResize, &QTimer::timeout, this, [this] {
+        if (m_editedIndex >= 0 && m_editedIndex == SelectedIndex())
+            m_preview->Show(m_model->At(m_editedIndex));
+    });
 
     // The count as a fraction: images in the list over the cells of the grid.
     auto* fraction = new QHBoxLayout;
-    fraction->addWidget(NewCaption(Indexed("LBL", 24), QStringLiteral("画像数"), this));
+    fraction->addWidget(NewCaption(Indexed("LBL", 24), QStringLiteral("画像数"), upper));
     fraction->addSpacing(8);
-    m_count = NewCaption(Indexed("DSP", 14), QStringLiteral("0"), this);
+    m_count = NewCaption(Indexed("DSP", 14), QStringLiteral("0"), upper);
     m_count->setAccessibleName(QStringLiteral("画像数"));
     m_count->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(QStringLiteral("32768")) + 4);
-    auto* line = new SlantLine(this);
+    auto* line = new SlantLine(upper);
     line->setFixedWidth(20);
-    m_cells = NewCaption(Indexed("DSP", 15), QString(), this);
+    m_cells = NewCaption(Indexed("DSP", 15), QString(), upper);
     m_cells->setAccessibleName(QStringLiteral("升目の数"));
     m_cells->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_cells->setMinimumWidth(m_count->minimumWidth());
     fraction->addWidget(m_count);
     fraction->addWidget(line);
     fraction->addWidget(m_cells);
-    m_pages = NewCaption(QStringLiteral("PageCount"), QString(), this);
+    m_pages = NewCaption(QStringLiteral("PageCount"), QString(), upper);
     m_pages->setAccessibleName(QStringLiteral("ページ数"));
     m_pages->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     fraction->addWidget(m_pages);
     fraction->addStretch(1);
     fraction->addWidget(m_thumbnails);
-    grid->addLayout(fraction, 2, 0, 1, 3);
-
-    QLabel* commentCaption = NewCaption(Indexed("LBL", 23), QStringLiteral("コメント"), this);
-    m_comment = new TextBox(Indexed("FLD", 3), QStringLiteral("コメント"), this);
-    commentCaption->setBuddy(m_comment);
-    grid->addWidget(commentCaption, 3, 0, 1, 3);
-    grid->addWidget(m_comment, 4, 0, 1, 3);
-    // The list and the comment share the height the panel has beyond its fixed rows.
+    grid->addLayout(fraction, 2, 0);
     grid->setRowStretch(1, 1);
-    grid->setRowStretch(4, 1);
+
+    auto* commentRows = new QVBoxLayout(lower);
+    commentRows->setContentsMargins(0, 0, 0, 0);
+    QLabel* commentCaption = NewCaption(Indexed("LBL", 23), QStringLiteral("コメント"), lower);
+    m_comment = new TextBox(Indexed("FLD", 3), QStringLiteral("コメント"), lower);
+    commentCaption->setBuddy(m_comment);
+    // What is typed goes into the page as it stands: the box says so before anything is typed.
+    const QString commentIsHtml = QStringLiteral("コメントはそのまま HTML としてページに書かれます (<b>太字</b> なども使えます)");
+    m_comment->setPlaceholderText(commentIsHtml);
+    m_comment->setToolTip(commentIsHtml.toHtmlEscaped());
+    m_comment->setAccessibleDescription(commentIsHtml);
+    commentRows->addWidget(commentCaption);
+    commentRows->addWidget(m_comment, 1);
+
+    // Where the handles stood last time; at first, three parts of the height to the list and
+    // one to the comment, two of the width to the list and its buttons and one to the preview.
+    if (!WindowState::RestoreSplitter(*m_rows))
+        m_rows->setSizes({3000, 1000});
+    if (!WindowState::RestoreSplitter(*m_columns))
+        m_columns->setSizes({2000, 1000});
 
     // The history, and the keys of the panel. They answer while the focus is anywhere on the
     // panel; the comment box keeps Ctrl+Z for its own typing while it takes typing.
@@ -179,6 +235,14 @@ ImageListPanel::ImageListPanel(QWidget* parent)
     connect(up, &QAction::triggered, this, [this] { MoveSelected(-1); });
     connect(down, &QAction::triggered, this, [this] { MoveSelected(+1); });
     connect(remove, &QAction::triggered, this, &ImageListPanel::RemoveSelected);
+    // From the comment box to the next or the previous image without leaving the box: the
+    // comment is stored as the selection moves, and the focus stays where the typing goes on.
+    QAction* next = addKey(m_comment, QStringLiteral("NextImageKey"), QStringLiteral("次の画像"),
+                           {QKeySequence(Qt::ALT | Qt::Key_Down)}, Qt::WidgetShortcut);
+    QAction* previous = addKey(m_comment, QStringLiteral("PreviousImageKey"), QStringLiteral("前の画像"),
+                               {QKeySequence(Qt::ALT | Qt::Key_Up)}, Qt::WidgetShortcut);
+    connect(next, &QAction::triggered, this, [this] { SelectNeighbour(+1); });
+    connect(previous, &QAction::triggered, this, [this] { SelectNeighbour(-1); });
     connect(m_undo, &QUndoStack::indexChanged, this, &ImageListPanel::UpdateActions);
     connect(m_comment, &QPlainTextEdit::textChanged, this, &ImageListPanel::UpdateActions);
     connect(m_comment, &QPlainTextEdit::textChanged, this, [this] {
@@ -316,6 +380,15 @@ void ImageListPanel::SelectRow(int row)
     const QModelIndex index = m_model->index(row);
     selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_list->scrollTo(index);
+}
+
+void ImageListPanel::SelectNeighbour(int delta)
+{
+    const int selected = SelectedIndex();
+    const int row = selected + delta;
+    if (selected < 0 || row < 0 || row >= m_model->Count())
+        return;
+    SelectRow(row);
 }
 
 void ImageListPanel::SetEditedIndex(int index)

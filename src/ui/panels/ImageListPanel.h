@@ -2,7 +2,8 @@
 // The images panel: the list of images with its add, delete and clear buttons, the buttons
 // that move the selected image up and down, sort the list and switch between paths and
 // thumbnails, the preview of the selected image, the image count over the grid's cells, and
-// the comment of the selected image.
+// the comment of the selected image. Handles between the list and the preview, and between
+// them and the comment, share out the panel's room; the window keeps where they stand.
 //
 // The comment box edits the comment of the entry EditedIndex names. Whenever the selection
 // changes (by the user, by the program, by a screen reader), the text of the box is stored into
@@ -32,6 +33,8 @@ class PreviewController;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QSplitter;
+class QTimer;
 class QUndoStack;
 class TextBox;
 
@@ -107,6 +110,8 @@ private:
     void ClearAll();
     void ImagesDropped(const QStringList& paths, int skipped);
     void SelectRow(int row);
+    // Selects the line delta lines from the selected one, when there is one; the focus stays.
+    void SelectNeighbour(int delta);
     void ShowImageCount();
     void ShowPageCount();
     void SetEditedIndex(int index);
@@ -135,6 +140,9 @@ private:
     KeyButton* m_sort = nullptr;          // Sort "並べ替え", with its menu
     QCheckBox* m_thumbnails = nullptr;    // Thumbnails "縮小表示": paths or thumbnails
     PreviewBox* m_view = nullptr;         // VIEW
+    QSplitter* m_rows = nullptr;          // CommentSplitter: list and preview over the comment
+    QSplitter* m_columns = nullptr;       // PreviewSplitter: list and buttons beside the preview
+    QTimer* m_previewResize = nullptr;    // the preview is drawn again once its size rests
     PreviewController* m_preview = nullptr;
     QLabel* m_count = nullptr;            // DSP(14)
     QLabel* m_cells = nullptr;            // DSP(15)

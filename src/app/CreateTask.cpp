@@ -52,7 +52,11 @@ void CreateTask::Start()
     m_started = true;
     const std::shared_ptr<State> state = m_state;
     const QPointer<CreateTask> self(this);
-    const auto tell = [state, self](bool force) {
+    // Kept in the state's own progress: it holds the state by a plain pointer, since the work
+    // (which holds it by its share) is what calls it.
+    State* const raw = state.get();
+    const auto tell = [raw, self](bool force) {
+        State* const state = raw;
         const qint64 now = Now();
         qint64 last = state->LastTold.load(std::memory_order_relaxed);
         if (!force && now - last < TellEvery.count())

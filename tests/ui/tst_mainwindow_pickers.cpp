@@ -321,6 +321,8 @@ void TestMainWindowPickers::longFontSummaryShowsWhole()
     Click(*m_window, PickerButton(*m_window, 3));
     QLabel* summary = DisplayLabel(*m_window, 8);
     QVERIFY(summary->text().endsWith(QStringLiteral("BOLD")));
+    // The window as narrow as it goes, where the summary has least room.
+    m_window->resize(m_window->minimumSize());
     QApplication::processEvents();
     const QRect text = summary->fontMetrics().boundingRect(summary->contentsRect(), Qt::TextWordWrap, summary->text());
     QVERIFY2(text.height() > 2 * summary->fontMetrics().lineSpacing(),

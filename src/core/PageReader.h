@@ -12,6 +12,9 @@
 //
 // For any album, writing its page (or pages), reading them and writing again gives the same
 // bytes.
+//
+// This is the front of the reader: PageParser reads one page, PageInference makes the album of
+// the pages read, and PageSetReader joins the pages of an album written on several.
 
 #include "core/AlbumModel.h"
 

@@ -2,10 +2,14 @@
 #include "core/TextEncodingTable.h"
 
 #include <QChar>
+#include <QList>
+#include <QString>
 #include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace TextEncoding::Detail {
 
@@ -213,3 +217,167 @@ QByteArray EncodeWithTable(QStringView text, const CodePage932Table& table)
 }
 
 }  // namespace TextEncoding::Detail
+
+namespace TextEncoding {
+
+namespace {
+
+// Where the decoding table cannot be made, bytes are decoded a piece at a time, so that the
+// converter's buffers stay small.
+constexpr qsizetype DecodeChunkBytes = qsizetype(1) << 22;
+
+constexpr QChar Replacement = QChar(0xFFFD);
+
+// The characters of the code page as FromCodePage932 decodes them, by their bytes. It is asked
+// once, for every byte from 0x80 and every pair of bytes at the same time, and text is then
+// decoded through the table: a byte or pair that it does not decode to one character is none.
+// A table that would not decode as it does (ASCII not itself, a byte both a character and the
+// first of a pair) is not used.
+class DecodeTable {
+public:
+    DecodeTable();
+    bool Usable() const { return m_usable; }
+    // 0 for none: no character of these bytes is U+0000.
+    char16_t Single(uchar byte) const { return m_single[byte - 0x80u]; }
+    char16_t Pair(uchar lead, uchar trail) const { return m_pair[size_t(lead - 0x80u) * 256 + trail]; }
+
+private:
+    std::array<char16_t, 128> m_single = {};
+    std::vector<char16_t> m_pair = std::vector<char16_t>(128 * 256, 0);
+    bool m_usable = false;
+};
+
+DecodeTable::DecodeTable()
+{
+    QByteArray ascii(128, '\0');
+    for (int i = 0; i < 128; ++i)
+        ascii[i] = char(i);
+    const QString asciiText = TextEncoding::FromCodePage932(ascii);
+    if (asciiText.size() != 128)
+        return;
+    for (int i = 0; i < 128; ++i) {
+        if (asciiText[i].unicode() != i)
+            return;
+    }
+
+    // Each probe is followed by a line feed; second bytes below 0x20 are none (no line feed
+    // may stand in a probe).
+    constexpr int FirstTrail = 0x20;
+    QByteArray probes;
+    probes.reserve(128 * 2 + 128 * (256 - FirstTrail) * 3);
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        probes += char(byte);
+        probes += '\n';
+    }
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        for (int trail = FirstTrail; trail < 0x100; ++trail) {
+            probes += char(lead);
+            probes += char(trail);
+            probes += '\n';
+        }
+    }
+    const QString decoded = TextEncoding::FromCodePage932(probes);
+    const QList<QStringView> pieces = QStringView(decoded).split(u'\n');
+    if (pieces.size() != 128 + 128 * (256 - FirstTrail) + 1)
+        return;
+    const auto character = [](QStringView piece) -> char16_t {
+        return piece.size() == 1 && piece[0] != Replacement ? piece[0].unicode() : 0;
+    };
+    qsizetype at = 0;
+    for (int byte = 0; byte < 128; ++byte)
+        m_single[size_t(byte)] = character(pieces[at++]);
+    for (int lead = 0; lead < 128; ++lead) {
+        for (int trail = FirstTrail; trail < 0x100; ++trail) {
+            const char16_t c = character(pieces[at++]);
+            if (c != 0 && m_single[size_t(lead)] != 0)
+                return;  // a character alone and the first of a pair as well
+            m_pair[size_t(lead) * 256 + size_t(trail)] = c;
+        }
+    }
+    m_usable = true;
+}
+
+// The number of line breaks before at.
+qsizetype LinesBefore(const QByteArray& content, qsizetype at)
+{
+    return QByteArrayView(content).first(at).count(QByteArrayView("\r\n"));
+}
+
+// The text through FromCodePage932 itself, a piece at a time. Line feeds end the
+// pieces: a line feed is never a byte of a two-byte character, so each piece decodes as it
+// would within the whole.
+bool DecodeInPieces(const QByteArray& content, QString* text, qsizetype* badLine)
+{
+    text->reserve(content.size());
+    qsizetype lines = 0;
+    qsizetype from = 0;
+    while (from < content.size()) {
+        qsizetype end = std::min<qsizetype>(content.size(), from + DecodeChunkBytes);
+        if (end < content.size()) {
+            qsizetype feed = content.lastIndexOf('\n', end - 1);
+            if (feed < from)
+                feed = content.indexOf('\n', end);
+            end = feed < 0 ? content.size() : feed + 1;
+        }
+        const QString piece = TextEncoding::FromCodePage932(content.mid(from, end - from));
+        const qsizetype bad = piece.indexOf(Replacement);
+        if (bad >= 0) {
+            *badLine = lines + QStringView(piece).first(bad).count(QLatin1StringView("\r\n"));
+            return false;
+        }
+        lines += piece.count(QLatin1StringView("\r\n"));
+        *text += piece;
+        from = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FromCodePage932Strict(const QByteArray& content, QString* text, qsizetype* badLine)
+{
+    static const DecodeTable table;
+    if (!table.Usable())
+        return DecodeInPieces(content, text, badLine);
+
+    // No more characters than bytes.
+    QString out(content.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* const begin = reinterpret_cast<const uchar*>(content.constData());
+    const uchar* p = begin;
+    const uchar* const end = begin + content.size();
+    while (p < end) {
+        // Runs of ASCII eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            for (int i = 0; i < 8; ++i)
+                o[i] = p[i];
+            p += 8;
+            o += 8;
+        }
+        if (p == end)
+            break;
+        const uchar byte = *p;
+        if (byte < 0x80) {
+            *o++ = byte;
+            ++p;
+        } else if (const char16_t single = table.Single(byte)) {
+            *o++ = single;
+            ++p;
+        } else if (const char16_t pair = end - p >= 2 ? table.Pair(byte, p[1]) : char16_t(0)) {
+            *o++ = pair;
+            p += 2;
+        } else {
+            *badLine = LinesBefore(content, p - begin);
+            return false;
+        }
+    }
+    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+    *text = std::move(out);
+    return true;
+}
+
+}  // namespace TextEncoding

@@ -13,7 +13,15 @@ namespace TextEncoding {
 
 QByteArray ToCodePage932(const QString& text);
 
-// The reverse, for tests and tools; numeric references stay as they are.
+// The reverse, through the system's converter: bytes that are no character become U+FFFD, and
+// numeric references stay as they are.
 QString FromCodePage932(const QByteArray& bytes);
+
+// The reverse for text that must be code page 932 throughout, as a page read back must: true
+// with its text when every byte, or pair of bytes, is one character as FromCodePage932 reads
+// it; otherwise false with the number of line breaks (CR LF) before the first that is not, so
+// that a reader can name its line. Decoded through a table made once from FromCodePage932,
+// or, where that cannot be made, through FromCodePage932 a piece at a time.
+bool FromCodePage932Strict(const QByteArray& bytes, QString* text, qsizetype* badLine);
 
 }  // namespace TextEncoding

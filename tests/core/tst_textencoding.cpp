@@ -14,6 +14,7 @@
 
 using PageWriterTestSupport::DecodeCodePage932;
 using TextEncoding::FromCodePage932;
+using TextEncoding::FromCodePage932Strict;
 using TextEncoding::ToCodePage932;
 
 namespace {
@@ -100,6 +101,9 @@ private slots:
     void textIsItsCharactersInOrder_data();
     void textIsItsCharactersInOrder();
     void readsBackWhatItKeeps();
+    void strictDecodingNamesTheLineOfBytesThatAreNoCharacter_data();
+    void strictDecodingNamesTheLineOfBytesThatAreNoCharacter();
+    void strictDecodingReadsEveryCharacterAsTheConverterDoes();
 
 private:
     Oracle m_oracle;
@@ -233,6 +237,73 @@ void TestTextEncoding::readsBackWhatItKeeps()
     QCOMPARE(FromCodePage932(bytes), text);
     // A byte that is no character reads as U+FFFD; references stay as they are.
     QCOMPARE(FromCodePage932(QByteArray("a\x80&#165;")), QStringLiteral("a\uFFFD&#165;"));
+}
+
+void TestTextEncoding::strictDecodingNamesTheLineOfBytesThatAreNoCharacter_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("decoded");
+    QTest::addColumn<int>("badLine");  // line breaks before the first bytes that are no character
+
+    QTest::newRow("nothing") << QByteArray() << true << 0;
+    QTest::newRow("ASCII, kana and kanji over lines")
+        << ToCodePage932(QStringLiteral("abc\r\nページ\r\n髙﨑 ﾌｧｲﾙ\r\n")) << true << 0;
+    QTest::newRow("a byte that is no character on the third line") << QByteArray("a\r\nb\r\nx\x80y\r\n") << false << 2;
+    QTest::newRow("a lead byte cut off at the end") << QByteArray("ok\r\n\x82") << false << 1;
+    QTest::newRow("a lead byte before a byte that is no second byte") << QByteArray("\x82\x20\r\n") << false << 0;
+    QTest::newRow("a line feed alone is no line break") << QByteArray("a\nb\rc\r\n\xA0") << false << 1;
+    QTest::newRow("a bad pair after many ASCII runs")
+        << QByteArray("0123456789abcdef\r\n").repeated(100) + "\x85\x40" << false << 100;
+}
+
+void TestTextEncoding::strictDecodingNamesTheLineOfBytesThatAreNoCharacter()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, decoded);
+    QFETCH(int, badLine);
+
+    QString text = QStringLiteral("untouched");
+    qsizetype line = -1;
+    QCOMPARE(FromCodePage932Strict(bytes, &text, &line), decoded);
+    if (decoded) {
+        QCOMPARE(text, FromCodePage932(bytes));
+        QCOMPARE(line, qsizetype(-1));
+    } else {
+        QCOMPARE(line, qsizetype(badLine));
+    }
+}
+
+void TestTextEncoding::strictDecodingReadsEveryCharacterAsTheConverterDoes()
+{
+    // Every byte from 0x80 and, where it is no character alone, every pair it leads: decoded
+    // when the converter reads it as one character, as that character; refused otherwise.
+    const auto asOne = [](const QByteArray& bytes, QString* converted) {
+        *converted = FromCodePage932(bytes);
+        return converted->size() == 1 && (*converted)[0] != QChar(0xFFFD);
+    };
+    int characters = 0;
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        const QByteArray single(1, char(lead));
+        QList<QByteArray> probes{single};
+        QString converted;
+        if (!asOne(single, &converted)) {
+            for (int trail = 0; trail < 0x100; ++trail)
+                probes << single + char(trail);
+        }
+        for (const QByteArray& bytes : probes) {
+            const bool one = asOne(bytes, &converted);
+            QString text;
+            qsizetype line = -1;
+            QVERIFY2(FromCodePage932Strict(bytes, &text, &line) == one, bytes.toHex().constData());
+            if (one) {
+                QCOMPARE(text, converted);
+                ++characters;
+            } else {
+                QCOMPARE(line, qsizetype(0));
+            }
+        }
+    }
+    QVERIFY(characters > 7000);  // kanji, kana, symbols
 }
 
 QTEST_GUILESS_MAIN(TestTextEncoding)

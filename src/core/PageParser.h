@@ -1,0 +1,120 @@
+#pragma once
+// One page read: the writer's layout checked line by line and everything the page says taken
+// from it, before an album is put together from one page or several (PageInference) and the
+// pages of one album are joined (PageSetReader). No file but the page itself is looked at here.
+
+#include "core/AlbumModel.h"
+#include "core/PageReader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace PageParser {
+
+// One image cell of the grid and the comment under it.
+struct Cell {
+    qsizetype Line = 0;  // index of the line where the cell's link stands or would stand
+    bool Written = false;
+    QString Reference;   // decoded and unescaped; only when written
+    QString Path;        // the path it names, absolute; only when written
+    QString Comment;     // as typed
+};
+
+struct Heading {
+    int Rows = 0;
+    bool Text = false;
+    bool Illustration = false;
+    bool IllustrationFirst = false;
+    AlignCode Align = 0;
+    FontStyle Style;
+    QString TextValue;
+    QString IllustrationPath;
+
+    friend bool operator==(const Heading&, const Heading&) = default;
+};
+
+enum class LinkSlot { Previous, Home, Next, Unknown };
+
+struct LinkRead {
+    qsizetype Line = 0;      // its href
+    qsizetype SlotLine = 0;  // its image or its text
+    LinkSlot Slot = LinkSlot::Unknown;  // Unknown: a link shown as an image, which says not which
+    QString Target;
+    QString Image;
+};
+
+// A value that several lines of the page repeat; the first one seen sets it, every other one
+// must agree with it.
+template <typename T>
+struct Repeated {
+    std::optional<T> Value;
+    qsizetype Line = 0;
+};
+
+// Which place (0 previous, 1 home, 2 next) each link of a link row has.
+using Placement = std::array<int, 3>;
+
+// Everything one page says, before the album is put together from one page or several.
+struct PageRead {
+    QString Title;
+    ColorValue Background = 0;
+    bool UseBackgroundImage = false;
+    QString BackgroundImage;
+    qint16 Border = 0;
+    qint16 Spacing = 0;
+    qint16 Padding = 0;
+    Heading Upper;
+    Heading Lower;
+    Repeated<AlignCode> UpperAlign;
+    Repeated<AlignCode> LowerAlign;
+    // Columns: the colspan of the full-width rows, or the number of cells of a grid row. A
+    // grid of rows without cells says only that the number is 0 or less.
+    Repeated<qint16> Columns;
+    bool CellessRows = false;
+    int Rows = 0;
+    Repeated<qint16> Width;
+    Repeated<qint16> Height;
+    Repeated<AlignCode> CommentAlign;
+    Repeated<AlignCode> CommentVAlign;
+    std::vector<Cell> Cells;
+    std::vector<LinkRead> Links;  // as they stand
+    std::vector<LinkSlot> Slots;  // each link's place, as far as the page tells it
+    std::vector<Placement> Fitting;  // the placements that fit, the likeliest first
+    bool LinkRow = false;
+    // The links in their places (previous, home, next); Shown says which the page has.
+    std::array<LinkSettings, 3> Placed;
+    std::array<bool, 3> Shown = {};
+    QStringList GuessedPlaces;  // the places taken by links that could have had another
+    bool HadBreak = false;
+    bool Thumbnails = false;  // a cell shows a smaller picture made for the page
+
+    qint64 CellCount() const
+    {
+        return Columns.Value ? qint64(Rows) * std::max<qint64>(*Columns.Value, 0) : 0;
+    }
+};
+
+// Puts a page's links in the places of placement; guessed: the page fits another placement too.
+void ApplyPlacement(PageRead& page, const Placement& placement, bool guessed);
+
+// The home link of a page with its links placed so; none when it has none.
+std::optional<LinkSettings> HomeUnder(const PageRead& page, const Placement& placement);
+
+// A number as the messages show it: decimal digits, no grouping.
+QString Number(qint64 value);
+
+// The content of the page file at page; false with failure's problem.
+bool Load(const QString& page, QByteArray* content, PageReader::ReadResult* failure);
+
+// The page's content decoded and parsed as page number of the pages whose first is firstPage
+// (the page itself for a page on its own): the writer's names of the pages before and after it
+// tell which links lead there. False with failure's problem and line.
+bool Parse(const QByteArray& content, const QString& page, const QString& firstPage, int number,
+           PageRead* read, PageReader::ReadResult* failure);
+
+}  // namespace PageParser

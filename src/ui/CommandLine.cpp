@@ -1,8 +1,7 @@
 #include "ui/CommandLine.h"
 
-#include "core/AlbumFile.h"
-#include "core/PageReader.h"
 #include "core/PageTargets.h"
+#include "app/AlbumSource.h"
 #include "app/PageCreation.h"
 #include "ui/Startup.h"
 
@@ -99,26 +98,15 @@ void SetApplicationNames()
 
 int WritePage(const QString& albumPath, const QString& output, bool replace)
 {
-    Album album;
-    const bool isPage = PageReader::IsPage(albumPath);
-    if (isPage) {
-        // The album that a page was written from; what it could not tell goes to standard error.
-        const PageReader::ReadResult page = PageReader::Read(albumPath);
-        if (!page.Ok) {
-            PrintError(page.Problem);
-            return AlbumUnreadable;
-        }
-        for (const QString& note : page.Notes)
-            PrintError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(albumPath), note));
-        album = page.Value;
-    } else {
-        const AlbumFile::ReadResult read = AlbumFile::Read(albumPath);
-        if (!read.Ok) {
-            PrintError(read.Problem);
-            return AlbumUnreadable;
-        }
-        album = read.Value;
+    const AlbumSource::Opened opened = AlbumSource::Open(albumPath);
+    if (!opened.Ok) {
+        PrintError(opened.Problem);
+        return AlbumUnreadable;
     }
+    // What a page could not tell of the album it was written from goes to standard error.
+    for (const QString& note : opened.Notes)
+        PrintError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(albumPath), note));
+    Album album = opened.Value;
     if (!output.isEmpty()) {
         // As the window's picker, a page goes only into a folder that is there.
         if (const QFileInfo page(output); !page.absoluteDir().exists()) {
@@ -135,7 +123,7 @@ int WritePage(const QString& albumPath, const QString& output, bool replace)
                        .arg(QDir::toNativeSeparators(page)));
         return PageNotWritten;
     }
-    const QString albumFile = isPage ? QString() : QFileInfo(albumPath).absoluteFilePath();
+    const QString& albumFile = opened.AlbumPath;
     if (const QString refusal = PageTargets::OwnFileRefusal(album, albumFile); !refusal.isEmpty()) {
         PrintError(refusal);
         return PageNotWritten;

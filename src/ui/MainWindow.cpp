@@ -2,11 +2,11 @@
 
 #include "core/PageTargets.h"
 #include "core/StartFolder.h"
+#include "app/AlbumSource.h"
 #include "app/PageCreation.h"
 
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
-#include "core/PageReader.h"
 #include "core/PageSet.h"
 #include "core/PathHelpers.h"
 #include "platform/Pickers.h"
@@ -521,24 +521,18 @@ bool MainWindow::OpenAlbumFile(const QString& path)
 {
     // A page is read back into its album. It is no album file: the caption stays the
     // program's, and the next Create rewrites the page itself.
-    if (PageReader::IsPage(path)) {
-        const PageReader::ReadResult page = PageReader::Read(path);
-        if (!page.Ok) {
-            UserPrompts::ShowError(this, QStringLiteral("ページを開く"), page.Problem);
-            return false;
-        }
-        TakeAlbum(page.Value, QString(), path);
-        if (!page.Notes.isEmpty())
-            UserPrompts::ShowInformation(this, QStringLiteral("ページを開く"), page.NotesMessage());
-        return true;
-    }
-    const AlbumFile::ReadResult read = AlbumFile::Read(path);
-    if (!read.Ok) {
-        UserPrompts::ShowError(this, QStringLiteral("アルバムを開く"), read.Problem);
+    const AlbumSource::Opened opened = AlbumSource::Open(path);
+    const bool page = opened.Source == AlbumSource::Kind::Page;
+    const QString caption = page ? QStringLiteral("ページを開く") : QStringLiteral("アルバムを開く");
+    if (!opened.Ok) {
+        UserPrompts::ShowError(this, caption, opened.Problem);
         return false;
     }
-    TakeAlbum(read.Value, QFileInfo(path).absoluteFilePath(), path);
-    m_recent.Add(path);
+    TakeAlbum(opened.Value, opened.AlbumPath, path);
+    if (!page)
+        m_recent.Add(path);
+    else if (!opened.Notes.isEmpty())
+        UserPrompts::ShowInformation(this, caption, opened.NotesMessage());
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -49,6 +50,9 @@ int CreateInWindow(const QString& albumPath)
     if (!window.OpenAlbumFile(albumPath))
         return 1;
     window.Create();
+    // A Create with thumbnails or several pages ends later, behind its progress dialog.
+    while (window.CreateRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/PageTargets.h"
 #include "core/StartFolder.h"
 #include "app/AlbumSource.h"
+#include "app/CreateTask.h"
 #include "app/PageCreation.h"
 
 #include "core/AlbumDefaults.h"
@@ -29,7 +30,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QEventLoop>
 #include <QProgressDialog>
 #include <QThreadPool>
 #include <QHBoxLayout>
@@ -79,6 +79,14 @@ QString StartPagePath()
 }
 
 }  // namespace
+
+// The prepared pages, the task that makes them (destroyed first: it waits for its work) and the
+// progress dialog.
+struct MainWindow::RunningCreate {
+    PageCreation::Prepared Prepared;
+    std::unique_ptr<QProgressDialog> Dialog;
+    std::unique_ptr<CreateTask> Task;
+};
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
@@ -246,72 +254,6 @@ void MainWindow::ShowChosenPanel()
         m_panels->setCurrentIndex(index);
 }
 
-namespace {
-
-// A Create that makes thumbnails or several pages: made on the window's Create thread while
-// the window answers and a progress dialog shows how far it has come (the thumbnails, then the
-// pages); its cancel stops the Create before any page is put in place. Then the pages are put in
-// place, here.
-PageCreation::Outcome CreateWithProgress(QWidget* owner, QThreadPool& thread, PageCreation::Prepared& prepared,
-                                         QString& outputPath)
-{
-    struct Shared {
-        PageCreation::Progress Progress;
-        PageCreation::Prepared* Prepared = nullptr;
-        QString OutputPath;
-    };
-    const auto shared = std::make_shared<Shared>();
-    shared->Prepared = &prepared;
-    const Album& album = prepared.Source;
-    const int pages = PageSet::PageCount(album.Settings, album.Images.Count());
-    const QString pagesText = QStringLiteral("%1 ページを作成しています…").arg(pages);
-    const QString thumbnailsText = QStringLiteral("縮小画像を作成しています…");
-    const bool thumbnails = album.Settings.MakeThumbnails;
-
-    QProgressDialog dialog(thumbnails ? thumbnailsText : pagesText, QStringLiteral("キャンセル"), 0, 2 * pages, owner);
-    dialog.setObjectName(QStringLiteral("PagesProgress"));
-    dialog.setWindowTitle(QStringLiteral("ページの作成"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(250);
-    dialog.setAutoClose(false);
-    dialog.setValue(0);
-    QObject::connect(&dialog, &QProgressDialog::canceled, [shared] { shared->Progress.Cancel(); });
-
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &dialog, [&dialog, shared, pagesText, thumbnails] {
-        if (dialog.wasCanceled())
-            return;
-        const PageSet::Progress& now = shared->Progress.MakingPages || !thumbnails ? shared->Progress.Pages
-                                                                                   : shared->Progress.Thumbnails;
-        if (&now == &shared->Progress.Pages && dialog.labelText() != pagesText)
-            dialog.setLabelText(pagesText);
-        const int total = now.Total.load();
-        if (total > 0 && dialog.maximum() != total)
-            dialog.setMaximum(total);
-        dialog.setValue(std::min(now.Done.load(), dialog.maximum()));
-    });
-    poll.start(50);
-
-    // The loop ends only once the worker is done with the prepared pages.
-    QEventLoop loop;
-    thread.start([shared, &loop] {
-        PageCreation::Prepare(*shared->Prepared, shared->OutputPath, &shared->Progress);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    poll.stop();
-
-    outputPath = shared->OutputPath;
-    if (shared->Progress.Cancelled() || dialog.wasCanceled()) {
-        // Nothing is put in place; the temporary files go with the prepared pages.
-        prepared.Result.Pages.Cancelled = true;
-    } else {
-        dialog.setValue(dialog.maximum());
-    }
-    return PageCreation::Finish(prepared);
-}
-
-}  // namespace
 
 bool MainWindow::AgreePagePlace(const Album& album, PageCreation::Consent& agreed)
 {
@@ -360,21 +302,74 @@ void MainWindow::Create()
         return;
     }
 
-    PageCreation::Prepared prepared;
-    if (!PageCreation::Begin(album, m_albumPath, agreed, prepared)) {
-        UserPrompts::ShowError(this, prepared.Result.ErrorTitle(), prepared.Result.ErrorMessage());
+    auto running = std::make_unique<RunningCreate>();
+    if (!PageCreation::Begin(album, m_albumPath, agreed, running->Prepared)) {
+        UserPrompts::ShowError(this, running->Prepared.Result.ErrorTitle(), running->Prepared.Result.ErrorMessage());
         return;
     }
-    // The window answers while the pages are made: a second Create waits for this one.
+    // The window answers while the thumbnails and the pages are made on the Create thread; a
+    // second Create waits for this one. The progress dialog shows itself when the work takes
+    // a while, and its cancel stops the Create before any page is put in place.
     m_create->setEnabled(false);
-    const auto enable = qScopeGuard([this] { m_create->setEnabled(true); });
-    const PageCreation::Outcome result = CreateWithProgress(this, *m_createThread, prepared, m_outputPath);
-    if (result.Cancelled())
+    const int pages = PageSet::PageCount(album.Settings, album.Images.Count());
+    const QString pagesText = QStringLiteral("%1 ページを作成しています…").arg(pages);
+    const bool thumbnails = album.Settings.MakeThumbnails;
+    running->Dialog = std::make_unique<QProgressDialog>(
+        thumbnails ? QStringLiteral("縮小画像を作成しています…") : pagesText, QStringLiteral("キャンセル"), 0, 2 * pages, this);
+    QProgressDialog& dialog = *running->Dialog;
+    dialog.setObjectName(QStringLiteral("PagesProgress"));
+    dialog.setWindowTitle(QStringLiteral("ページの作成"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(250);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
+    running->Task = std::make_unique<CreateTask>(running->Prepared, *m_createThread);
+    CreateTask& task = *running->Task;
+    connect(&dialog, &QProgressDialog::canceled, &task, &CreateTask::Cancel);
+    connect(&task, &CreateTask::Progressed, &dialog, [&dialog, pagesText](int done, int total, bool makingPages) {
+        if (dialog.wasCanceled())
+            return;
+        if (makingPages && dialog.labelText() != pagesText)
+            dialog.setLabelText(pagesText);
+        if (total > 0 && dialog.maximum() != total)
+            dialog.setMaximum(total);
+        dialog.setValue(std::min(done, dialog.maximum()));
+    });
+    connect(&task, &CreateTask::Ready, this, &MainWindow::FinishCreate);
+    m_running = std::move(running);
+    task.Start();
+}
+
+void MainWindow::FinishCreate()
+{
+    if (!m_running)
         return;
-    if (!result.Ok())
-        UserPrompts::ShowError(this, result.ErrorTitle(), result.ErrorMessage());
-    else if (const QString notice = result.Notice(); !notice.isEmpty())
-        UserPrompts::ShowInformation(this, QStringLiteral("ページの作成"), notice);
+    const std::unique_ptr<RunningCreate> running = std::move(m_running);
+    m_outputPath = running->Task->OutputPath();
+    if (running->Task->Cancelled() || running->Dialog->wasCanceled()) {
+        // Nothing is put in place; the temporary files go with the prepared pages.
+        running->Prepared.Result.Pages.Cancelled = true;
+    }
+    const PageCreation::Outcome result = PageCreation::Finish(running->Prepared);
+    running->Dialog->close();
+    m_create->setEnabled(true);
+    if (!result.Cancelled()) {
+        if (!result.Ok())
+            UserPrompts::ShowError(this, result.ErrorTitle(), result.ErrorMessage());
+        else if (const QString notice = result.Notice(); !notice.isEmpty())
+            UserPrompts::ShowInformation(this, QStringLiteral("ページの作成"), notice);
+    }
+    emit CreateFinished();
+    if (m_closeAfterCreate) {
+        m_closeAfterCreate = false;
+        close();
+    }
+}
+
+bool MainWindow::CreateRunning() const
+{
+    return m_running != nullptr;
 }
 
 void MainWindow::View()
@@ -572,6 +567,13 @@ bool MainWindow::SaveTo(const QString& path)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A Create still running is stopped first, and the window closes once it has ended.
+    if (m_running) {
+        m_closeAfterCreate = true;
+        m_running->Task->Cancel();
+        event->ignore();
+        return;
+    }
     if (ConfirmUnsavedChanges()) {
         WindowState::Save(*this);
         event->accept();

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace PageCreation {
 struct Consent;
 }
@@ -49,8 +51,11 @@ public:
     // Builds the panels not built yet; runs by itself once the window has been painted.
     void BuildPanels();
 
-    // "作成": stores the comment being edited, then writes the page; a failure is told.
+    // "作成": stores the comment being edited, then writes the page; a failure is told. A
+    // Create with thumbnails or several pages runs behind a progress dialog: Create returns
+    // once it has begun, and CreateFinished comes when it has ended.
     void Create();
+    bool CreateRunning() const;
     // The one thread a Create that shows its progress runs on: a pool of the window's own, since
     // the application's global pool is where Qt itself draws and converts pictures in parallel,
     // and a Create that took one of its threads could hold up the window's painting.
@@ -74,12 +79,17 @@ public:
     // for a new album).
     bool HasUnsavedChanges() const;
 
+signals:
+    void CreateFinished();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowChosenPanel();
+    // Puts the pages of the Create that has run in place, and tells what came of it.
+    void FinishCreate();
     void LoadOtherPanels(const Album& album);
     QMenuBar* BuildMenu();
     void FillRecentMenu();
@@ -110,6 +120,10 @@ private:
     KeyButton* m_view = nullptr;              // BTN(1)
     KeyButton* m_closeButton = nullptr;       // BTN(9)
     QThreadPool* m_createThread = nullptr;
+    // A Create behind its progress dialog, while it runs.
+    struct RunningCreate;
+    std::unique_ptr<RunningCreate> m_running;
+    bool m_closeAfterCreate = false;
     QString m_outputPath;
     QString m_albumPath;
     QString m_openedFolder;     // the folder of the album file or page opened; empty otherwise

@@ -108,6 +108,11 @@ void TypeText(QWidget* widget, const QString& text)
     }
 }
 
+bool WaitForCreate(MainWindow& window)
+{
+    return QTest::qWaitFor([&window] { return !window.CreateRunning(); }, 60000);
+}
+
 bool CreateAndCancel(MainWindow& window)
 {
     QThreadPool& pool = window.CreateThread();
@@ -118,21 +123,16 @@ bool CreateAndCancel(MainWindow& window)
         hold.acquire();
     });
     held.acquire();
-    bool cancelled = false;
-    bool released = false;
-    QTimer::singleShot(0, &window, [&] {
-        if (auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("PagesProgress"))) {
-            cancelled = !window.findChild<QPushButton*>(QStringLiteral("BTN(0)"))->isEnabled();
-            dialog->cancel();
-        }
-        released = true;
-        hold.release();
-    });
+    // The Create begins and the window goes on answering; its work waits for the thread.
     window.Create();
-    // A Create that ended before it waited for its thread (a refusal, a question declined)
-    // leaves the thread held: it is let go, and no cancel is reported.
-    if (!released)
-        hold.release();
+    bool cancelled = false;
+    if (auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("PagesProgress"))) {
+        cancelled = !window.findChild<QPushButton*>(QStringLiteral("BTN(0)"))->isEnabled();
+        dialog->cancel();
+    }
+    hold.release();
+    if (!WaitForCreate(window))
+        cancelled = false;
     pool.waitForDone();
     return cancelled;
 }

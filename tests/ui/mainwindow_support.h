@@ -49,6 +49,9 @@ void ShowPanel(QWidget& window, int index);
 // Clicks a push button in the middle, after bringing its panel to the front.
 void Click(QWidget& window, QPushButton* button);
 
+// Waits until the window's Create has ended (at once when none runs); false after a minute.
+bool WaitForCreate(MainWindow& window);
+
 // Presses Create with the window's Create thread held until the progress dialog has been
 // cancelled, so that the cancel comes before the Create has done anything. True when the
 // dialog was there and the Create button waited for the Create meanwhile (the window answers).

@@ -146,6 +146,7 @@ void TestImageListPanel::commentBoxTakesNoTypingWhileItEditsNothing()
         Click(*m_window, PickerButton(*m_window, 9));
     } else if (action == QLatin1String("create")) {
         Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+        QVERIFY(WaitForCreate(*m_window));
     }
 
     QCOMPARE(m_window->Images().EditedIndex(), -1);

@@ -359,6 +359,7 @@ void TestMainWindowPickers::createWithoutOutputFileWritesNothing()
     QVERIFY(DisplayLabel(*m_window, 7)->text().isEmpty());
 
     Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(WaitForCreate(*m_window));
 
     const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
@@ -437,6 +438,7 @@ void TestMainWindowPickers::cancelledOutputFileStillCreatesThePage()
     QCOMPARE(DisplayLabel(*m_window, 7)->text(), page);
 
     Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(WaitForCreate(*m_window));
     QVERIFY(m_dialogs->TakePrompts().isEmpty());
     QVERIFY(ReadFile(page).startsWith(PageWriter::PageSignature()));
 }
@@ -519,6 +521,7 @@ void TestMainWindowPickers::linkTargetTakesAWebAddress()
     QVERIFY(m_dialogs->FileRequests().isEmpty());
 
     Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(WaitForCreate(*m_window));
     QVERIFY(m_dialogs->TakePrompts().isEmpty());
     const QByteArray written = ReadFile(page);
     QVERIFY2(written.contains("        <a href=\"https://example.org/a b?q=1&r=%41#top\"\r\n          >"),

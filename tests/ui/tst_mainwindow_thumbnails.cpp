@@ -82,7 +82,12 @@ private:
     QString Thumbnails() const { return Site() + QStringLiteral("/index_thumbs"); }
     // Rows x columns at 150 x 100 with the option on, and the given photos.
     Album MakeAlbum(int rows, int columns, const QStringList& photos) const;
-    void Create() { Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)"))); }
+    // Presses Create and waits until the Create has ended.
+    void Create()
+    {
+        Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+        QVERIFY(WaitForCreate(*m_window));
+    }
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ScriptedDialogs> m_dialogs;

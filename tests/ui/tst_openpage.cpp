@@ -292,12 +292,14 @@ void TestOpenPage::createRewritesThePageOpened()
 
     // Create at once: the page is rewritten in place, the same bytes.
     Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(WaitForCreate(*m_window));
     QVERIFY2(m_dialogs->Prompts().isEmpty(), qPrintable(m_dialogs->Prompts().value(0).text));
     QCOMPARE(ReadFile(path), page);
 
     // A change goes into the same page.
     TypeTitle(QStringLiteral("秋の旅"));
     Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(WaitForCreate(*m_window));
     QCOMPARE(m_window->OutputPath(), path);
     const PageReader::ReadResult read = PageReader::Read(path);
     QVERIFY2(read.Ok, qPrintable(read.Problem));
@@ -338,6 +340,7 @@ void TestOpenPage::severalPagesOpenAsOneAlbum()
 
     // Create writes the three pages as they were.
     Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(WaitForCreate(*m_window));
     QVERIFY2(m_dialogs->Prompts().isEmpty(), qPrintable(m_dialogs->Prompts().value(0).text));
     for (int number = 1; number <= 3; ++number)
         QVERIFY2(ReadFile(PageSet::PagePath(first, number)) == pages[number - 1], qPrintable(QString::number(number)));

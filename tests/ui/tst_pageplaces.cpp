@@ -38,7 +38,12 @@ private slots:
 private:
     QString At(const QString& relative) const { return m_folder->filePath(relative); }
     Album MakeAlbum(const QString& page, bool severalPages) const;
-    void Create() { Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)"))); }
+    // Presses Create and waits until the Create has ended.
+    void Create()
+    {
+        Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+        QVERIFY(WaitForCreate(*m_window));
+    }
     QList<ScriptedDialogs::Prompt> Questions();
 
     std::unique_ptr<QTemporaryDir> m_folder;

@@ -144,6 +144,7 @@ void TestSeveralPages::createWritesEveryPageAndViewOpensTheFirst()
 {
     m_window->LoadAlbum(MakeAlbum(1, 2, 5));
     Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(WaitForCreate(*m_window));
     QVERIFY2(m_dialogs->Prompts().isEmpty(), qPrintable(m_dialogs->Prompts().value(0).text));
 
     const QString first = PageFolder() + QStringLiteral("/index.htm");
@@ -158,6 +159,7 @@ void TestSeveralPages::createWritesEveryPageAndViewOpensTheFirst()
     // Fewer images now: the third page is kept, and the message names it.
     m_window->LoadAlbum(MakeAlbum(1, 2, 3));
     Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
+    QVERIFY(WaitForCreate(*m_window));
     const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, ScriptedDialogs::Prompt::Information);
@@ -205,6 +207,7 @@ void TestSeveralPages::imagesBeyondTheGridAreCounted()
     album.Settings.SplitIntoPages = split;
     m_window->LoadAlbum(album);
     m_window->Create();
+    QVERIFY(WaitForCreate(*m_window));
     QStringList notices;
     for (const ScriptedDialogs::Prompt& prompt : m_dialogs->TakePrompts()) {
         QCOMPARE(prompt.kind, ScriptedDialogs::Prompt::Information);
@@ -235,6 +238,7 @@ void TestSeveralPages::createNeedsNoThreadOfTheGlobalPool()
     });
     held.acquire();
     m_window->Create();
+    QVERIFY(WaitForCreate(*m_window));
     hold.release();
     pool->waitForDone();
     pool->setMaxThreadCount(threads);

@@ -11,7 +11,7 @@
 #include "core/PageSet.h"
 #include "core/PathHelpers.h"
 #include "platform/Pickers.h"
-#include "platform/ShellLaunch.h"
+#include "platform/DesktopLaunch.h"
 #include "platform/UserPrompts.h"
 #include "ui/panels/HeadingPanel.h"
 #include "ui/panels/ImageListPanel.h"
@@ -374,7 +374,7 @@ bool MainWindow::CreateRunning() const
 
 void MainWindow::View()
 {
-    Shell::OpenWithShell(Shell::ShellOpenAlbumPage, m_outputPath);
+    DesktopLaunch::OpenPage(m_outputPath);
 }
 
 QMenuBar* MainWindow::BuildMenu()

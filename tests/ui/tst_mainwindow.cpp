@@ -7,6 +7,7 @@
 #include "core/AlbumDefaults.h"
 #include "core/PathHelpers.h"
 #include "images/PreviewBox.h"
+#include "OpenedUrls.h"
 #include "ScriptedDialogs.h"
 #include "platform/UserPrompts.h"
 #include "ui/widgets/ImageListView.h"
@@ -622,32 +623,11 @@ void TestMainWindow::createErrorForAnUnwritablePath()
 
 void TestMainWindow::viewOpensThePageOfTheLastCreate()
 {
-    // A stand-in for the desktop's opener records its arguments and working folder.
-    const QString bin = appFolder() + QStringLiteral("/bin");
-    QVERIFY(QDir().mkpath(bin));
-    const QString record = appFolder() + QStringLiteral("/opened.txt");
-    const QString script = bin + QStringLiteral("/xdg-open");
-    QVERIFY(WriteFile(script, QStringLiteral("#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } >> '%1'\n")
-                                  .arg(record)
-                                  .toUtf8()));
-    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
-    auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
-
-    auto opened = [&](int calls) {
-        QByteArray text;
-        const bool done = QTest::qWaitFor([&] {
-            text = ReadFile(record);
-            return text.count('\n') >= 2 * calls;
-        }, 5000);
-        return done ? QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
-    };
+    OpenedUrls opened;
 
     // Before any Create: the start-up path, whether or not the page exists.
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(1)"));
-    const QString folder = QFileInfo(appFolder()).canonicalFilePath();
-    QCOMPARE(opened(1), (QStringList{folder, "[" + defaultPagePath() + "]"}));
+    QCOMPARE(opened.Files(), QStringList{defaultPagePath()});
     QVERIFY(m_dialogs->TakePrompts().isEmpty());
 
     // Another output file chosen, no Create yet: View still opens the old one.
@@ -656,12 +636,12 @@ void TestMainWindow::viewOpensThePageOfTheLastCreate()
     m_dialogs->QueueFiles({other});
     Click(*m_window, PickerButton(*m_window, 2));
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(1)"));
-    QCOMPARE(opened(2).mid(2), (QStringList{folder, "[" + defaultPagePath() + "]"}));
+    QCOMPARE(opened.Files(), (QStringList{defaultPagePath(), defaultPagePath()}));
 
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(0)"));
     QVERIFY(QFileInfo::exists(other));
     Click(*m_window, Control<QPushButton>(*m_window, "BTN(1)"));
-    QCOMPARE(opened(3).mid(4), (QStringList{folder + "/site", "[" + other + "]"}));
+    QCOMPARE(opened.Files(), (QStringList{defaultPagePath(), defaultPagePath(), other}));
 }
 
 void TestMainWindow::addOneAndSeveralFiles_data()

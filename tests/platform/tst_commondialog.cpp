@@ -1,8 +1,7 @@
 // The common dialog object: what it hands to the dialog, how it takes the answer over, and the
 // real Qt dialogs behind it.
 
-#include "modal_support.h"
-
+#include "ModalDriver.h"
 #include "ScriptedDialogs.h"
 #include "core/ColorValue.h"
 #include "platform/CommonDialog.h"
@@ -105,7 +104,7 @@ void TestCommonDialog::initTestCase()
 
 void TestCommonDialog::cleanup()
 {
-    QVERIFY(ModalSupport::NoWindowLeft());
+    QVERIFY(ModalDriver::NoWindowLeft());
 }
 
 void TestCommonDialog::newObjectHoldsNothing()
@@ -400,14 +399,11 @@ void TestCommonDialog::realFileDialogListsPatternsInAnyCase()
 
     QStringList listed;
     QString shownFilter;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        if (!fileDialog)
-            return;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
         shownFilter = fileDialog->selectedNameFilter();
-        listed = ModalSupport::ListedNames(fileDialog, QStringLiteral("PHOTO.JPG"));
+        listed = ModalDriver::ListedNames(fileDialog, QStringLiteral("PHOTO.JPG"));
         FileNameField(fileDialog)->setText(QStringLiteral("PHOTO.JPG"));
-        ModalSupport::PressAccept(fileDialog);
+        ModalDriver::PressAccept(fileDialog);
     });
 
     CommonDialog dialog;
@@ -447,11 +443,10 @@ void TestCommonDialog::realFileDialogStartsWithFileName()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QString shown = QStringLiteral("(no dialog)");
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        if (QLineEdit* edit = modal ? FileNameField(modal) : nullptr)
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
+        if (QLineEdit* edit = FileNameField(fileDialog))
             shown = edit->text();
-        if (modal)
-            qobject_cast<QDialog*>(modal)->reject();
+        fileDialog->reject();
     });
 
     CommonDialog dialog;
@@ -469,12 +464,9 @@ void TestCommonDialog::realFileDialogTakesSeveralFiles()
     Touch(folder.filePath("a.jpg"));
     Touch(folder.filePath("b c.png"));
 
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        if (!fileDialog)
-            return;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
         FileNameField(fileDialog)->setText(QStringLiteral("\"a.jpg\" \"b c.png\""));
-        ModalSupport::PressAccept(fileDialog);
+        ModalDriver::PressAccept(fileDialog);
     });
 
     CommonDialog dialog;
@@ -523,10 +515,7 @@ void TestCommonDialog::realSaveDialogSaysSave()
     QString title;
     QStringList acceptTexts;
     bool hasOpenButton = true;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        if (!fileDialog)
-            return;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
         mode = fileDialog->acceptMode();
         title = fileDialog->windowTitle();
         if (auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
@@ -573,14 +562,11 @@ void TestCommonDialog::realFileDialogAcceptsNewNameWithoutAsking()
     QVERIFY(folder.isValid());
     Touch(folder.filePath("old.htm"));
 
-    ModalSupport::BoxCatcher boxes;
+    ModalDriver::BoxCatcher boxes;
     bool stillOpen = true;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        if (!fileDialog)
-            return;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
         FileNameField(fileDialog)->setText(name);
-        stillOpen = ModalSupport::PressAccept(fileDialog);
+        stillOpen = ModalDriver::PressAccept(fileDialog);
     });
 
     CommonDialog dialog;
@@ -609,16 +595,13 @@ void TestCommonDialog::realFileDialogRefusesNameInMissingFolder()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
 
-    ModalSupport::BoxCatcher boxes;
+    ModalDriver::BoxCatcher boxes;
     bool stillOpen = false;
     QWidget* shownDialog = nullptr;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        if (!fileDialog)
-            return;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
         shownDialog = fileDialog;
         FileNameField(fileDialog)->setText(QStringLiteral("no such folder/page.htm"));
-        stillOpen = ModalSupport::PressAccept(fileDialog);
+        stillOpen = ModalDriver::PressAccept(fileDialog);
     });
 
     CommonDialog dialog;
@@ -631,7 +614,7 @@ void TestCommonDialog::realFileDialogRefusesNameInMissingFolder()
     QCOMPARE(dialog.FileName(), folder.filePath("x.htm"));
     // The refusal says why, in an error box over the dialog.
     QCOMPARE(boxes.Boxes().size(), 1);
-    const ModalSupport::BoxCatcher::Box& box = boxes.Boxes().first();
+    const ModalDriver::BoxCatcher::Box& box = boxes.Boxes().first();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.parent, shownDialog);
     QVERIFY2(box.text.contains(QStringLiteral("no such folder")), qPrintable(box.text));
@@ -643,12 +626,9 @@ void TestCommonDialog::realFileDialogRefusesMissingFileWhenItMustExist()
     QVERIFY(folder.isValid());
 
     bool stillOpen = false;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        if (!fileDialog)
-            return;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
         FileNameField(fileDialog)->setText(QStringLiteral("missing.jpg"));
-        stillOpen = ModalSupport::PressAccept(fileDialog);
+        stillOpen = ModalDriver::PressAccept(fileDialog);
     });
 
     CommonDialog dialog;
@@ -678,12 +658,10 @@ void TestCommonDialog::realFileDialogCancel()
     QVERIFY(folder.isValid());
     Touch(folder.filePath("a.jpg"));
     bool shown = false;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        if (auto* fileDialog = qobject_cast<QFileDialog*>(modal)) {
-            shown = true;
-            FileNameField(fileDialog)->setText(QStringLiteral("a.jpg"));
-            QTest::keyClick(fileDialog, Qt::Key_Escape);
-        }
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
+        shown = true;
+        FileNameField(fileDialog)->setText(QStringLiteral("a.jpg"));
+        QTest::keyClick(fileDialog, Qt::Key_Escape);
     });
     CommonDialog dialog;
     dialog.SetFlags(flags);
@@ -705,10 +683,7 @@ void TestCommonDialog::realColourDialogStartsWhiteAndNotOnColor()
     for (const QColor& pick : picks) {
         QList<QColor> customs;
         QColor startColour;
-        ModalSupport::OnNextModal([&](QWidget* modal) {
-            auto* colourDialog = qobject_cast<QColorDialog*>(modal);
-            if (!colourDialog)
-                return;
+        ModalDriver::OnNext<QColorDialog>([&](QColorDialog* colourDialog) {
             for (int i = 0; i < QColorDialog::customCount(); ++i)
                 customs.append(QColorDialog::customColor(i));
             startColour = colourDialog->currentColor();

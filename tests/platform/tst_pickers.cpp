@@ -1,7 +1,6 @@
 // The colour and file pickers: what each kind of file asks the dialog, and what comes back.
 
-#include "modal_support.h"
-
+#include "ModalDriver.h"
 #include "ScriptedDialogs.h"
 #include "platform/Pickers.h"
 
@@ -107,7 +106,7 @@ void TestPickers::initTestCase()
 
 void TestPickers::cleanup()
 {
-    QVERIFY(ModalSupport::NoWindowLeft());
+    QVERIFY(ModalDriver::NoWindowLeft());
 }
 
 void TestPickers::kindDecidesDialogFlagsAndFilter_data()
@@ -333,10 +332,7 @@ void TestPickers::realColourDialogStartsOnTheShownColour()
     QColorDialog::setCustomColor(2, Qt::red);
     QColor startColour;
     QList<QColor> customs;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* colourDialog = qobject_cast<QColorDialog*>(modal);
-        if (!colourDialog)
-            return;
+    ModalDriver::OnNext<QColorDialog>([&](QColorDialog* colourDialog) {
         startColour = colourDialog->currentColor();
         for (int i = 0; i < QColorDialog::customCount(); ++i)
             customs.append(QColorDialog::customColor(i));
@@ -426,12 +422,9 @@ void TestPickers::realImageDialogListsEverySpellingOfTheDecodedKinds()
     }
 
     QStringList listed;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        if (!fileDialog)
-            return;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
         fileDialog->setDirectory(folder.path());
-        listed = ModalSupport::ListedNames(fileDialog, QStringLiteral("a.jpeg"));
+        listed = ModalDriver::ListedNames(fileDialog, QStringLiteral("a.jpeg"));
         fileDialog->reject();
     });
     QVERIFY(!PickFile(nullptr, FileKind::Image));
@@ -466,10 +459,7 @@ void TestPickers::realAlbumDialogsStartInTheFolderWithoutItsName()
 
     QString shownName = QStringLiteral("(no dialog)");
     QString shownFolder;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        if (!fileDialog)
-            return;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
         shownName = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         shownFolder = fileDialog->directory().absolutePath();
         fileDialog->reject();
@@ -503,17 +493,14 @@ void TestPickers::realPageDialog()
         QVERIFY(old.open(QIODevice::WriteOnly));
     }
 
-    ModalSupport::BoxCatcher boxes;
+    ModalDriver::BoxCatcher boxes;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
     bool refused = true;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        if (!fileDialog)
-            return;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
         mode = fileDialog->acceptMode();
         fileDialog->setDirectory(folder.path());
         fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
-        refused = ModalSupport::PressAccept(fileDialog);
+        refused = ModalDriver::PressAccept(fileDialog);
     });
 
     const std::optional<QString> path = PickFile(nullptr, FileKind::Page);
@@ -527,13 +514,11 @@ void TestPickers::realPageDialog()
 void TestPickers::realPageDialogCancel()
 {
     bool shown = false;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        if (auto* fileDialog = qobject_cast<QFileDialog*>(modal)) {
-            shown = true;
-            fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                ->setText(QStringLiteral("typed but cancelled"));
-            QTest::keyClick(fileDialog, Qt::Key_Escape);
-        }
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
+        shown = true;
+        fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(QStringLiteral("typed but cancelled"));
+        QTest::keyClick(fileDialog, Qt::Key_Escape);
     });
     const std::optional<QString> path = PickFile(nullptr, FileKind::Page);
     QVERIFY(shown);
@@ -566,15 +551,12 @@ void TestPickers::realAlbumSaveDialog()
         QVERIFY(old.open(QIODevice::WriteOnly));
     }
 
-    ModalSupport::BoxCatcher boxes;
+    ModalDriver::BoxCatcher boxes;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
-    ModalSupport::OnNextModal([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        if (!fileDialog)
-            return;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
         mode = fileDialog->acceptMode();
         fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
-        ModalSupport::PressAccept(fileDialog);
+        ModalDriver::PressAccept(fileDialog);
     });
 
     const std::optional<QString> path = PickAlbumToSave(nullptr, folder.path() + QLatin1Char('/'));

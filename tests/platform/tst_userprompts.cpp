@@ -1,8 +1,7 @@
 // The questions and messages: the real message boxes of the dialog service, and its scripted
 // stand-in for tests.
 
-#include "modal_support.h"
-
+#include "ModalDriver.h"
 #include "ScriptedDialogs.h"
 #include "platform/UserPrompts.h"
 
@@ -30,10 +29,7 @@ struct SeenBox {
 void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton button, int key = 0,
                    const QString& buttonText = QString())
 {
-    ModalSupport::OnNextModal([&seen, button, key, buttonText](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box)
-            return;
+    ModalDriver::OnNext<QMessageBox>([&seen, button, key, buttonText](QMessageBox* box) {
         seen.seen = true;
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
@@ -50,10 +46,8 @@ void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton button, int key = 
             QTest::keyClick(box, Qt::Key(key));
         else if (pressed)
             pressed->click();
+        // A box still open has ignored what it was given; the driver then closes it.
         seen.closedByAnswer = !box->isVisible();
-        // A box that is still open has ignored what it was given; close it so nothing hangs.
-        if (!seen.closedByAnswer)
-            box->reject();
     });
 }
 
@@ -79,7 +73,7 @@ private slots:
 
 void TestUserPrompts::cleanup()
 {
-    QVERIFY(ModalSupport::NoWindowLeft());
+    QVERIFY(ModalDriver::NoWindowLeft());
 }
 
 void TestUserPrompts::realQuestion_data()

@@ -3,6 +3,7 @@
 // a user would drive it: xdotool types into its focused name field and presses Return. What the
 // chooser shows (its action, its buttons, the text in its name field) is read from GTK itself.
 
+#include "ModalDriver.h"
 #include "platform/Pickers.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,19 +194,13 @@ struct NativeRun {
 
 // Schedules keys for the native dialog that the next picker call shows: once the chooser takes
 // the keyboard, typed goes into its name field and key is pressed; the dialog is then expected
-// to close, asking nothing. One that stays open is cancelled, so that no test waits for ever.
+// to close, asking nothing. One that stays open is cancelled by the driver. A native dialog is
+// the active modal widget like Qt's own, though it shows nothing of its own on the screen.
 // The waits are long: under the sanitizers GTK takes its time over every key.
 void DriveNextNativeDialog(NativeRun& run, const QString& typed, const QString& key)
 {
-    QTimer::singleShot(0, [&run, typed, key] {
-        QFileDialog* dialog = nullptr;
-        run.dialogShown = QTest::qWaitFor([&] { return (dialog = ShownFileDialog()) != nullptr; }, 5000);
-        if (!run.dialogShown)
-            return;
-        auto closeDialog = qScopeGuard([&] {
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+    ModalDriver::OnNext<QFileDialog>([&run, typed, key](QFileDialog* dialog) {
+        run.dialogShown = true;
         // Qt's own dialog shows itself as a widget with a name field; a native one does neither.
         run.native = dialog->testAttribute(Qt::WA_DontShowOnScreen)
             && !dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -4,6 +4,7 @@
 
 #include "Fixture.h"
 #include "LayoutCheck.h"
+#include "ModalDriver.h"
 #include "ScriptedDialogs.h"
 #include "ui/FontFamilies.h"
 #include "ui/FontStyleDialog.h"
@@ -23,14 +24,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -229,14 +228,9 @@ std::optional<FontStyle> TestFontDialog::EditAndDrive(const FontStyle& style,
                                                       QWidget* owner)
 {
     bool found = false;
-    QTimer::singleShot(0, qApp, [&] {
-        QPointer<FontStyleDialog> modal =
-            qobject_cast<FontStyleDialog*>(QApplication::activeModalWidget());
-        found = !modal.isNull();
-        if (found)
-            drive(*modal);
-        if (modal && modal->isVisible())
-            modal->reject();
+    ModalDriver::OnNext<FontStyleDialog>([&](FontStyleDialog* dialog) {
+        found = true;
+        drive(*dialog);
     });
     const std::optional<FontStyle> result = FontStyleDialog::Edit(style, owner);
     if (!found)
@@ -903,7 +897,9 @@ void TestFontDialog::fontListHoldsEveryFamilyInOrder()
     // family was chosen in the opening before.
     FontStyleDialog dialog(FontStyle{}, nullptr);
     for (int opening = 0; opening < 2; ++opening) {
-        QTimer::singleShot(0, &dialog, [&] {
+        bool shown = false;
+        ModalDriver::OnNext<FontStyleDialog>([&](FontStyleDialog* modal) {
+            shown = modal == &dialog;
             QListWidget* shownList = FamilyList(dialog);
             QCOMPARE(Fixture::Lines(*shownList), families);
             QVERIFY(!shownList->isSortingEnabled());
@@ -913,8 +909,8 @@ void TestFontDialog::fontListHoldsEveryFamilyInOrder()
             ClickFamily(shownList, families.at(1));
             QTRY_COMPARE(DisplayLabel(dialog, 0)->text(), families.at(1));
         });
-        QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
         dialog.exec();
+        QVERIFY(shown);
     }
 }
 

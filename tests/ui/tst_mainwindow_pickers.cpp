@@ -7,6 +7,7 @@
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
 #include "core/PathHelpers.h"
+#include "ModalDriver.h"
 #include "ScriptedDialogs.h"
 #include "platform/UserPrompts.h"
 #include "ui/FontStyleSummary.h"
@@ -26,7 +27,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
 using namespace MainWindowSupport;
 
@@ -50,11 +50,7 @@ QList<int> CheckedOptions(QWidget& window)
 // was checked when it opened, which tells the record it shows.
 void OnFontDialog(bool* boldShown, const std::function<void(FontStyleDialog&)>& action)
 {
-    QTimer::singleShot(0, [boldShown, action] {
-        (void)QTest::qWaitFor([] { return qobject_cast<FontStyleDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
-        auto* dialog = qobject_cast<FontStyleDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    ModalDriver::OnNext<FontStyleDialog>([boldShown, action](FontStyleDialog* dialog) {
         *boldShown = dialog->findChild<QCheckBox*>(QStringLiteral("CHK(3)"))->isChecked();
         action(*dialog);
     });

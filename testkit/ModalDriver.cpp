@@ -1,27 +1,42 @@
-#include "modal_support.h"
+#include "ModalDriver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
-namespace ModalSupport {
+namespace ModalDriver {
 
-void OnNextModal(std::function<void(QWidget* modal)> action)
+void OnNextOfType(const QMetaObject& type, std::function<void(QWidget*)> action)
 {
-    QTimer::singleShot(0, [action] {
-        const bool shown =
-            QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-        action(shown ? QApplication::activeModalWidget() : nullptr);
+    QTimer::singleShot(0, [type = &type, action = std::move(action)] {
+        QPointer<QWidget> modal;
+        const bool shown = QTest::qWaitFor([&] {
+            modal = QApplication::activeModalWidget();
+            return modal && type->cast(modal.data());
+        }, 5000);
+        if (!shown) {
+            qWarning("ModalDriver: no modal %s appeared", type->className());
+            return;
+        }
+        action(modal.data());
+        if (modal && modal->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal.data()))
+                dialog->reject();
+            else
+                modal->close();
+        }
     });
 }
 
-QStringList ListedNames(QWidget* fileDialog, const QString& expected)
+QStringList ListedNames(QFileDialog* dialog, const QString& expected)
 {
-    auto* view = fileDialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
     if (!view)
         return {};
     QStringList names;
@@ -92,4 +107,4 @@ QString BoxCatcher::Summary() const
     return texts.join(QStringLiteral(" | "));
 }
 
-}  // namespace ModalSupport
+}  // namespace ModalDriver

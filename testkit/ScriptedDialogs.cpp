@@ -12,22 +12,22 @@ ScriptedDialogs::~ScriptedDialogs()
 
 void ScriptedDialogs::QueueFiles(const QStringList& files)
 {
-    fileAnswers_.enqueue({true, files});
+    fileAnswers_.enqueue(files.isEmpty() ? std::nullopt : std::optional<QStringList>(files));
 }
 
 void ScriptedDialogs::QueueFileCancel()
 {
-    fileAnswers_.enqueue({false, {}});
+    fileAnswers_.enqueue(std::nullopt);
 }
 
 void ScriptedDialogs::QueueColor(ColorValue color)
 {
-    colorAnswers_.enqueue({true, color});
+    colorAnswers_.enqueue(color);
 }
 
 void ScriptedDialogs::QueueColorCancel()
 {
-    colorAnswers_.enqueue({false, 0});
+    colorAnswers_.enqueue(std::nullopt);
 }
 
 void ScriptedDialogs::QueueAnswer(Answer answer)
@@ -57,26 +57,37 @@ QList<ScriptedDialogs::Prompt> ScriptedDialogs::TakePrompts()
     return taken;
 }
 
-FileDialogAnswer ScriptedDialogs::NextFiles(bool save, const FileDialogRequest& request)
+std::optional<QStringList> ScriptedDialogs::NextFiles(const FileCall& call)
 {
-    fileCalls_.append({save, request});
-    return fileAnswers_.isEmpty() ? FileDialogAnswer{} : fileAnswers_.dequeue();
+    fileCalls_.append(call);
+    return fileAnswers_.isEmpty() ? std::nullopt : fileAnswers_.dequeue();
 }
 
-FileDialogAnswer ScriptedDialogs::GetOpenFileName(const FileDialogRequest& request)
+std::optional<QString> ScriptedDialogs::OpenFile(QWidget* owner, const OpenFileQuestion& question)
 {
-    return NextFiles(false, request);
+    SaveFileQuestion asked;
+    static_cast<FileQuestion&>(asked) = question;
+    const std::optional<QStringList> files = NextFiles({false, false, owner, asked});
+    return files ? std::optional<QString>(files->first()) : std::nullopt;
 }
 
-FileDialogAnswer ScriptedDialogs::GetSaveFileName(const FileDialogRequest& request)
+std::optional<QStringList> ScriptedDialogs::OpenFiles(QWidget* owner, const OpenFilesQuestion& question)
 {
-    return NextFiles(true, request);
+    SaveFileQuestion asked;
+    static_cast<FileQuestion&>(asked) = question;
+    return NextFiles({false, true, owner, asked});
 }
 
-ColorAnswer ScriptedDialogs::ChooseColor(const ColorRequest& request)
+std::optional<QString> ScriptedDialogs::SaveFile(QWidget* owner, const SaveFileQuestion& question)
 {
-    colorRequests_.append(request);
-    return colorAnswers_.isEmpty() ? ColorAnswer{} : colorAnswers_.dequeue();
+    const std::optional<QStringList> files = NextFiles({true, false, owner, question});
+    return files ? std::optional<QString>(files->first()) : std::nullopt;
+}
+
+std::optional<ColorValue> ScriptedDialogs::ChooseColor(QWidget* owner, const ColorQuestion& question)
+{
+    colorCalls_.append({owner, question});
+    return colorAnswers_.isEmpty() ? std::nullopt : colorAnswers_.dequeue();
 }
 
 Answer ScriptedDialogs::AskYesNo(QWidget*, const QString& title, const QString& text)

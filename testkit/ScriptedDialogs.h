@@ -1,12 +1,12 @@
 #pragma once
 // Test only: a dialog service that shows nothing. Installed for its lifetime; each call is
 // recorded with everything it was handed and takes the next queued answer of its kind: a
-// cancel for file, colour and text dialogs, No for questions, when none is queued.
+// cancel for file, colour and text questions, No for yes/no questions, when none is queued.
 //
 //     ScriptedDialogs dialogs;
 //     dialogs.QueueFiles({"/pics/a.jpg"});
 //     ... code that calls PickImages ...
-//     QCOMPARE(dialogs.FileRequests().at(0).flags, 0x81A04);
+//     QVERIFY(dialogs.FileRequests().at(0).many);
 
 #include "platform/DialogService.h"
 
@@ -20,10 +20,11 @@ public:
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
-    // Answers for the next file dialogs (open or save), in order.
+    // Answers for the next file questions (open one, open many, save), in order. A question for
+    // one file takes the first of files; an empty list is answered as a cancel.
     void QueueFiles(const QStringList& files);
     void QueueFileCancel();
-    // Answers for the next colour dialogs, in order.
+    // Answers for the next colour questions, in order.
     void QueueColor(ColorValue color);
     void QueueColorCancel();
     // Answers for the next yes/no questions, in order.
@@ -35,8 +36,14 @@ public:
     void QueueTextCancel();
 
     struct FileCall {
-        bool save = false;  // a save dialog, not an open dialog
-        FileDialogRequest request;
+        bool save = false;  // a save question (SaveFile)
+        bool many = false;  // an open question for one or more files (OpenFiles)
+        QWidget* owner = nullptr;
+        SaveFileQuestion question;  // an open question leaves the fields of saving as they start
+    };
+    struct ColorCall {
+        QWidget* owner = nullptr;
+        ColorQuestion question;
     };
     struct Prompt {
         enum Kind { Question, Error, Information, SaveQuestion } kind;
@@ -51,7 +58,7 @@ public:
     };
 
     const QList<FileCall>& FileRequests() const { return fileCalls_; }
-    const QList<ColorRequest>& ColorRequests() const { return colorRequests_; }
+    const QList<ColorCall>& ColorRequests() const { return colorCalls_; }
     const QList<TextCall>& TextRequests() const { return textCalls_; }
     // Questions and messages shown, in order; TakePrompts() also forgets them.
     const QList<Prompt>& Prompts() const { return prompts_; }
@@ -63,9 +70,10 @@ public:
                    + textAnswers_.size());
     }
 
-    FileDialogAnswer GetOpenFileName(const FileDialogRequest& request) override;
-    FileDialogAnswer GetSaveFileName(const FileDialogRequest& request) override;
-    ColorAnswer ChooseColor(const ColorRequest& request) override;
+    std::optional<QString> OpenFile(QWidget* owner, const OpenFileQuestion& question) override;
+    std::optional<QStringList> OpenFiles(QWidget* owner, const OpenFilesQuestion& question) override;
+    std::optional<QString> SaveFile(QWidget* owner, const SaveFileQuestion& question) override;
+    std::optional<ColorValue> ChooseColor(QWidget* owner, const ColorQuestion& question) override;
     Answer AskYesNo(QWidget* owner, const QString& title, const QString& text) override;
     SaveChoice AskSaveChanges(QWidget* owner, const QString& title, const QString& text) override;
     void ShowMessage(QWidget* owner, MessageKind kind, const QString& title,
@@ -74,15 +82,15 @@ public:
                                    const QString& initial) override;
 
 private:
-    FileDialogAnswer NextFiles(bool save, const FileDialogRequest& request);
+    std::optional<QStringList> NextFiles(const FileCall& call);
 
-    QQueue<FileDialogAnswer> fileAnswers_;
-    QQueue<ColorAnswer> colorAnswers_;
+    QQueue<std::optional<QStringList>> fileAnswers_;
+    QQueue<std::optional<ColorValue>> colorAnswers_;
     QQueue<Answer> answers_;
     QQueue<SaveChoice> saveChoices_;
     QQueue<std::optional<QString>> textAnswers_;
     QList<TextCall> textCalls_;
     QList<FileCall> fileCalls_;
-    QList<ColorRequest> colorRequests_;
+    QList<ColorCall> colorCalls_;
     QList<Prompt> prompts_;
 };

@@ -8,46 +8,38 @@
 
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
 
-#include <array>
 #include <optional>
 
 class QWidget;
 
-// What a file dialog is handed.
-struct FileDialogRequest {
-    QWidget* owner = nullptr;
-    // The dialog's form of the filter: display text and pattern list ("*.gif;*.jpg"), pair after
-    // pair, each text followed by one NUL; the whole list ends in one NUL more.
-    QString filter;
-    qint32 flags = 0;   // OFN_* bits, unchanged
-    QString fileName;   // the text the file-name field starts with
-    QString folder;     // the folder the dialog starts in; empty: the dialog's own choice
-    QString defaultSuffix;  // save: added to a name typed without an extension
+// What every file question says. The caption empty: the dialog's own ("Open", "Save As").
+struct FileQuestion {
+    QString caption;
+    // The file types offered, first one selected: "HTML画像ﾌｧｲﾙ (*.gif *.jpg)". Patterns match
+    // names in any letter case.
+    QStringList nameFilters;
+    QString folder;    // the folder the dialog starts in; empty: the dialog's own choice
+    QString fileName;  // the text the name field starts with
 };
 
-// What a file dialog gives back.
-struct FileDialogAnswer {
-    bool chosen = false;   // false: cancelled or failed
-    QStringList files;     // full paths of the chosen files, each with its own folder
+// One existing file.
+struct OpenFileQuestion : FileQuestion {};
+
+// One or more existing files, in any number.
+struct OpenFilesQuestion : FileQuestion {};
+
+// One name, of an existing file or a new one, in an existing folder.
+struct SaveFileQuestion : FileQuestion {
+    QString defaultSuffix;          // added to a name typed without an extension
+    bool askBeforeReplacing = false;  // whether choosing an existing file asks first
 };
 
-// What a colour dialog is handed.
-struct ColorRequest {
-    QWidget* owner = nullptr;
-    ColorValue initialColor = 0;                  // used only with CC_RGBINIT
-    qint32 flags = 0;                             // colour-dialog bits, unchanged
-    std::array<ColorValue, 16> customColors{};    // the custom-colour table the dialog starts with
+// A colour, starting on startColor. The dialog's 16 custom colours start white every time:
+// what the user defines in one dialog is not kept for the next.
+struct ColorQuestion {
+    ColorValue startColor = 0;
 };
-
-struct ColorAnswer {
-    bool chosen = false;  // false: cancelled or failed
-    ColorValue color = 0;
-};
-
-// Colour-dialog bit: start on ColorRequest::initialColor.
-inline constexpr qint32 CC_RGBINIT = 0x1;
 
 enum class Answer { Yes, No };
 // The answer to "save the changes first?".
@@ -58,13 +50,15 @@ class DialogService {
 public:
     virtual ~DialogService() = default;
 
-    // An open dialog: one existing file, several, or any name in an existing folder, as the
-    // OFN_* bits of the request say.
-    virtual FileDialogAnswer GetOpenFileName(const FileDialogRequest& request) = 0;
-    // A save dialog: one name, existing or new, in an existing folder; it asks nothing about
-    // replacing a file of that name.
-    virtual FileDialogAnswer GetSaveFileName(const FileDialogRequest& request) = 0;
-    virtual ColorAnswer ChooseColor(const ColorRequest& request) = 0;
+    // The full path of the file chosen, or nothing after a cancel.
+    virtual std::optional<QString> OpenFile(QWidget* owner, const OpenFileQuestion& question) = 0;
+    // The full path of each file chosen, each with its own folder, in the order the dialog gives
+    // them; nothing after a cancel.
+    virtual std::optional<QStringList> OpenFiles(QWidget* owner, const OpenFilesQuestion& question) = 0;
+    // The full path of the name chosen, or nothing after a cancel.
+    virtual std::optional<QString> SaveFile(QWidget* owner, const SaveFileQuestion& question) = 0;
+    // The colour chosen, or nothing after a cancel.
+    virtual std::optional<ColorValue> ChooseColor(QWidget* owner, const ColorQuestion& question) = 0;
     // A box with Yes and No and no icon.
     virtual Answer AskYesNo(QWidget* owner, const QString& title, const QString& text) = 0;
     // A box with 保存, 保存しない and キャンセル, and a question icon.
@@ -81,10 +75,4 @@ public:
     static DialogService& Current();
     // Test only: routes every question to service (not owned) until reset; nullptr resets.
     static void SetForTesting(DialogService* service);
-
-    // The Qt name filters for a filter in the dialog's form: "text (pattern pattern ...)" for
-    // each pair, in order; a pair with an empty display text ends the list. With
-    // upperCaseToo, each pattern is followed by its upper-case spelling (when that differs),
-    // for dialogs that match names in their letter case.
-    static QStringList NameFiltersOf(const QString& dialogFilter, bool upperCaseToo = false);
 };

@@ -1,7 +1,6 @@
 #include "platform/Pickers.h"
 
 #include "core/PathHelpers.h"
-#include "platform/CommonDialog.h"
 #include "platform/DialogService.h"
 
 #include <QDir>
@@ -9,39 +8,22 @@
 
 namespace {
 
-constexpr QChar Nul = QChar(u'\0');
-
-// Each text of a filter followed by one NUL.
-QString FilterOf(std::initializer_list<const char16_t*> texts)
+QStringList PageFilters()
 {
-    QString filter;
-    for (const char16_t* text : texts)
-        filter += QString::fromUtf16(text) + Nul;
-    return filter;
+    return {QStringLiteral("HTMLﾌｧｲﾙ (*.htm *.html)")};
 }
 
-QString PageFilter()
-{
-    return FilterOf({u"HTMLﾌｧｲﾙ", u"*.htm;*.html"});
-}
-
-QString ImageFilter()
+QStringList ImageFilters()
 {
     // Every spelling of the kinds the picture loader decodes: pictures for any browser first,
     // then those with the kinds of Windows as well.
-    return FilterOf({u"HTML画像ﾌｧｲﾙ", u"*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.png",
-                     u"WIN用HTML画像ﾌｧｲﾙ", u"*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.bmp;*.dib;*.ico"});
+    return {QStringLiteral("HTML画像ﾌｧｲﾙ (*.gif *.jpg *.jpeg *.jpe *.jfif *.png)"),
+            QStringLiteral("WIN用HTML画像ﾌｧｲﾙ (*.gif *.jpg *.jpeg *.jpe *.jfif *.png *.bmp *.dib *.ico)")};
 }
 
-constexpr qint32 PageFlags = CommonDialog::OFN_EXPLORER | CommonDialog::OFN_PATHMUSTEXIST
-    | CommonDialog::OFN_HIDEREADONLY;
-constexpr qint32 OneImageFlags = PageFlags | CommonDialog::OFN_FILEMUSTEXIST;
-constexpr qint32 SeveralImagesFlags = OneImageFlags | CommonDialog::OFN_ALLOWMULTISELECT;
-static_assert(PageFlags == 0x80804 && OneImageFlags == 0x81804 && SeveralImagesFlags == 0x81A04);
-
-QString AlbumFilter()
+QStringList AlbumFilters()
 {
-    return FilterOf({u"Quillory アルバム", u"*.quillory", u"すべてのファイル", u"*"});
+    return {QStringLiteral("Quillory アルバム (*.quillory)"), QStringLiteral("すべてのファイル (*)")};
 }
 
 bool EndsAsPage(const QString& name)
@@ -64,89 +46,62 @@ bool IsBareScheme(const QString& address)
 
 std::optional<ColorValue> PickColor(QWidget* owner, ColorValue shown)
 {
-    CommonDialog dialog;
-    dialog.SetFlags(CC_RGBINIT);
-    dialog.SetColor(shown);
-    dialog.SetHwndOwner(owner);
-    dialog.ShowColor();
-    if (dialog.APIReturn() == 0)
-        return std::nullopt;
-    return dialog.Color();
+    return DialogService::Current().ChooseColor(owner, ColorQuestion{shown});
 }
 
 std::optional<QString> PickFile(QWidget* owner, FileKind kind)
 {
-    CommonDialog dialog;
-    dialog.SetFlags(kind == FileKind::Page ? PageFlags : OneImageFlags);
-    dialog.SetFilter(kind == FileKind::Page ? PageFilter() : ImageFilter());
-    dialog.SetHwndOwner(owner);
-    dialog.SetFileName(QString());
-    if (kind == FileKind::Page)
-        dialog.ShowSave();
-    else
-        dialog.ShowOpen();
-    if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
-        return std::nullopt;
-
-    QString path = dialog.SelectedFiles().first();
-    if (kind == FileKind::Page && !EndsAsPage(path))
-        path += QLatin1String(".htm");
+    if (kind == FileKind::Image) {
+        OpenFileQuestion question;
+        question.nameFilters = ImageFilters();
+        return DialogService::Current().OpenFile(owner, question);
+    }
+    // The page is replaced atomically by the Create, so choosing an existing one asks nothing.
+    SaveFileQuestion question;
+    question.nameFilters = PageFilters();
+    std::optional<QString> path = DialogService::Current().SaveFile(owner, question);
+    if (path && !EndsAsPage(*path))
+        *path += QLatin1String(".htm");
     return path;
 }
 
 std::optional<QString> PickAlbumToOpen(QWidget* owner, const QString& folder)
 {
-    CommonDialog dialog;
-    dialog.SetFlags(CommonDialog::OFN_EXPLORER | CommonDialog::OFN_FILEMUSTEXIST
-                    | CommonDialog::OFN_PATHMUSTEXIST | CommonDialog::OFN_HIDEREADONLY);
+    OpenFileQuestion question;
     // Pages open too: the album they were written from is read back.
-    dialog.SetFilter(FilterOf({u"Quillory アルバムとページ", u"*.quillory;*.htm;*.html", u"Quillory アルバム", u"*.quillory",
-                               u"HTMLﾌｧｲﾙ", u"*.htm;*.html", u"すべてのファイル", u"*"}));
-    dialog.SetHwndOwner(owner);
-    dialog.SetInitDir(folder);
-    dialog.ShowOpen();
-    if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.SelectedFiles().first();
+    question.nameFilters = {QStringLiteral("Quillory アルバムとページ (*.quillory *.htm *.html)"),
+                            QStringLiteral("Quillory アルバム (*.quillory)"),
+                            QStringLiteral("HTMLﾌｧｲﾙ (*.htm *.html)"), QStringLiteral("すべてのファイル (*)")};
+    question.folder = folder;
+    return DialogService::Current().OpenFile(owner, question);
 }
 
 std::optional<QString> PickAlbumToSave(QWidget* owner, const QString& startPath)
 {
-    CommonDialog dialog;
-    dialog.SetFlags(CommonDialog::OFN_EXPLORER | CommonDialog::OFN_PATHMUSTEXIST
-                    | CommonDialog::OFN_HIDEREADONLY | CommonDialog::OFN_OVERWRITEPROMPT);
-    dialog.SetFilter(AlbumFilter());
-    dialog.SetHwndOwner(owner);
+    SaveFileQuestion question;
+    question.nameFilters = AlbumFilters();
     // A folder is where the dialog starts, with no name; a file starts the dialog in its own
     // folder, with its name.
     const QFileInfo start(startPath);
     if (startPath.endsWith(u'/') || startPath.endsWith(QDir::separator()) || start.isDir()) {
-        dialog.SetInitDir(startPath);
+        question.folder = startPath;
     } else {
-        dialog.SetInitDir(QDir::toNativeSeparators(start.absolutePath()));
-        dialog.SetFileName(start.fileName());
+        question.folder = QDir::toNativeSeparators(start.absolutePath());
+        question.fileName = start.fileName();
     }
-    dialog.SetDefaultSuffix(QStringLiteral("quillory"));
-    dialog.ShowSave();
-    if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
-        return std::nullopt;
-    QString path = dialog.SelectedFiles().first();
-    if (!path.endsWith(QLatin1String(".quillory"), Qt::CaseInsensitive))
-        path += QLatin1String(".quillory");
+    question.defaultSuffix = QStringLiteral("quillory");
+    question.askBeforeReplacing = true;
+    std::optional<QString> path = DialogService::Current().SaveFile(owner, question);
+    if (path && !path->endsWith(QLatin1String(".quillory"), Qt::CaseInsensitive))
+        *path += QLatin1String(".quillory");
     return path;
 }
 
 std::optional<QStringList> PickImages(QWidget* owner)
 {
-    CommonDialog dialog;
-    dialog.SetFlags(SeveralImagesFlags);
-    dialog.SetFilter(ImageFilter());
-    dialog.SetHwndOwner(owner);
-    dialog.SetFileName(QString());
-    dialog.ShowOpen();
-    if (dialog.APIReturn() == 0 || dialog.SelectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.SelectedFiles();
+    OpenFilesQuestion question;
+    question.nameFilters = ImageFilters();
+    return DialogService::Current().OpenFiles(owner, question);
 }
 
 std::optional<QString> PickWebAddress(QWidget* owner, const QString& shown)

@@ -1,6 +1,6 @@
 #pragma once
-// The colour and file questions of the picker buttons, each through a new CommonDialog owned
-// by owner. A cancel (or a failed dialog) is an empty answer.
+// The colour and file questions of the picker buttons and the album commands, each asked through
+// the dialog service, over owner. A cancel (or a failed dialog) is an empty answer.
 
 #include "core/AlbumModel.h"
 

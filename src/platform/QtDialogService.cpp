@@ -1,7 +1,7 @@
 #include "platform/QtDialogService.h"
 
+#include "core/AlbumDefaults.h"
 #include "core/ColorValue.h"
-#include "platform/CommonDialog.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -16,18 +16,15 @@
 
 namespace {
 
-// A file dialog that also refuses a name whose folder does not exist, when asked to. The modes
-// that take only existing files refuse such a name already.
+// A save dialog that also refuses a name whose folder does not exist; the open modes take only
+// existing files, which refuses such a name already.
 class FileDialog final : public QFileDialog {
 public:
-    FileDialog(QWidget* owner, bool pathMustExist)
-        : QFileDialog(owner), pathMustExist_(pathMustExist)
-    {
-    }
+    using QFileDialog::QFileDialog;
 
     void accept() override
     {
-        if (pathMustExist_ && fileMode() == QFileDialog::AnyFile) {
+        if (fileMode() == QFileDialog::AnyFile) {
             const QStringList files = selectedFiles();
             if (!files.isEmpty()) {
                 const QFileInfo chosen(files.first());
@@ -42,86 +39,116 @@ public:
         }
         QFileDialog::accept();
     }
-
-private:
-    bool pathMustExist_;
 };
 
-void ApplyFilter(QFileDialog& dialog, const FileDialogRequest& request)
+void Ask(QFileDialog& dialog, const FileQuestion& question)
 {
+    if (!question.caption.isEmpty())
+        dialog.setWindowTitle(question.caption);
     // Patterns match in any letter case, as on Windows: cameras name their files ".JPG". Qt's
     // own dialog is told so; a native one (GTK's chooser) matches patterns in their letter
     // case, so it is given the upper-case spelling of each pattern as well.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     const bool mayBeNative = !QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs)
         && !dialog.testOption(QFileDialog::DontUseNativeDialog);
-    const QStringList nameFilters = DialogService::NameFiltersOf(request.filter, mayBeNative);
+    const QStringList nameFilters =
+        mayBeNative ? QtDialogService::WithUpperCaseSpellings(question.nameFilters) : question.nameFilters;
     if (!nameFilters.isEmpty()) {
         dialog.setNameFilters(nameFilters);
         dialog.selectNameFilter(nameFilters.first());
     }
-    if (!request.folder.isEmpty())
-        dialog.setDirectory(request.folder);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
+    if (!question.folder.isEmpty())
+        dialog.setDirectory(question.folder);
+    if (!question.fileName.isEmpty())
+        dialog.selectFile(question.fileName);
 }
 
-FileDialogAnswer Run(QFileDialog& dialog)
+// The files chosen; nothing after a cancel, or from a dialog that accepted without a file.
+std::optional<QStringList> Run(QFileDialog& dialog)
 {
-    FileDialogAnswer answer;
-    if (dialog.exec() == QDialog::Accepted) {
-        answer.files = dialog.selectedFiles();
-        answer.chosen = !answer.files.isEmpty();
-    }
-    return answer;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    for (QString& file : files)
+        file = QDir::toNativeSeparators(file);
+    return files;
+}
+
+std::optional<QString> First(const std::optional<QStringList>& files)
+{
+    if (!files)
+        return std::nullopt;
+    return files->first();
 }
 
 }  // namespace
 
-FileDialogAnswer QtDialogService::GetOpenFileName(const FileDialogRequest& request)
+QStringList QtDialogService::WithUpperCaseSpellings(const QStringList& nameFilters)
 {
-    const qint32 flags = request.flags;
-    FileDialog dialog(request.owner, flags & CommonDialog::OFN_PATHMUSTEXIST);
+    // "text (pattern pattern ...)": the patterns are the words between the last parentheses.
+    QStringList filters;
+    for (const QString& filter : nameFilters) {
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        if (open < 0 || !filter.endsWith(QLatin1Char(')'))) {
+            filters.append(filter);
+            continue;
+        }
+        const QStringList patterns =
+            filter.mid(open + 1, filter.size() - open - 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList both;
+        for (const QString& pattern : patterns) {
+            both.append(pattern);
+            const QString upper = pattern.toUpper();
+            if (upper != pattern && !patterns.contains(upper))
+                both.append(upper);
+        }
+        filters.append(filter.left(open + 1) + both.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    }
+    return filters;
+}
+
+std::optional<QString> QtDialogService::OpenFile(QWidget* owner, const OpenFileQuestion& question)
+{
+    FileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (flags & CommonDialog::OFN_ALLOWMULTISELECT)
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-    else if (flags & CommonDialog::OFN_FILEMUSTEXIST)
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    else
-        dialog.setFileMode(QFileDialog::AnyFile);
-    // Qt's own dialog has no read-only check box, so OFN_HIDEREADONLY needs nothing.
-    ApplyFilter(dialog, request);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    Ask(dialog, question);
+    return First(Run(dialog));
+}
+
+std::optional<QStringList> QtDialogService::OpenFiles(QWidget* owner, const OpenFilesQuestion& question)
+{
+    // No limit on the size of a selection: selectedFiles() holds every file chosen.
+    FileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    Ask(dialog, question);
     return Run(dialog);
 }
 
-FileDialogAnswer QtDialogService::GetSaveFileName(const FileDialogRequest& request)
+std::optional<QString> QtDialogService::SaveFile(QWidget* owner, const SaveFileQuestion& question)
 {
-    FileDialog dialog(request.owner, request.flags & CommonDialog::OFN_PATHMUSTEXIST);
+    FileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // The page is replaced atomically by the Create, so choosing its name asks nothing; other
-    // files ask before an existing one is replaced when the request says so.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & CommonDialog::OFN_OVERWRITEPROMPT));
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    ApplyFilter(dialog, request);
-    return Run(dialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !question.askBeforeReplacing);
+    dialog.setDefaultSuffix(question.defaultSuffix);
+    Ask(dialog, question);
+    return First(Run(dialog));
 }
 
-ColorAnswer QtDialogService::ChooseColor(const ColorRequest& request)
+std::optional<ColorValue> QtDialogService::ChooseColor(QWidget* owner, const ColorQuestion& question)
 {
-    for (int i = 0; i < int(request.customColors.size()); ++i)
-        QColorDialog::setCustomColor(i, ToQColor(request.customColors[size_t(i)]));
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        QColorDialog::setCustomColor(i, ToQColor(AlbumDefaults::White));
 
-    QColorDialog dialog(request.owner);
-    if (request.flags & CC_RGBINIT)
-        dialog.setCurrentColor(ToQColor(request.initialColor));
-
-    ColorAnswer answer;
-    if (dialog.exec() == QDialog::Accepted) {
-        answer.chosen = true;
-        answer.color = FromQColor(dialog.currentColor());
-    }
-    return answer;
+    QColorDialog dialog(owner);
+    dialog.setCurrentColor(ToQColor(question.startColor));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return FromQColor(dialog.currentColor());
 }
 
 Answer QtDialogService::AskYesNo(QWidget* owner, const QString& title, const QString& text)

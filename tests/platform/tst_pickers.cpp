@@ -15,22 +15,15 @@
 
 namespace {
 
-QString WithNuls(const char16_t* text)
-{
-    // "|" stands for NUL, so that the expected filters stay readable.
-    return QString::fromUtf16(text).replace(QLatin1Char('|'), QChar(u'\0'));
-}
-
-// As the dialog receives them: each text followed by a NUL, and one NUL more at the end.
-const char16_t* const PageFilter = u"HTMLﾌｧｲﾙ|*.htm;*.html||";
+const QStringList PageFilters{"HTMLﾌｧｲﾙ (*.htm *.html)"};
 // Every spelling of JPEG, beside GIF and PNG; then BMP and ICO as well.
-const char16_t* const ImageFilter =
-    u"HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.png"
-    u"|WIN用HTML画像ﾌｧｲﾙ|*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.bmp;*.dib;*.ico||";
-const char16_t* const AlbumFilter = u"Quillory アルバム|*.quillory|すべてのファイル|*||";
+const QStringList ImageFilters{"HTML画像ﾌｧｲﾙ (*.gif *.jpg *.jpeg *.jpe *.jfif *.png)",
+                               "WIN用HTML画像ﾌｧｲﾙ (*.gif *.jpg *.jpeg *.jpe *.jfif *.png *.bmp *.dib *.ico)"};
+const QStringList AlbumFilters{"Quillory アルバム (*.quillory)", "すべてのファイル (*)"};
 // The open command takes album files and pages: both first, then each kind alone.
-const char16_t* const AlbumOrPageFilter =
-    u"Quillory アルバムとページ|*.quillory;*.htm;*.html|Quillory アルバム|*.quillory|HTMLﾌｧｲﾙ|*.htm;*.html|すべてのファイル|*||";
+const QStringList AlbumOrPageFilters{"Quillory アルバムとページ (*.quillory *.htm *.html)",
+                                     "Quillory アルバム (*.quillory)", "HTMLﾌｧｲﾙ (*.htm *.html)",
+                                     "すべてのファイル (*)"};
 
 // The file questions: the three of the picker buttons, and the two of the album files.
 enum class Picker { OneImage, Page, SeveralImages, AlbumToOpen, AlbumToSave };
@@ -74,8 +67,8 @@ private slots:
     void initTestCase();
     void cleanup();
 
-    void kindDecidesDialogFlagsAndFilter_data();
-    void kindDecidesDialogFlagsAndFilter();
+    void kindDecidesTheQuestion_data();
+    void kindDecidesTheQuestion();
     void pageNameGetsHtmUnlessItEndsInHtmOrHtml_data();
     void pageNameGetsHtmUnlessItEndsInHtmOrHtml();
     void albumNameGetsItsExtension_data();
@@ -109,54 +102,56 @@ void TestPickers::cleanup()
     QVERIFY(ModalDriver::NoWindowLeft());
 }
 
-void TestPickers::kindDecidesDialogFlagsAndFilter_data()
+void TestPickers::kindDecidesTheQuestion_data()
 {
     QTest::addColumn<Picker>("picker");
     QTest::addColumn<QString>("start");  // where an album picker is told to start
     QTest::addColumn<bool>("save");
-    QTest::addColumn<qint32>("flags");
-    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("many");
+    QTest::addColumn<QStringList>("nameFilters");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("defaultSuffix");
+    QTest::addColumn<bool>("askBeforeReplacing");
 
     const QString existing = QDir::tempPath();  // a folder that is there, with no "/" at its end
 
-    // The picker buttons start from an empty name.
+    // The picker buttons start from an empty name, in the dialog's own folder.
     QTest::newRow("one existing image")
-        << Picker::OneImage << QString() << false << 0x81804 << WithNuls(ImageFilter) << QString() << QString()
-        << QString();
-    QTest::newRow("one page, new or existing: a save dialog that asks nothing")
-        << Picker::Page << QString() << true << 0x80804 << WithNuls(PageFilter) << QString() << QString() << QString();
+        << Picker::OneImage << QString() << false << false << ImageFilters << QString() << QString()
+        << QString() << false;
+    QTest::newRow("one page, new or existing: a save question that asks nothing")
+        << Picker::Page << QString() << true << false << PageFilters << QString() << QString() << QString()
+        << false;
     QTest::newRow("several existing images")
-        << Picker::SeveralImages << QString() << false << 0x81A04 << WithNuls(ImageFilter) << QString() << QString()
-        << QString();
+        << Picker::SeveralImages << QString() << false << true << ImageFilters << QString() << QString()
+        << QString() << false;
     // The album pickers start in a folder with an empty name, never with the folder's name.
     QTest::newRow("album to open: one existing file, in the folder given, no name")
-        << Picker::AlbumToOpen << existing << false << 0x81804 << WithNuls(AlbumOrPageFilter) << existing
-        << QString() << QString();
-    QTest::newRow("album to save from an existing folder: in it, no name")
-        << Picker::AlbumToSave << existing << true << 0x80806 << WithNuls(AlbumFilter) << existing << QString()
-        << QStringLiteral("quillory");
+        << Picker::AlbumToOpen << existing << false << false << AlbumOrPageFilters << existing << QString()
+        << QString() << false;
+    QTest::newRow("album to save from an existing folder: in it, no name, asks before replacing")
+        << Picker::AlbumToSave << existing << true << false << AlbumFilters << existing << QString()
+        << QStringLiteral("quillory") << true;
     QTest::newRow("album to save from a folder ending in a separator: in it, no name")
-        << Picker::AlbumToSave << AlbumStart << true << 0x80806 << WithNuls(AlbumFilter) << AlbumStart << QString()
-        << QStringLiteral("quillory");
+        << Picker::AlbumToSave << AlbumStart << true << false << AlbumFilters << AlbumStart << QString()
+        << QStringLiteral("quillory") << true;
     QTest::newRow("album to save from the album's file: its folder, its name")
-        << Picker::AlbumToSave << QStringLiteral("/albums/夏 休み/旅 1.quillory") << true << 0x80806
-        << WithNuls(AlbumFilter) << QStringLiteral("/albums/夏 休み") << QStringLiteral("旅 1.quillory")
-        << QStringLiteral("quillory");
+        << Picker::AlbumToSave << QStringLiteral("/albums/夏 休み/旅 1.quillory") << true << false << AlbumFilters
+        << QStringLiteral("/albums/夏 休み") << QStringLiteral("旅 1.quillory") << QStringLiteral("quillory") << true;
 }
 
-void TestPickers::kindDecidesDialogFlagsAndFilter()
+void TestPickers::kindDecidesTheQuestion()
 {
     QFETCH(Picker, picker);
     QFETCH(QString, start);
     QFETCH(bool, save);
-    QFETCH(qint32, flags);
-    QFETCH(QString, filter);
+    QFETCH(bool, many);
+    QFETCH(QStringList, nameFilters);
     QFETCH(QString, folder);
     QFETCH(QString, fileName);
     QFETCH(QString, defaultSuffix);
+    QFETCH(bool, askBeforeReplacing);
 
     ScriptedDialogs dialogs;
     QWidget owner;
@@ -166,12 +161,15 @@ void TestPickers::kindDecidesDialogFlagsAndFilter()
     QCOMPARE(dialogs.ColorRequests().size(), 0);
     const ScriptedDialogs::FileCall& call = dialogs.FileRequests().first();
     QCOMPARE(call.save, save);
-    QCOMPARE(call.request.flags, flags);
-    QCOMPARE(call.request.filter, filter);
-    QCOMPARE(call.request.owner, &owner);
-    QCOMPARE(call.request.folder, folder);
-    QCOMPARE(call.request.fileName, fileName);
-    QCOMPARE(call.request.defaultSuffix, defaultSuffix);
+    QCOMPARE(call.many, many);
+    QCOMPARE(call.owner, &owner);
+    // The dialogs keep their own captions.
+    QCOMPARE(call.question.caption, QString());
+    QCOMPARE(call.question.nameFilters, nameFilters);
+    QCOMPARE(call.question.folder, folder);
+    QCOMPARE(call.question.fileName, fileName);
+    QCOMPARE(call.question.defaultSuffix, defaultSuffix);
+    QCOMPARE(call.question.askBeforeReplacing, askBeforeReplacing);
 }
 
 void TestPickers::pageNameGetsHtmUnlessItEndsInHtmOrHtml_data()
@@ -268,9 +266,9 @@ void TestPickers::cancelGivesNoAnswer_data()
     QTest::newRow("one image, cancelled") << Picker::OneImage << false;
     QTest::newRow("page, cancelled") << Picker::Page << false;
     QTest::newRow("several images, cancelled") << Picker::SeveralImages << false;
-    // A dialog that reports a choice and gives no file has failed, which counts as a cancel.
-    QTest::newRow("page, failed dialog") << Picker::Page << true;
-    QTest::newRow("several images, failed dialog") << Picker::SeveralImages << true;
+    // An answer that holds no file counts as a cancel.
+    QTest::newRow("page, answered with no file") << Picker::Page << true;
+    QTest::newRow("several images, answered with no file") << Picker::SeveralImages << true;
     QTest::newRow("album to open, cancelled") << Picker::AlbumToOpen << false;
     QTest::newRow("album to save, cancelled") << Picker::AlbumToSave << false;
 }
@@ -307,15 +305,12 @@ void TestPickers::pickColorReturnsTheChoice()
     QCOMPARE(*second, ColorValue(0x000000));
 
     QCOMPARE(dialogs.ColorRequests().size(), 2);
-    // Each dialog starts on the colour shown; the custom colours start white every time.
+    // Each dialog starts on the colour shown.
     const ColorValue shown[] = {0x00ABCDEF, 0x00FFFFFF};
     for (int i = 0; i < 2; ++i) {
-        const ColorRequest& request = dialogs.ColorRequests().at(i);
-        QCOMPARE(request.owner, &owner);
-        QCOMPARE(request.flags, CC_RGBINIT);
-        QCOMPARE(request.initialColor, shown[i]);
-        for (ColorValue custom : request.customColors)
-            QCOMPARE(custom, ColorValue(0xFFFFFF));
+        const ScriptedDialogs::ColorCall& call = dialogs.ColorRequests().at(i);
+        QCOMPARE(call.owner, &owner);
+        QCOMPARE(call.question.startColor, shown[i]);
     }
 }
 

@@ -231,35 +231,47 @@ void TestUserPrompts::scriptedSaveChangesQuestion()
 void TestUserPrompts::scriptedFileAndColourAnswers()
 {
     ScriptedDialogs dialogs;
-    dialogs.QueueFiles({"/a/x.htm"});
+    dialogs.QueueFiles({"/a/x.htm", "/a/y.htm"});
+    dialogs.QueueFiles({"/a/x.htm", "/b/y.htm"});
     dialogs.QueueFileCancel();
     dialogs.QueueColor(0x010203);
+    dialogs.QueueColor(0x000000);
     DialogService& service = DialogService::Current();
+    QWidget owner;
 
-    FileDialogRequest request;
-    request.flags = 0x80804;
-    request.fileName = QStringLiteral("start");
-    const FileDialogAnswer saved = service.GetSaveFileName(request);
-    QVERIFY(saved.chosen);
-    QCOMPARE(saved.files, QStringList{"/a/x.htm"});
-    QVERIFY(!service.GetOpenFileName(request).chosen);
+    SaveFileQuestion save;
+    save.fileName = QStringLiteral("start");
+    save.askBeforeReplacing = true;
+    // A question for one file takes the first of the files queued; one for many takes them all.
+    QCOMPARE(service.SaveFile(&owner, save), std::optional<QString>(QStringLiteral("/a/x.htm")));
+    OpenFilesQuestion many;
+    many.fileName = QStringLiteral("start");
+    QCOMPARE(service.OpenFiles(nullptr, many), std::optional<QStringList>({"/a/x.htm", "/b/y.htm"}));
+    OpenFileQuestion one;
+    one.fileName = QStringLiteral("start");
+    QCOMPARE(service.OpenFile(nullptr, one), std::nullopt);
     // Nothing queued: a cancel.
-    const FileDialogAnswer unanswered = service.GetOpenFileName(request);
-    QVERIFY(!unanswered.chosen);
-    QVERIFY(unanswered.files.isEmpty());
+    QCOMPARE(service.OpenFile(nullptr, one), std::nullopt);
 
-    const ColorAnswer colour = service.ChooseColor(ColorRequest{});
-    QVERIFY(colour.chosen);
-    QCOMPARE(colour.color, ColorValue(0x010203));
-    QVERIFY(!service.ChooseColor(ColorRequest{}).chosen);
+    QCOMPARE(service.ChooseColor(&owner, ColorQuestion{0x00FFFFFF}), std::optional<ColorValue>(0x010203));
+    QCOMPARE(service.ChooseColor(nullptr, ColorQuestion{}), std::optional<ColorValue>(0));
+    QCOMPARE(service.ChooseColor(nullptr, ColorQuestion{}), std::nullopt);
 
-    QCOMPARE(dialogs.FileRequests().size(), 3);
-    const bool saves[] = {true, false, false};
-    for (int i = 0; i < 3; ++i) {
-        QCOMPARE(dialogs.FileRequests().at(i).save, saves[i]);
-        QCOMPARE(dialogs.FileRequests().at(i).request.fileName, QStringLiteral("start"));
+    const QList<ScriptedDialogs::FileCall>& files = dialogs.FileRequests();
+    QCOMPARE(files.size(), 4);
+    const bool saves[] = {true, false, false, false};
+    const bool manys[] = {false, true, false, false};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(files.at(i).save, saves[i]);
+        QCOMPARE(files.at(i).many, manys[i]);
+        QCOMPARE(files.at(i).question.fileName, QStringLiteral("start"));
     }
-    QCOMPARE(dialogs.ColorRequests().size(), 2);
+    QCOMPARE(files.at(0).owner, &owner);
+    QVERIFY(files.at(0).question.askBeforeReplacing);
+    QVERIFY(!files.at(1).question.askBeforeReplacing);
+    QCOMPARE(dialogs.ColorRequests().size(), 3);
+    QCOMPARE(dialogs.ColorRequests().at(0).owner, &owner);
+    QCOMPARE(dialogs.ColorRequests().at(0).question.startColor, ColorValue(0x00FFFFFF));
     QCOMPARE(dialogs.PendingAnswers(), 0);
     // File and colour dialogs are no prompts.
     QVERIFY(dialogs.Prompts().isEmpty());

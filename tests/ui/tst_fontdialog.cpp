@@ -544,10 +544,9 @@ void TestFontDialog::colourButtonsAskWithThisDialogAsOwner()
         // then the one chosen.
         const ColorValue shown[] = {index == 0 ? Green : Blue, 0x00123456u};
         for (int i = 0; i < 2; ++i) {
-            const ColorRequest& request = dialogs.ColorRequests().at(i);
-            QCOMPARE(request.owner, static_cast<QWidget*>(&dialog));
-            QCOMPARE(request.flags, CC_RGBINIT);
-            QCOMPARE(request.initialColor, shown[i]);
+            const ScriptedDialogs::ColorCall& call = dialogs.ColorRequests().at(i);
+            QCOMPARE(call.owner, static_cast<QWidget*>(&dialog));
+            QCOMPARE(call.question.startColor, shown[i]);
         }
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });

@@ -151,8 +151,8 @@ void TestMainWindowPickers::fileButtons()
     const bool page = label == 7 || label == 16 || label == 18 || label == 20;
     QCOMPARE(m_dialogs->FileRequests().size(), 2);
     for (const ScriptedDialogs::FileCall& call : m_dialogs->FileRequests()) {
-        QVERIFY(call.request.fileName.isEmpty());
-        QCOMPARE(call.request.owner, m_window.get());
+        QVERIFY(call.question.fileName.isEmpty());
+        QCOMPARE(call.owner, m_window.get());
         QCOMPARE(call.save, page);
     }
     QCOMPARE(m_dialogs->PendingAnswers(), 0);
@@ -175,10 +175,8 @@ void TestMainWindowPickers::colorButton()
     QCOMPARE(SwatchColor(*m_window, 5), ColorValue(0x00336699u));
     QCOMPARE(m_dialogs->ColorRequests().size(), 2);
     // Each dialog starts on the colour the swatch shows: white at start, then the one chosen.
-    QCOMPARE(m_dialogs->ColorRequests().at(0).initialColor, ColorValue(0x00FFFFFFu));
-    QCOMPARE(m_dialogs->ColorRequests().at(1).initialColor, ColorValue(0x00336699u));
-    for (const ColorRequest& request : m_dialogs->ColorRequests())
-        QCOMPARE(request.flags, CC_RGBINIT);
+    QCOMPARE(m_dialogs->ColorRequests().at(0).question.startColor, ColorValue(0x00FFFFFFu));
+    QCOMPARE(m_dialogs->ColorRequests().at(1).question.startColor, ColorValue(0x00336699u));
     QCOMPARE(CheckedOptions(*m_window), (QList<int>{0, 2, 5}));
 }
 

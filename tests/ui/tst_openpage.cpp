@@ -194,8 +194,8 @@ void TestOpenPage::openShowsTheAlbumOfAPage()
     m_dialogs->QueueFiles({path});
     Action(QStringLiteral("OpenAlbum"))->trigger();
     // The open dialog offers pages beside album files.
-    const QString filter = m_dialogs->FileRequests().last().request.filter;
-    QVERIFY2(filter.contains(QStringLiteral("*.htm;*.html")) && filter.contains(QStringLiteral("*.quillory")),
+    const QString filter = m_dialogs->FileRequests().last().question.nameFilters.value(0);
+    QVERIFY2(filter.contains(QStringLiteral("*.htm *.html")) && filter.contains(QStringLiteral("*.quillory")),
              qPrintable(filter));
 
     QVERIFY2(m_dialogs->Prompts().isEmpty(), qPrintable(m_dialogs->Prompts().value(0).text));

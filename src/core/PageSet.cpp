@@ -116,7 +116,8 @@ Result Compose(const Album& album, QString& outputPath, ComposedPages& composed,
                const PageWriter::ImageSources* sources, int threads)
 {
     const AlbumSettings& s = album.Settings;
-    outputPath = s.OutputFile;
+    // A bare name is written where its references are made from, not in the current folder.
+    outputPath = Paths::PlacedPagePath(s.OutputFile);
     composed = ComposedPages();
 
     Result result;

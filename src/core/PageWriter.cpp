@@ -436,7 +436,8 @@ QString ComposeCheckedPage(const Album& album, const QString& outputPath, const 
 WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageSources* sources,
                            Files::Existing existing)
 {
-    outputPath = album.Settings.OutputFile;
+    // A bare name is written where its references are made from, not in the current folder.
+    outputPath = Paths::PlacedPagePath(album.Settings.OutputFile);
     WriteResult result;
     result.Path = outputPath;
     if (outputPath.isEmpty()) {

@@ -58,6 +58,13 @@ QString DirectoryOf(const QString& path, PathStyle style)
     return WithTrailingBackslash(ApplicationDirectory(), style);
 }
 
+QString PlacedPagePath(const QString& path, PathStyle style)
+{
+    if (path.isEmpty() || LastIndexOf(path, SeparatorTextOf(style)) > 0)
+        return path;
+    return DirectoryOf(path, style) + path;
+}
+
 QString FileNameOf(const QString& path, PathStyle style)
 {
     const int p = LastIndexOf(path, SeparatorTextOf(style));

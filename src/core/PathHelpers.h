@@ -24,6 +24,11 @@ QString WithTrailingBackslash(const QString& text, PathStyle style = NativePathS
 // directory with its separator when path has none.
 QString DirectoryOf(const QString& path, PathStyle style = NativePathStyle);
 
+// Where a page named path is written: a path without any folder is in the application
+// directory, as DirectoryOf (and so every reference the page makes) takes it; any other path,
+// and an empty one, unchanged.
+QString PlacedPagePath(const QString& path, PathStyle style = NativePathStyle);
+
 // The part of path after its last separator; path unchanged when it has none.
 QString FileNameOf(const QString& path, PathStyle style = NativePathStyle);
 

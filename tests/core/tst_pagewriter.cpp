@@ -1,6 +1,9 @@
 // The album page, byte for byte: each album is written into a fresh folder tree and the file is
 // compared with its expected page in tests/data/pages.
 
+#include "core/PageSet.h"
+#include "core/PathHelpers.h"
+#include "Fixture.h"
 #include "core/AlbumDefaults.h"
 #include "core/PageReader.h"
 #include "core/PageWriter.h"
@@ -8,6 +11,7 @@
 #include "pagewriter_support.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,6 +161,8 @@ class TestPageWriter : public QObject {
     Q_OBJECT
 
 private slots:
+    void bareNameIsWrittenWhereItsReferencesPoint_data();
+    void bareNameIsWrittenWhereItsReferencesPoint();
     void writesExpectedPage_data();
     void writesExpectedPage();
     void fileTestsLookInThePageFolderNotTheCurrentOne();
@@ -398,6 +404,48 @@ void TestPageWriter::shownFilesReplaceOnlyTheImageSource()
     QVERIFY(WriteAlbumPage(album, outputPath, &none).Ok());
     QVERIFY(FirstDifference(ReadFile(GoldenPagePath(QStringLiteral("overflow-five-in-two-by-two.htm"))),
                             ReadFile(tree.Page)).isEmpty());
+}
+
+void TestPageWriter::bareNameIsWrittenWhereItsReferencesPoint_data()
+{
+    QTest::addColumn<bool>("severalPages");
+    QTest::newRow("one page") << false;
+    QTest::newRow("several pages") << true;
+}
+
+// A page named without a folder takes its references from the program's folder; it is written
+// there too, not in the current folder, where every reference would be wrong.
+void TestPageWriter::bareNameIsWrittenWhereItsReferencesPoint()
+{
+    QFETCH(bool, severalPages);
+    QTemporaryDir program;
+    QTemporaryDir current;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    Paths::SetApplicationDirectoryForTesting(QDir::toNativeSeparators(program.path()));
+    const auto restore = qScopeGuard([&before] {
+        QDir::setCurrent(before);
+        Paths::SetApplicationDirectoryForTesting(QString());
+    });
+    QVERIFY(Fixture::WriteFile(program.filePath(QStringLiteral("a.gif")), "GIF89a"));
+    Album album = AlbumDefaults::StartAlbum(QStringLiteral("bare.htm"));
+    album.Images.Append({program.filePath(QStringLiteral("a.gif")), QStringLiteral("a")});
+    album.Images.Append({program.filePath(QStringLiteral("a.gif")), QStringLiteral("b")});
+    QString written;
+    if (severalPages) {
+        album.Settings.Rows = 1;
+        album.Settings.Columns = 1;
+        album.Settings.SplitIntoPages = true;
+        QVERIFY(PageSet::WritePages(album, written).Ok());
+    } else {
+        QVERIFY(PageWriter::WriteAlbumPage(album, written).Ok());
+    }
+    QCOMPARE(QDir::fromNativeSeparators(written), program.filePath(QStringLiteral("bare.htm")));
+    QVERIFY(QFile::exists(program.filePath(QStringLiteral("bare.htm"))));
+    QCOMPARE(QFile::exists(program.filePath(QStringLiteral("bare-2.htm"))), severalPages);
+    QVERIFY(QDir(current.path()).isEmpty());
+    // Its picture is named from the folder it is in.
+    QVERIFY(Fixture::ReadFile(program.filePath(QStringLiteral("bare.htm"))).contains("\"a.gif\""));
 }
 
 QTEST_GUILESS_MAIN(TestPageWriter)

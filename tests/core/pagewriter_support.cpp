@@ -139,7 +139,9 @@ Album StartAlbum(const AlbumTree& tree)
 
 void AddImage(Album& album, const QString& path, const QString& comment)
 {
-    QVERIFY(album.Images.Append(ImageEntry{path, comment}));
+    // A helper's QVERIFY would not stop the test that calls it: a full list ends the test here.
+    if (!album.Images.Append(ImageEntry{path, comment}))
+        qFatal("AddImage: the image list is full");
 }
 
 Album BlankRulesAlbum(const AlbumTree& tree, bool blankEmptyCells, bool blankMissingFiles)

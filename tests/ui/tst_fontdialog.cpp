@@ -100,11 +100,12 @@ void ClickCheck(QCheckBox* box)
 }
 
 // Clicks a check box when it is not in the state wanted.
-void SetCheck(QCheckBox* box, bool checked)
+// True when the box ends as asked (a helper's own QVERIFY would not stop the test calling it).
+[[nodiscard]] bool SetCheck(QCheckBox* box, bool checked)
 {
     if (box->isChecked() != checked)
         ClickCheck(box);
-    QCOMPARE(box->isChecked(), checked);
+    return box->isChecked() == checked;
 }
 
 void ClickButton(QPushButton* button)
@@ -112,14 +113,16 @@ void ClickButton(QPushButton* button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// Clicks the entry of the family list that holds text.
-void ClickFamily(QListWidget* list, const QString& text)
+// Clicks the entry of the family list that holds text; false when there is none.
+[[nodiscard]] bool ClickFamily(QListWidget* list, const QString& text)
 {
     const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
-    QVERIFY2(!items.isEmpty(), qPrintable(text));
+    if (items.isEmpty())
+        return false;
     list->scrollToItem(items.front());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(items.front()).center());
+    return true;
 }
 
 // Clicks the right (raising) or the left (lowering) arrow of the size scroll bar.
@@ -130,12 +133,15 @@ void ClickSizeArrow(QScrollBar* bar, bool raise)
     QTest::mouseClick(bar, Qt::LeftButton, {}, at);
 }
 
-// Presses key on the control that has the focus, as the keyboard delivers it.
-void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+// Presses key on the control that has the focus, as the keyboard delivers it; false when no
+// control has it.
+[[nodiscard]] bool PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
 {
     QWidget* focus = QApplication::focusWidget();
-    QVERIFY(focus);
+    if (!focus)
+        return false;
     QTest::keyClick(focus, key, modifiers);
+    return true;
 }
 
 // Gives control the focus from the keyboard's side, as Tab would.
@@ -372,7 +378,7 @@ void TestFontDialog::fontNameFromCheckAndList()
         QListWidget* list = FamilyList(dialog);
         if (familyRow >= 0) {
             QVERIFY(list->isEnabled());
-            ClickFamily(list, list->item(familyRow)->text());
+            QVERIFY(ClickFamily(list, list->item(familyRow)->text()));
             QTRY_COMPARE(DisplayLabel(dialog, 0)->text(), list->item(familyRow)->text());
         }
         if (uncheckAfter) {
@@ -410,12 +416,12 @@ void TestFontDialog::familyChosenFromTheKeyboard()
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QListWidget* list = FamilyList(dialog);
         FocusByTab(Check(dialog, 0));
-        PressKey(Qt::Key_Tab);
+        QVERIFY(PressKey(Qt::Key_Tab));
         QCOMPARE(QApplication::focusWidget(), list);
         QVERIFY(list->selectedItems().isEmpty());
         QCOMPARE(DisplayLabel(dialog, 0)->text(), u"Stored"_qs);
         for (int key : keys)
-            PressKey(Qt::Key(key));
+            QVERIFY(PressKey(Qt::Key(key)));
         QCOMPARE(DisplayLabel(dialog, 0)->text(), expected);
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
@@ -495,7 +501,7 @@ void TestFontDialog::sizeBarAnswersItsKeys()
     const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         FocusByTab(SizeBar(dialog));
-        PressKey(Qt::Key(key));
+        QVERIFY(PressKey(Qt::Key(key)));
         QCOMPARE(SizeBar(dialog)->value(), expected);
         QCOMPARE(DisplayLabel(dialog, 1)->text(),
                  expected == 0 ? u"指定なし"_qs : QString::number(expected));
@@ -610,7 +616,7 @@ void TestFontDialog::closingDropsEdits()
     const FontStyle before = stored;
 
     const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
-        ClickFamily(FamilyList(dialog), NthFamily(1));
+        QVERIFY(ClickFamily(FamilyList(dialog), NthFamily(1)));
         ClickSizeArrow(SizeBar(dialog), true);
         ClickCheck(Check(dialog, 1));
         ClickButton(Button(dialog, u"SBTN(0)"_qs));
@@ -652,17 +658,17 @@ void TestFontDialog::acceptReturnsWholeEditedRecord()
 
     const QString family = NthFamily(2);
     const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
-        SetCheck(Check(dialog, 0), true);
-        ClickFamily(FamilyList(dialog), family);
+        QVERIFY(SetCheck(Check(dialog, 0), true));
+        QVERIFY(ClickFamily(FamilyList(dialog), family));
         for (int i = 0; i < stored.Size; ++i)
             ClickSizeArrow(SizeBar(dialog), false);
         for (int i = 0; i < 3; ++i)
             ClickSizeArrow(SizeBar(dialog), true);
-        SetCheck(Check(dialog, 1), true);
+        QVERIFY(SetCheck(Check(dialog, 1), true));
         ClickButton(Button(dialog, u"SBTN(0)"_qs));
-        SetCheck(Check(dialog, 2), true);
+        QVERIFY(SetCheck(Check(dialog, 2), true));
         ClickButton(Button(dialog, u"SBTN(1)"_qs));
-        SetCheck(Check(dialog, 3), true);
+        QVERIFY(SetCheck(Check(dialog, 3), true));
         QTRY_COMPARE(DisplayLabel(dialog, 1)->text(), u"3"_qs);
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
@@ -723,7 +729,7 @@ void TestFontDialog::tabReachesEveryControlInReadingOrder()
         FocusByTab(Check(dialog, 0));
         QStringList back;
         for (qsizetype i = 0; i < round.size(); ++i) {
-            PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY(PressKey(Qt::Key_Backtab, Qt::ShiftModifier));
             back.append(QApplication::focusWidget()->objectName());
         }
         QStringList reversed(round.crbegin() + 1, round.crend());
@@ -763,7 +769,7 @@ void TestFontDialog::keysPressTheFocusedButton()
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         ClickCheck(Check(dialog, 3));  // an edit that only "決定" gives back
         FocusByTab(Button(dialog, button));
-        PressKey(Qt::Key(key));
+        QVERIFY(PressKey(Qt::Key(key)));
         if (outcome == u"colour") {
             QTRY_COMPARE(dialogs.ColorRequests().size(), 1);
             QCOMPARE(Swatch(dialog, button == u"SBTN(0)" ? 2 : 3)->Color(), Red);
@@ -809,7 +815,7 @@ void TestFontDialog::returnElsewherePressesNothing()
     stored.FontName = NthFamily(0);
     const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        ClickFamily(FamilyList(dialog), NthFamily(1));
+        QVERIFY(ClickFamily(FamilyList(dialog), NthFamily(1)));
         QTRY_COMPARE(DisplayLabel(dialog, 0)->text(), NthFamily(1));
 
         QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
@@ -820,7 +826,7 @@ void TestFontDialog::returnElsewherePressesNothing()
         QSignalSpy finished(&dialog, &QDialog::finished);
 
         FocusByTab(dialog.findChild<QWidget*>(control));
-        PressKey(Qt::Key(key));
+        QVERIFY(PressKey(Qt::Key(key)));
         // A pressed button (even one clicked after a delay, as a key click animates it) shows
         // as pressed at once.
         for (qsizetype i = 0; i < buttons.size(); ++i) {
@@ -905,7 +911,7 @@ void TestFontDialog::fontListHoldsEveryFamilyInOrder()
             QVERIFY(shownList->selectedItems().isEmpty());
             QCOMPARE(DisplayLabel(dialog, 0)->text(), u"No Select"_qs);
             ClickCheck(Check(dialog, 0));
-            ClickFamily(shownList, families.at(1));
+            QVERIFY(ClickFamily(shownList, families.at(1)));
             QTRY_COMPARE(DisplayLabel(dialog, 0)->text(), families.at(1));
         });
         dialog.exec();
@@ -1075,7 +1081,7 @@ void TestFontDialog::layoutAtFontSizes()
             widest = name;
     const QSize size = dialog.size();
     ClickCheck(Check(dialog, 0));
-    ClickFamily(FamilyList(dialog), widest);
+    QVERIFY(ClickFamily(FamilyList(dialog), widest));
     QTRY_COMPARE(DisplayLabel(dialog, 0)->text(), widest);
     QCOMPARE(dialog.size(), size);
     problems = LayoutProblems(dialog);

@@ -82,11 +82,11 @@ private:
     QString Thumbnails() const { return Site() + QStringLiteral("/index_thumbs"); }
     // Rows x columns at 150 x 100 with the option on, and the given photos.
     Album MakeAlbum(int rows, int columns, const QStringList& photos) const;
-    // Presses Create and waits until the Create has ended.
-    void Create()
+    // Presses Create; true once the Create has ended.
+    [[nodiscard]] bool Create()
     {
         Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
-        QVERIFY(WaitForCreate(*m_window));
+        return WaitForCreate(*m_window);
     }
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -163,7 +163,7 @@ void TestMainWindowThumbnails::createShowsThumbnailsAndLinksThePhotos()
     QVERIFY(WritePhoto(bmp, 640, 480, "BMP"));
     QVERIFY(WriteFile(gif, QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b")));
     m_window->LoadAlbum(MakeAlbum(2, 3, {a, b, png, bmp, gif}));
-    Create();
+    QVERIFY(Create());
     QVERIFY2(m_dialogs->Prompts().isEmpty(), qPrintable(m_dialogs->Prompts().value(0).text));
 
     const Cells cells = CellsOf(ReadFile(Page()));
@@ -207,7 +207,7 @@ void TestMainWindowThumbnails::unreadablePhotoIsShownAsItIsAndNamed()
     // A photo deleted from the disk is named too.
     const QString gone = m_folder->path() + QStringLiteral("/trip/gone.jpg");
     m_window->LoadAlbum(MakeAlbum(1, 3, {broken, good, gone}));
-    Create();
+    QVERIFY(Create());
 
     const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
@@ -241,7 +241,7 @@ void TestMainWindowThumbnails::unwritableFolderStopsTheCreateBeforeThePage()
     // A file where the folder should be: no thumbnail can go there, whoever runs the test.
     QVERIFY(WriteFile(Thumbnails(), "a file of the user's"));
     m_window->LoadAlbum(MakeAlbum(1, 1, {photo}));
-    Create();
+    QVERIFY(Create());
 
     const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
@@ -278,7 +278,7 @@ void TestMainWindowThumbnails::optionOffClearsTheFolder()
     QVERIFY(WritePhoto(photo, 1200, 800, "JPG"));
     Album album = MakeAlbum(1, 1, {photo});
     m_window->LoadAlbum(album);
-    Create();
+    QVERIFY(Create());
     QVERIFY(m_dialogs->Prompts().isEmpty());
     QCOMPARE(QDir(Thumbnails()).entryList(QDir::Files).size(), 1);
     const QString own = Thumbnails() + QStringLiteral("/notes.txt");
@@ -287,7 +287,7 @@ void TestMainWindowThumbnails::optionOffClearsTheFolder()
     // Off: the page is today's page, and the folder keeps only what was not made for it.
     album.Settings.MakeThumbnails = false;
     m_window->LoadAlbum(album);
-    Create();
+    QVERIFY(Create());
     QVERIFY(m_dialogs->Prompts().isEmpty());
     const Cells cells = CellsOf(ReadFile(Page()));
     QCOMPARE(cells.Sources, QStringList{"../trip/a.jpg"});
@@ -307,7 +307,7 @@ void TestMainWindowThumbnails::earlierPagesKeepTheirThumbnails()
     Album album = MakeAlbum(1, 1, photos);
     album.Settings.SplitIntoPages = true;
     m_window->LoadAlbum(album);
-    Create();
+    QVERIFY(Create());
     QVERIFY(m_dialogs->Prompts().isEmpty());
     const QString third = PageSet::PagePath(Page(), 3);
     const QStringList shownByThird = CellsOf(ReadFile(third)).Sources;
@@ -319,7 +319,7 @@ void TestMainWindowThumbnails::earlierPagesKeepTheirThumbnails()
     album.Images.Append(ImageEntry{photos[0], QStringLiteral("p0")});
     album.Settings.ImageWidth = 120;
     m_window->LoadAlbum(album);
-    Create();
+    QVERIFY(Create());
     const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.at(0).text.contains(QStringLiteral("index-3.htm")), qPrintable(shown.at(0).text));

@@ -38,11 +38,11 @@ private slots:
 private:
     QString At(const QString& relative) const { return m_folder->filePath(relative); }
     Album MakeAlbum(const QString& page, bool severalPages) const;
-    // Presses Create and waits until the Create has ended.
-    void Create()
+    // Presses Create; true once the Create has ended.
+    [[nodiscard]] bool Create()
     {
         Click(*m_window, Control<QPushButton>(*m_window, QStringLiteral("BTN(0)")));
-        QVERIFY(WaitForCreate(*m_window));
+        return WaitForCreate(*m_window);
     }
     QList<ScriptedDialogs::Prompt> Questions();
 
@@ -119,7 +119,7 @@ void TestPagePlaces::aPlaceFromElsewhereIsShownOnce()
 
     // Declined: nothing is written.
     m_dialogs->QueueAnswer(Answer::No);
-    Create();
+    QVERIFY(Create());
     QList<ScriptedDialogs::Prompt> asked = Questions();
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.at(0).text.contains(QDir::toNativeSeparators(page)), qPrintable(asked.at(0).text));
@@ -127,17 +127,17 @@ void TestPagePlaces::aPlaceFromElsewhereIsShownOnce()
 
     // Agreed: written, and not asked again.
     m_dialogs->QueueAnswer(Answer::Yes);
-    Create();
+    QVERIFY(Create());
     QCOMPARE(Questions().size(), 1);
     QVERIFY(ReadFile(page).startsWith(PageWriter::PageSignature()));
-    Create();
+    QVERIFY(Create());
     QCOMPARE(Questions().size(), 0);
 
     // The same album file's page in its own folder is written without a question.
     const QString inside = At(QStringLiteral("recv/index.htm"));
     QVERIFY(AlbumFile::Save(MakeAlbum(inside, severalPages), albumPath).Ok);
     QVERIFY(m_window->OpenAlbumFile(albumPath));
-    Create();
+    QVERIFY(Create());
     QCOMPARE(Questions().size(), 0);
     QVERIFY(ReadFile(inside).startsWith(PageWriter::PageSignature()));
 }
@@ -159,7 +159,7 @@ void TestPagePlaces::anotherFileIsReplacedOnlyWhenTheUserSays()
     m_window->LoadAlbum(MakeAlbum(At(QStringLiteral("site/index.htm")), severalPages));
 
     m_dialogs->QueueAnswer(Answer::No);
-    Create();
+    QVERIFY(Create());
     QList<ScriptedDialogs::Prompt> asked = Questions();
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.at(0).text.contains(QDir::toNativeSeparators(At(taken))), qPrintable(asked.at(0).text));
@@ -167,11 +167,11 @@ void TestPagePlaces::anotherFileIsReplacedOnlyWhenTheUserSays()
     QVERIFY(!QFile::exists(At(QStringLiteral("site/index.htm"))) || taken == QLatin1String("site/index.htm"));
 
     m_dialogs->QueueAnswer(Answer::Yes);
-    Create();
+    QVERIFY(Create());
     QCOMPARE(Questions().size(), 1);
     QVERIFY(ReadFile(At(taken)).startsWith(PageWriter::PageSignature()));
     // Now the program's own page: the next Create asks nothing.
-    Create();
+    QVERIFY(Create());
     QCOMPARE(Questions().size(), 0);
 }
 
@@ -209,7 +209,7 @@ void TestPagePlaces::neverTheAlbumsOwnFilesNorABusyFolder()
     m_window->LoadAlbum(album);
     const QByteArray photo = ReadFile(At(QStringLiteral("recv/a-2.gif")));
 
-    Create();
+    QVERIFY(Create());
     const QList<ScriptedDialogs::Prompt> shown = m_dialogs->TakePrompts();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, ScriptedDialogs::Prompt::Error);

@@ -23,8 +23,8 @@
 #include "PreviewFixture_support.h"
 #include "images/JpegPreview.h"
 #include "images/Preview.h"
-#include "images/PreviewBox.h"
 #include "images/PreviewController.h"
+#include "ui/widgets/PreviewBox.h"
 
 #include <QApplication>
 #include <QDir>

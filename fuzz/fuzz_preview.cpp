@@ -13,7 +13,7 @@
 #include "PictureFuzz.h"
 #include "PreviewFixture_support.h"
 #include "images/Preview.h"
-#include "images/PreviewBox.h"
+#include "ui/widgets/PreviewBox.h"
 
 #include <QApplication>
 #include <QDir>

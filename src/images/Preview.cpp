@@ -2,7 +2,7 @@
 
 #include "images/JpegPreview.h"
 #include "images/PngChunks.h"
-#include "images/PreviewBox.h"
+#include "images/PreviewCanvas.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -407,7 +407,7 @@ PreviewOutcome DecodePreview(const PreviewRequest& request, const PreviewStop& s
     return png ? DecodePng(request, stop) : DecodePicture(request, stop);
 }
 
-bool ApplyPreviewOutcome(PreviewSurface& LoadPIC, PreviewBox& VIEW, const PreviewOutcome& outcome)
+bool ApplyPreviewOutcome(PreviewSurface& LoadPIC, PreviewCanvas& VIEW, const PreviewOutcome& outcome)
 {
     if (outcome.Outcome == PreviewOutcome::Result::Stopped)
         return false;
@@ -445,7 +445,7 @@ bool LoadPngPreview(PreviewSurface& box, const ImageEntry& entry, QSize viewSize
     return outcome.Outcome == PreviewOutcome::Result::Loaded;
 }
 
-void ShowPreview(PreviewSurface& LoadPIC, PreviewBox& VIEW, const ImageEntry& entry)
+void ShowPreview(PreviewSurface& LoadPIC, PreviewCanvas& VIEW, const ImageEntry& entry)
 {
     const PreviewRequest request{entry.Path, QSize(VIEW.InnerWidth(), VIEW.InnerHeight()), LoadPIC.BlankColor};
     ApplyPreviewOutcome(LoadPIC, VIEW, DecodePreview(request));

@@ -26,7 +26,7 @@
 #include <memory>
 #include <optional>
 
-class PreviewBox;
+class PreviewCanvas;
 
 // LoadPIC: the hidden picture box that a picture is loaded into before it is copied into VIEW.
 struct PreviewSurface {
@@ -144,7 +144,7 @@ PreviewOutcome DecodePreview(const PreviewRequest& request, const PreviewStop& s
 // Applies outcome to LoadPIC and VIEW, and repaints VIEW; false (and nothing changed) for a
 // Stopped outcome. The drawn rectangle follows from LoadPIC's natural size and VIEW's inner size
 // as they are now.
-bool ApplyPreviewOutcome(PreviewSurface& LoadPIC, PreviewBox& VIEW, const PreviewOutcome& outcome);
+bool ApplyPreviewOutcome(PreviewSurface& LoadPIC, PreviewCanvas& VIEW, const PreviewOutcome& outcome);
 
 // The PNG loader: tests the signature, sizes box from the header and draws the PNG into it.
 // True when the picture now stands in the box. viewSize is the inner size of the box the
@@ -157,4 +157,4 @@ bool LoadPngPreview(PreviewSurface& box, const ImageEntry& entry, QSize viewSize
 // Shows the picture of entry (only its Path is read) scaled and centred in VIEW, decoding it on
 // the calling thread. A PNG that cannot be shown leaves VIEW cleared; any other file that
 // cannot be loaded shows the surface's previous picture again. Nothing is reported.
-void ShowPreview(PreviewSurface& LoadPIC, PreviewBox& VIEW, const ImageEntry& entry);
+void ShowPreview(PreviewSurface& LoadPIC, PreviewCanvas& VIEW, const ImageEntry& entry);

@@ -1,12 +1,16 @@
 #include "images/PreviewController.h"
 
-#include "images/PreviewBox.h"
+#include "images/PreviewCanvas.h"
 
 #include <limits>
 #include <utility>
 
-PreviewController::PreviewController(PreviewBox& view, QObject* parent)
-    : QObject(parent), m_view(view), m_viewAlive(&view), m_decoder(&DecodePreview)
+PreviewController::PreviewController(PreviewCanvas& view, QObject* parent)
+    : QObject(parent),
+      m_view(view),
+      m_viewAlive(view.LifetimeObject()),
+      m_viewTracked(view.LifetimeObject() != nullptr),
+      m_decoder(&DecodePreview)
 {
     m_pool.setMaxThreadCount(1);
 }
@@ -88,7 +92,7 @@ void PreviewController::Finished(quint64 generation, const PreviewCacheKey& key,
         Start(std::move(next));
         return;
     }
-    if (generation == m_generation && m_viewAlive && ApplyPreviewOutcome(m_surface, m_view, outcome))
+    if (generation == m_generation && (!m_viewTracked || m_viewAlive) && ApplyPreviewOutcome(m_surface, m_view, outcome))
         emit previewShown();
     // A receiver of previewShown may have asked for the next picture already.
     if (!m_running)

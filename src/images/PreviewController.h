@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-class PreviewBox;
+class PreviewCanvas;
 
 class PreviewController : public QObject {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     // What a worker runs for a request: DecodePreview, unless replaced.
     using Decoder = std::function<PreviewOutcome(const PreviewRequest&, const PreviewStop&)>;
 
-    explicit PreviewController(PreviewBox& view, QObject* parent = nullptr);
+    explicit PreviewController(PreviewCanvas& view, QObject* parent = nullptr);
     // Tells a running decode to stop and waits for it.
     ~PreviewController() override;
 
@@ -45,7 +45,7 @@ public:
     // stop, and no result of an earlier request is applied any more (another album is shown).
     void Clear();
 
-    PreviewBox& View() const { return m_view; }
+    PreviewCanvas& View() const { return m_view; }
     // LoadPIC: the last picture applied.
     const PreviewSurface& Surface() const { return m_surface; }
 
@@ -75,8 +75,9 @@ private:
     void Start(Job job);
     void Finished(quint64 generation, const PreviewCacheKey& key, const PreviewOutcome& outcome);
 
-    PreviewBox& m_view;
-    QPointer<PreviewBox> m_viewAlive;
+    PreviewCanvas& m_view;
+    QPointer<QObject> m_viewAlive;  // the canvas's lifetime object, when it has one
+    bool m_viewTracked = false;
     PreviewSurface m_surface;  // LoadPIC: the last picture loaded
     PreviewCache m_cache;
     Decoder m_decoder;

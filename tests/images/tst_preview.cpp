@@ -8,7 +8,7 @@
 #include "PreviewFixture_support.h"
 #include "images/JpegPreview.h"
 #include "images/Preview.h"
-#include "images/PreviewBox.h"
+#include "ui/widgets/PreviewBox.h"
 
 #include <QApplication>
 #include <QBuffer>

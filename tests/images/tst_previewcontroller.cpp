@@ -10,8 +10,8 @@
 
 #include "Fixture.h"
 #include "PreviewFixture_support.h"
-#include "images/PreviewBox.h"
 #include "images/PreviewController.h"
+#include "ui/widgets/PreviewBox.h"
 
 #include <QApplication>
 #include <QDateTime>

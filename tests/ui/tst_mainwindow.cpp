@@ -6,13 +6,13 @@
 
 #include "core/AlbumDefaults.h"
 #include "core/PathHelpers.h"
-#include "images/PreviewBox.h"
 #include "OpenedUrls.h"
 #include "ScriptedDialogs.h"
 #include "platform/UserPrompts.h"
 #include "ui/widgets/ImageListView.h"
 #include "ui/MainWindow.h"
 #include "ui/panels/ImageListPanel.h"
+#include "ui/widgets/PreviewBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,8 +8,8 @@
 #include "core/AlbumFile.h"
 #include "core/PathHelpers.h"
 #include "ui/MainWindow.h"
-#include "images/PreviewBox.h"
 #include "ui/panels/ImageListPanel.h"
+#include "ui/widgets/PreviewBox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,6 @@
 #include "images/ImageListModel.h"
 #include "images/ImageOrder.h"
 #include "images/PhotoDate.h"
-#include "images/PreviewBox.h"
 #include "images/PreviewController.h"
 #include "platform/Pickers.h"
 #include "platform/UserPrompts.h"
@@ -12,6 +11,7 @@
 #include "ui/widgets/ImageListView.h"
 #include "ui/widgets/KeyButton.h"
 #include "ui/widgets/Labels.h"
+#include "ui/widgets/PreviewBox.h"
 #include "ui/widgets/SlantLine.h"
 #include "ui/widgets/TextBox.h"
 

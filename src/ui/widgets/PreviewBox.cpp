@@ -1,4 +1,4 @@
-#include "images/PreviewBox.h"
+#include "ui/widgets/PreviewBox.h"
 
 #include <QPaintEvent>
 #include <QPainter>

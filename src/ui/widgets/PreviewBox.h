@@ -9,11 +9,13 @@
 // colour behind text in list and edit boxes (the Window role is the face of dialogs and
 // buttons, which is not the colour of a picture box's background).
 
+#include "images/PreviewCanvas.h"
+
 #include <QColor>
 #include <QImage>
 #include <QWidget>
 
-class PreviewBox : public QWidget {
+class PreviewBox : public QWidget, public PreviewCanvas {
     Q_OBJECT
 
 public:
@@ -23,11 +25,11 @@ public:
     explicit PreviewBox(QWidget* parent = nullptr);
 
     // Inner size in pixels (vw, vh): the size of the persistent image.
-    int InnerWidth() const { return Persistent().width(); }
-    int InnerHeight() const { return Persistent().height(); }
+    int InnerWidth() const override { return Persistent().width(); }
+    int InnerHeight() const override { return Persistent().height(); }
 
     // Fills the persistent image with the background colour and schedules a repaint.
-    void Clear();
+    void Clear() override;
 
     // The background colour that Clear() uses.
     QColor BackgroundColor() const;
@@ -35,8 +37,9 @@ public:
     // The persistent image, for reading (tests) and for drawing into (the preview); after
     // drawing into Canvas(), call Refresh() to put it on the screen.
     const QImage& Image() const { return Persistent(); }
-    QImage& Canvas() { return Persistent(); }
-    void Refresh() { update(); }
+    QImage& Canvas() override { return Persistent(); }
+    void Refresh() override { update(); }
+    QObject* LifetimeObject() override { return this; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -20,7 +20,7 @@
 
 #include "Fixture.h"
 #include "GifFixture.h"
-#include "PreviewFixture_support.h"
+#include "PreviewFixture.h"
 #include "images/JpegPreview.h"
 #include "images/Preview.h"
 #include "images/PreviewController.h"

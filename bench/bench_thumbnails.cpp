@@ -16,7 +16,7 @@
 // and folder) against the rename that the thumbnails use, 128 files on all cores.
 
 #include "Fixture.h"
-#include "PreviewFixture_support.h"
+#include "PreviewFixture.h"
 #include "core/AtomicFile.h"
 #include "images/PageThumbnails.h"
 #include "images/Thumbnail.h"

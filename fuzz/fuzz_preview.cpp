@@ -11,7 +11,7 @@
 // small pictures of every kind the loaders take (and ends); scripts/fuzz.sh starts from them.
 
 #include "PictureFuzz.h"
-#include "PreviewFixture_support.h"
+#include "PreviewFixture.h"
 #include "images/Preview.h"
 #include "ui/widgets/PreviewBox.h"
 

@@ -10,7 +10,7 @@
 // small photos of every kind that gets a thumbnail (and ends); scripts/fuzz.sh starts from them.
 
 #include "PictureFuzz.h"
-#include "PreviewFixture_support.h"
+#include "PreviewFixture.h"
 #include "core/OwnFolder.h"
 #include "images/Thumbnail.h"
 

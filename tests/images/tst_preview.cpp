@@ -5,7 +5,7 @@
 
 #include "Fixture.h"
 #include "GifFixture.h"
-#include "PreviewFixture_support.h"
+#include "PreviewFixture.h"
 #include "images/JpegPreview.h"
 #include "images/Preview.h"
 #include "ui/widgets/PreviewBox.h"

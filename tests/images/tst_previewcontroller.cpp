@@ -9,7 +9,7 @@
 // results is set by the test, not by timing.
 
 #include "Fixture.h"
-#include "PreviewFixture_support.h"
+#include "PreviewFixture.h"
 #include "images/PreviewController.h"
 #include "ui/widgets/PreviewBox.h"
 

@@ -7,7 +7,7 @@
 
 #include "Fixture.h"
 #include "GifFixture.h"
-#include "PreviewFixture_support.h"
+#include "PreviewFixture.h"
 #include "core/OwnFolder.h"
 #include "core/PageSet.h"
 #include "images/DecodeMemory.h"

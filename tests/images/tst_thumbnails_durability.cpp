@@ -6,7 +6,7 @@
 
 #include "Fixture.h"
 #include "PosixFiles.h"
-#include "PreviewFixture_support.h"
+#include "PreviewFixture.h"
 #include "images/PageThumbnails.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "PreviewFixture_support.h"
+#include "PreviewFixture.h"
 
 #include <QFileInfo>
 #include <QBuffer>

@@ -411,7 +411,6 @@ bool ApplyPreviewOutcome(PreviewSurface& LoadPIC, PreviewCanvas& VIEW, const Pre
 {
     if (outcome.Outcome == PreviewOutcome::Result::Stopped)
         return false;
-    LoadPIC.AutoSize = !outcome.Png;
     // A picture that did not load leaves the surface as it was: its previous picture is shown
     // again. A PNG that passed the signature test has sized it from its header.
     TakeSurface(LoadPIC, outcome);

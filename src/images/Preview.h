@@ -49,10 +49,6 @@ struct PreviewSurface {
     // The surface's own background: the face colour of controls (palette Button role), which
     // shows through transparent parts of a picture and fills a blank surface.
     QColor BlankColor;
-
-    // On when the surface takes the size of the picture loaded into it (every file but PNG);
-    // off when LoadPngPreview sizes it from the PNG header.
-    bool AutoSize = true;
 };
 
 // Where a picture of pw × ph is drawn in a box of vw × vh pixels inside.

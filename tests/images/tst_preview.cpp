@@ -504,7 +504,6 @@ void TestPreview::pngHeaderSize()
 
     PreviewSurface surface;
     QVERIFY(LoadPngPreview(surface, ImageEntry{path, QString()}, QSize(97, 97)));
-    QCOMPARE(surface.AutoSize, true);  // LoadPngPreview leaves the switch to ShowPreview
     QCOMPARE(surface.Width, 300);
     QCOMPARE(surface.Height, 200);
 

@@ -423,7 +423,6 @@ void TestPreviewController::cacheShowsAtOnce()
     QCOMPARE(shown.count(), 1);
     QVERIFY(!controller.Busy());
     QCOMPARE(Check(view, Small, Red), QString());
-    QCOMPARE(controller.Surface().AutoSize, false);  // a PNG, as when it was decoded
     QCOMPARE(decoder.Calls().size(), 2);
 }
 

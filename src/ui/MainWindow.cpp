@@ -261,19 +261,18 @@ bool MainWindow::AgreePagePlace(const Album& album, PageCreation::Consent& agree
     if (page.isEmpty())
         return true;
     // Told before any question: no answer makes such a page possible.
-    if (const QString refusal = PageTargets::OwnFileRefusal(album, m_albumPath); !refusal.isEmpty()) {
+    if (const QString refusal = PageTargets::OwnFileRefusal(album, m_document.FilePath()); !refusal.isEmpty()) {
         UserPrompts::ShowError(this, QStringLiteral("作成できません"), refusal);
         return false;
     }
     // The place an album file (or a page) brought with it is shown once, unless it is a page
     // in or below the folder it came from; a place chosen in this window is the user's own.
-    if (!m_openedFolder.isEmpty() && page == m_openedOutput && page != m_confirmedOutput
-        && PageTargets::NeedsConfirmation(page, m_openedFolder)) {
-        if (UserPrompts::AskYesNo(this, QStringLiteral("ページの作成"), PageTargets::ConfirmationQuestion(page, m_openedFolder))
+    if (m_document.PlaceNeedsConfirmation(page)) {
+        if (UserPrompts::AskYesNo(this, QStringLiteral("ページの作成"), m_document.PlaceQuestion(page))
             != Answer::Yes) {
             return false;
         }
-        m_confirmedOutput = page;
+        m_document.AgreeToPlace(page);
     }
     const QStringList others = PageCreation::OtherFilesAtPages(album);
     if (!others.isEmpty()) {
@@ -294,7 +293,7 @@ void MainWindow::Create()
     if (!AgreePagePlace(album, agreed))
         return;
     if (!album.Settings.SplitIntoPages && !album.Settings.MakeThumbnails) {
-        const PageCreation::Outcome result = PageCreation::Run(album, m_albumPath, m_outputPath, agreed);
+        const PageCreation::Outcome result = PageCreation::Run(album, m_document.FilePath(), m_outputPath, agreed);
         if (!result.Ok())
             UserPrompts::ShowError(this, result.ErrorTitle(), result.ErrorMessage());
         else if (const QString notice = result.Notice(); !notice.isEmpty())
@@ -303,7 +302,7 @@ void MainWindow::Create()
     }
 
     auto running = std::make_unique<RunningCreate>();
-    if (!PageCreation::Begin(album, m_albumPath, agreed, running->Prepared)) {
+    if (!PageCreation::Begin(album, m_document.FilePath(), agreed, running->Prepared)) {
         UserPrompts::ShowError(this, running->Prepared.Result.ErrorTitle(), running->Prepared.Result.ErrorMessage());
         return;
     }
@@ -412,7 +411,7 @@ QMenuBar* MainWindow::BuildMenu()
 void MainWindow::FillRecentMenu()
 {
     m_recentMenu->clear();
-    const QStringList recent = m_recent.List();
+    const QStringList recent = m_document.Recent().List();
     for (int i = 0; i < recent.size(); ++i) {
         const QString path = recent.at(i);
         QAction* action = m_recentMenu->addAction(
@@ -436,7 +435,7 @@ Album MainWindow::AlbumAsTyped() const
 
 bool MainWindow::HasUnsavedChanges() const
 {
-    return !(AlbumAsTyped() == m_savedAlbum);
+    return m_document.HasChanges(AlbumAsTyped());
 }
 
 void MainWindow::UpdateModified()
@@ -448,9 +447,7 @@ void MainWindow::UpdateModified()
 
 QString MainWindow::DocumentName() const
 {
-    if (!m_albumPath.isEmpty())
-        return AlbumFile::DisplayName(m_albumPath);
-    return m_openedPage.isEmpty() ? QString() : QFileInfo(m_openedPage).fileName();
+    return m_document.Name();
 }
 
 void MainWindow::UpdateCaption()
@@ -485,14 +482,9 @@ bool MainWindow::ConfirmUnsavedChanges()
 void MainWindow::TakeAlbum(const Album& album, const QString& albumPath, const QString& openedFrom)
 {
     LoadAlbum(album);
-    m_albumPath = albumPath;
-    m_openedFolder = openedFrom.isEmpty() ? QString() : QFileInfo(openedFrom).absolutePath();
-    m_openedOutput = openedFrom.isEmpty() ? QString() : album.Settings.OutputFile;
-    m_openedPage = openedFrom.isEmpty() || !albumPath.isEmpty() ? QString() : QFileInfo(openedFrom).absoluteFilePath();
-    m_confirmedOutput.clear();
     // View opens the page of the album shown until the next Create.
     m_outputPath = album.Settings.OutputFile;
-    m_savedAlbum = AlbumAsTyped();
+    m_document.Reset(AlbumAsTyped(), albumPath, openedFrom);
     UpdateCaption();
 }
 
@@ -508,7 +500,7 @@ bool MainWindow::Open()
 {
     if (!ConfirmUnsavedChanges())
         return false;
-    const auto path = PickAlbumToOpen(this, m_recent.LastFolder());
+    const auto path = PickAlbumToOpen(this, m_document.Recent().LastFolder());
     return path && OpenAlbumFile(*path);
 }
 
@@ -525,7 +517,7 @@ bool MainWindow::OpenAlbumFile(const QString& path)
     }
     TakeAlbum(opened.Value, opened.AlbumPath, path);
     if (!page)
-        m_recent.Add(path);
+        m_document.Recent().Add(path);
     else if (!opened.Notes.isEmpty())
         UserPrompts::ShowInformation(this, caption, opened.NotesMessage());
     return true;
@@ -533,14 +525,14 @@ bool MainWindow::OpenAlbumFile(const QString& path)
 
 bool MainWindow::Save()
 {
-    if (m_albumPath.isEmpty())
+    if (m_document.FilePath().isEmpty())
         return SaveAs();
-    return SaveTo(m_albumPath);
+    return SaveTo(m_document.FilePath());
 }
 
 bool MainWindow::SaveAs()
 {
-    const QString start = m_albumPath.isEmpty() ? m_recent.LastFolder() : m_albumPath;
+    const QString start = m_document.FilePath().isEmpty() ? m_document.Recent().LastFolder() : m_document.FilePath();
     const auto path = PickAlbumToSave(this, start);
     return path && SaveTo(*path);
 }
@@ -549,18 +541,11 @@ bool MainWindow::SaveTo(const QString& path)
 {
     Images().StoreTypedComment();
     const Album album = CurrentAlbum();
-    const AlbumFile::FileResult result = AlbumFile::Save(album, path);
+    const AlbumFile::FileResult result = m_document.SaveTo(album, path);
     if (!result.Ok) {
         UserPrompts::ShowError(this, QStringLiteral("アルバムの保存"), result.Message);
         return false;
     }
-    m_albumPath = QFileInfo(path).absoluteFilePath();
-    // Saved by the user, the album's page is the user's choice.
-    m_openedFolder.clear();
-    m_openedOutput.clear();
-    m_openedPage.clear();
-    m_savedAlbum = album;
-    m_recent.Add(m_albumPath);
     UpdateCaption();
     return true;
 }

@@ -7,7 +7,7 @@
 // unsaved changes asks whether to save them first.
 
 #include "core/AlbumModel.h"
-#include "ui/RecentAlbums.h"
+#include "app/AlbumDocument.h"
 
 #include <QString>
 #include <QWidget>
@@ -64,7 +64,7 @@ public:
     void View();
 
     // The album file the window shows; empty for a new album.
-    const QString& AlbumPath() const { return m_albumPath; }
+    const QString& AlbumPath() const { return m_document.FilePath(); }
     // Start values, no album file; asks first about unsaved changes. False when cancelled.
     bool NewAlbum();
     // Asks for an album file and opens it; asks first about unsaved changes.
@@ -125,13 +125,7 @@ private:
     std::unique_ptr<RunningCreate> m_running;
     bool m_closeAfterCreate = false;
     QString m_outputPath;
-    QString m_albumPath;
-    QString m_openedFolder;     // the folder of the album file or page opened; empty otherwise
-    QString m_openedOutput;     // the page's place as it was opened
-    QString m_confirmedOutput;  // the place the user agreed to
-    QString m_openedPage;       // the page the album was read from, until it is saved
-    Album m_savedAlbum;      // as last opened or saved: the measure of unsaved changes
-    RecentAlbums m_recent;
+    AlbumDocument m_document;
     QMenu* m_recentMenu = nullptr;
     Album m_pending;         // the album for the panels still to be built
     bool m_painted = false;

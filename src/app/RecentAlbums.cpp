@@ -1,4 +1,4 @@
-#include "ui/RecentAlbums.h"
+#include "app/RecentAlbums.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -42,10 +42,15 @@ constexpr QtOption QtOptions[] = {
     {"dograb", false}, {"sync", false},
 };
 
-// The arguments without Qt's own options, for the program's parser; the first is the program.
-QStringList ProgramArguments(int argc, char* argv[])
+struct Arguments {
+    QStringList Program;     // the arguments without Qt's own options; the first is the program
+    bool DisplayNamed = false;  // -platform or -display was among Qt's options
+};
+
+// The arguments, Qt's own options taken apart from the program's, for the program's parser.
+Arguments SplitArguments(int argc, char* argv[])
 {
-    QStringList arguments;
+    Arguments arguments;
     for (int i = 0; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (i > 0 && argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("--")) {
@@ -54,12 +59,13 @@ QStringList ProgramArguments(int argc, char* argv[])
             const auto qt = std::find_if(std::begin(QtOptions), std::end(QtOptions),
                                          [&name](const QtOption& option) { return name == QLatin1String(option.Name); });
             if (qt != std::end(QtOptions)) {
+                arguments.DisplayNamed |= name == QLatin1String("platform") || name == QLatin1String("display");
                 if (qt->TakesValue && !bare.contains(QLatin1Char('=')))
                     ++i;
                 continue;
             }
         }
-        arguments << argument;
+        arguments.Program << argument;
     }
     return arguments;
 }
@@ -69,22 +75,13 @@ constexpr int NoDisplay = 1;
 
 // Whether a window can be shown: on X11 and Wayland systems a display must be named, unless a
 // platform is chosen (offscreen, a frame buffer). Elsewhere the system always has one.
-bool HasDisplay(int argc, char* argv[])
+bool HasDisplay(const Arguments& arguments)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS) && !defined(Q_OS_ANDROID)
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument == "-platform" || argument == "--platform" || argument.startsWith("-platform=")
-            || argument.startsWith("--platform="))
-            return true;
-    }
-    return false;
+    return arguments.DisplayNamed || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 #else
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
+    Q_UNUSED(arguments);
     return true;
 #endif
 }
@@ -176,14 +173,15 @@ int Run(int argc, char* argv[])
 
     // The arguments are understood before any application is made: a command line that is not
     // understood is told the same with a display and without one, and only a window needs one.
-    if (!parser.parse(ProgramArguments(argc, argv))) {
+    const Arguments arguments = SplitArguments(argc, argv);
+    if (!parser.parse(arguments.Program)) {
         PrintError(parser.errorText());
         return UsageError;
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(version)) {
         QCoreApplication app(argc, argv);
         SetApplicationNames();
-        parser.process(ProgramArguments(argc, argv));  // prints, and ends the program
+        parser.process(arguments.Program);  // prints, and ends the program
     }
     if (parser.isSet(write)) {
         if (!parser.positionalArguments().isEmpty()) {
@@ -203,7 +201,7 @@ int Run(int argc, char* argv[])
         PrintError(QStringLiteral("one album at a time"));
         return UsageError;
     }
-    if (!HasDisplay(argc, argv)) {
+    if (!HasDisplay(arguments)) {
         PrintError(QStringLiteral("the window needs a display, and none is set (DISPLAY, WAYLAND_DISPLAY); "
                                   "--write makes pages without one, or start the window on a virtual display: "
                                   "xvfb-run -a quillory"));

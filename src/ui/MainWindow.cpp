@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -89,18 +90,22 @@ struct MainWindow::RunningCreate {
 };
 
 MainWindow::MainWindow(QWidget* parent)
-    : QWidget(parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quillory"));
     m_createThread = new QThreadPool(this);
     m_createThread->setMaxThreadCount(1);
 
-    // The design places the panel selector and the panels 8 pixels from the window's edges.
-    auto* layout = new QVBoxLayout(this);
+    BuildActions();
+    setMenuBar(BuildMenu());
+    // The panel selector and the panels stand 8 pixels from the window's edges.
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Panels"));
+    setCentralWidget(central);
+    auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->setMenuBar(BuildMenu());
-    m_panelChoice = new TextOnlyCombo(QStringLiteral("FCMB"), this);
+    m_panelChoice = new TextOnlyCombo(QStringLiteral("FCMB"), central);
     m_panelChoice->setAccessibleName(QStringLiteral("設定の選択"));
     // A list to choose from: nothing typed ever stands in it.
     m_panelChoice->setEditable(false);
@@ -112,15 +117,15 @@ MainWindow::MainWindow(QWidget* parent)
 
     // The first panel is built now; the other five once the window is on the screen (or as
     // soon as anything needs them), so that the first paint waits for none of them.
-    m_panels = new PanelStack(this);
+    m_panels = new PanelStack(central);
     m_page = new PagePanel(m_panels);
     m_panels->addWidget(m_page);
     layout->addWidget(m_panels, 1);
 
     auto* buttons = new QHBoxLayout;
-    m_create = new KeyButton(QStringLiteral("作成"), Indexed("BTN", 0), this);
-    m_view = new KeyButton(QStringLiteral("ビュー"), Indexed("BTN", 1), this);
-    m_closeButton = new KeyButton(QStringLiteral("閉じる"), Indexed("BTN", 9), this);
+    m_create = new KeyButton(QStringLiteral("作成"), Indexed("BTN", 0), central);
+    m_view = new KeyButton(QStringLiteral("ビュー"), Indexed("BTN", 1), central);
+    m_closeButton = new KeyButton(QStringLiteral("閉じる"), Indexed("BTN", 9), central);
     buttons->addWidget(m_create);
     buttons->addWidget(m_view);
     buttons->addStretch(1);
@@ -148,7 +153,7 @@ MainWindow::~MainWindow() = default;
 
 bool MainWindow::event(QEvent* event)
 {
-    const bool handled = QWidget::event(event);
+    const bool handled = QMainWindow::event(event);
     // The icon is set once the window has been painted: reading it loads the image format
     // plugins, which would otherwise delay the first paint by several milliseconds.
     if (event->type() == QEvent::Paint && !m_painted) {
@@ -376,34 +381,44 @@ void MainWindow::View()
     DesktopLaunch::OpenPage(m_outputPath);
 }
 
+void MainWindow::BuildActions()
+{
+    const auto make = [this](const QString& name, const QString& caption, QKeySequence keys, auto slot) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        // Held by the window, the shortcut works wherever the focus is in it.
+        addAction(action);
+        return action;
+    };
+    m_newAction = make(QStringLiteral("NewAlbum"), QStringLiteral("新規(&N)"), QKeySequence::New, [this] { NewAlbum(); });
+    m_openAction = make(QStringLiteral("OpenAlbum"), QStringLiteral("開く(&O)..."), QKeySequence::Open, [this] { Open(); });
+    m_saveAction = make(QStringLiteral("SaveAlbum"), QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { Save(); });
+    m_saveAsAction = make(QStringLiteral("SaveAlbumAs"), QStringLiteral("名前を付けて保存(&A)..."),
+                          // Not every platform names a key for it; Ctrl+Shift+S is the common one.
+                          QKeySequence(QKeySequence::SaveAs).isEmpty() ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
+                                                                       : QKeySequence(QKeySequence::SaveAs),
+                          [this] { SaveAs(); });
+    m_closeAction = make(QStringLiteral("CloseWindow"), QStringLiteral("閉じる(&C)"), QKeySequence::Close, [this] { close(); });
+}
+
 QMenuBar* MainWindow::BuildMenu()
 {
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MenuBar"));
     QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
     file->setObjectName(QStringLiteral("FileMenu"));
-    const auto add = [this, file](const QString& name, const QString& caption, QKeySequence keys,
-                                  auto slot) {
-        QAction* action = file->addAction(caption);
-        action->setObjectName(name);
-        action->setShortcut(keys);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    add(QStringLiteral("NewAlbum"), QStringLiteral("新規(&N)"), QKeySequence::New, [this] { NewAlbum(); });
-    add(QStringLiteral("OpenAlbum"), QStringLiteral("開く(&O)..."), QKeySequence::Open, [this] { Open(); });
+    file->addAction(m_newAction);
+    file->addAction(m_openAction);
     m_recentMenu = file->addMenu(QStringLiteral("最近使ったアルバム(&R)"));
     m_recentMenu->setObjectName(QStringLiteral("RecentMenu"));
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
     file->addSeparator();
-    add(QStringLiteral("SaveAlbum"), QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { Save(); });
-    add(QStringLiteral("SaveAlbumAs"), QStringLiteral("名前を付けて保存(&A)..."),
-        // Not every platform names a key for it; Ctrl+Shift+S is the common one.
-        QKeySequence(QKeySequence::SaveAs).isEmpty() ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
-                                                     : QKeySequence(QKeySequence::SaveAs),
-        [this] { SaveAs(); });
+    file->addAction(m_saveAction);
+    file->addAction(m_saveAsAction);
     file->addSeparator();
-    add(QStringLiteral("CloseWindow"), QStringLiteral("閉じる(&C)"), QKeySequence::Close, [this] { close(); });
+    file->addAction(m_closeAction);
     FillRecentMenu();
     return bar;
 }

@@ -1,16 +1,17 @@
 #pragma once
-// The one window of the program. A combo box at the top (FCMB) chooses which of six settings
-// panels is shown; "作成" writes the page, "ビュー" opens it, "閉じる" ends the program. The
-// panels hold the album; the window takes a snapshot of them for each Create. The file menu
-// keeps albums in album files: new, open, save, save as, the albums used last, close; the
-// caption names the album and marks unsaved changes, and closing or replacing an album with
-// unsaved changes asks whether to save them first.
+// The one window of the program, a QMainWindow: the file menu of its actions, and below it a
+// combo box (FCMB) that chooses which of six settings panels is shown; "作成" writes the page,
+// "ビュー" opens it, "閉じる" ends the program. The panels hold the album; the window takes a
+// snapshot of them for each Create. The file menu keeps albums in album files (AlbumDocument):
+// new, open, save, save as, the albums used last, close; the caption names the album and marks
+// unsaved changes, and closing or replacing an album with unsaved changes asks whether to save
+// them first.
 
 #include "core/AlbumModel.h"
 #include "app/AlbumDocument.h"
 
 #include <QString>
-#include <QWidget>
+#include <QMainWindow>
 
 #include <memory>
 
@@ -24,13 +25,14 @@ class ImageSizePanel;
 class KeyButton;
 class LinkPanel;
 class PagePanel;
+class QAction;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
 class QThreadPool;
 class TextOnlyCombo;
 
-class MainWindow : public QWidget {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -91,6 +93,8 @@ private:
     // Puts the pages of the Create that has run in place, and tells what came of it.
     void FinishCreate();
     void LoadOtherPanels(const Album& album);
+    // The window's actions: the file menu's commands, each with its shortcut.
+    void BuildActions();
     QMenuBar* BuildMenu();
     void FillRecentMenu();
     // The album with the comment being typed, as a save stores it.
@@ -126,6 +130,11 @@ private:
     bool m_closeAfterCreate = false;
     QString m_outputPath;
     AlbumDocument m_document;
+    QAction* m_newAction = nullptr;      // NewAlbum
+    QAction* m_openAction = nullptr;     // OpenAlbum
+    QAction* m_saveAction = nullptr;     // SaveAlbum
+    QAction* m_saveAsAction = nullptr;   // SaveAlbumAs
+    QAction* m_closeAction = nullptr;    // CloseWindow
     QMenu* m_recentMenu = nullptr;
     Album m_pending;         // the album for the panels still to be built
     bool m_painted = false;

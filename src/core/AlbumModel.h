@@ -18,6 +18,10 @@ using AlignCode = qint16;
 
 enum class IllustrationPlacement { None, Above, Below };
 
+// How the album's pages are laid out: the fixed table, or a page that fits any screen from a
+// phone's to a desktop's, with a page of its own for every photo.
+enum class PageStyle { Classic, Responsive };
+
 struct HeadingSettings {
     bool WriteText = true;
     AlignCode Align = 0;
@@ -63,6 +67,10 @@ struct AlbumSettings {
     // The page shows a smaller copy of each grid photo, made beside it, and links the photo
     // itself; off, the page shows the photos themselves.
     bool MakeThumbnails = false;
+    PageStyle Style = PageStyle::Classic;
+    // The classic page shows each grid photo in its own shape, fitted inside the image size;
+    // off, every photo is stretched to the image size.
+    bool KeepAspect = false;
 
     // The cells of the grid, Rows x Columns: rows or columns of 0 or less make none.
     qint64 GridCells() const { return qint64(Rows > 0 ? Rows : 0) * qint64(Columns > 0 ? Columns : 0); }

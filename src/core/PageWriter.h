@@ -6,16 +6,15 @@
 #include "core/AlbumModel.h"
 #include "core/AtomicFile.h"
 #include "core/PathStyle.h"
+#include "core/PhotoViews.h"
 
 #include <QHash>
 #include <QString>
 
 namespace PageWriter {
 
-// Files the page shows in place of grid images: for the full path of a grid image, the full
-// path of the smaller picture made for the page. The cell's link still leads to the image
-// itself; an image without an entry is shown as it is.
-using ImageSources = QHash<QString, QString>;
+// ImageSources: files the page shows in place of grid images (PhotoViews.h). The cell's link
+// still leads to the image itself.
 
 // The most cells a page's grid may have: as many as the image list can hold entries. Rows or
 // columns of 0 or less make a grid of no cells.

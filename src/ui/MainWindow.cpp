@@ -106,12 +106,12 @@ MainWindow::MainWindow(QWidget* parent)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(8, 8, 8, 8);
     m_panelChoice = new TextOnlyCombo(QStringLiteral("FCMB"), central);
-    m_panelChoice->setAccessibleName(QStringLiteral("設定の選択"));
+    m_panelChoice->setAccessibleName(tr("設定の選択"));
     // A list to choose from: nothing typed ever stands in it.
     m_panelChoice->setEditable(false);
-    m_panelChoice->addItems({QStringLiteral("ページ全体の設定"), QStringLiteral("見出し上段の設定"),
-                             QStringLiteral("見出し下段の設定"), QStringLiteral("画像・コメントの設定１"),
-                             QStringLiteral("画像・コメントの設定２"), QStringLiteral("ハイパーリンクの設定")});
+    m_panelChoice->addItems({tr("ページ全体の設定"), tr("見出し上段の設定"),
+                             tr("見出し下段の設定"), tr("画像・コメントの設定１"),
+                             tr("画像・コメントの設定２"), tr("ハイパーリンクの設定")});
     m_panelChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(m_panelChoice, 0, Qt::AlignLeft);
 
@@ -123,9 +123,9 @@ MainWindow::MainWindow(QWidget* parent)
     layout->addWidget(m_panels, 1);
 
     auto* buttons = new QHBoxLayout;
-    m_create = new KeyButton(QStringLiteral("作成"), Indexed("BTN", 0), central);
-    m_view = new KeyButton(QStringLiteral("ビュー"), Indexed("BTN", 1), central);
-    m_closeButton = new KeyButton(QStringLiteral("閉じる"), Indexed("BTN", 9), central);
+    m_create = new KeyButton(tr("作成"), Indexed("BTN", 0), central);
+    m_view = new KeyButton(tr("ビュー"), Indexed("BTN", 1), central);
+    m_closeButton = new KeyButton(tr("閉じる"), Indexed("BTN", 9), central);
     buttons->addWidget(m_create);
     buttons->addWidget(m_view);
     buttons->addStretch(1);
@@ -267,13 +267,13 @@ bool MainWindow::AgreePagePlace(const Album& album, PageCreation::Consent& agree
         return true;
     // Told before any question: no answer makes such a page possible.
     if (const QString refusal = PageTargets::OwnFileRefusal(album, m_document.FilePath()); !refusal.isEmpty()) {
-        UserPrompts::ShowError(this, QStringLiteral("作成できません"), refusal);
+        UserPrompts::ShowError(this, tr("作成できません"), refusal);
         return false;
     }
     // The place an album file (or a page) brought with it is shown once, unless it is a page
     // in or below the folder it came from; a place chosen in this window is the user's own.
     if (m_document.PlaceNeedsConfirmation(page)) {
-        if (UserPrompts::AskYesNo(this, QStringLiteral("ページの作成"), m_document.PlaceQuestion(page))
+        if (UserPrompts::AskYesNo(this, tr("ページの作成"), m_document.PlaceQuestion(page))
             != Answer::Yes) {
             return false;
         }
@@ -281,7 +281,7 @@ bool MainWindow::AgreePagePlace(const Album& album, PageCreation::Consent& agree
     }
     const QStringList others = PageCreation::OtherFilesAtPages(album);
     if (!others.isEmpty()) {
-        if (UserPrompts::AskYesNo(this, QStringLiteral("ページの作成"), PageCreation::ReplaceQuestion(others))
+        if (UserPrompts::AskYesNo(this, tr("ページの作成"), PageCreation::ReplaceQuestion(others))
             != Answer::Yes) {
             return false;
         }
@@ -302,7 +302,7 @@ void MainWindow::Create()
         if (!result.Ok())
             UserPrompts::ShowError(this, result.ErrorTitle(), result.ErrorMessage());
         else if (const QString notice = result.Notice(); !notice.isEmpty())
-            UserPrompts::ShowInformation(this, QStringLiteral("ページの作成"), notice);
+            UserPrompts::ShowInformation(this, tr("ページの作成"), notice);
         return;
     }
 
@@ -316,13 +316,13 @@ void MainWindow::Create()
     // a while, and its cancel stops the Create before any page is put in place.
     m_create->setEnabled(false);
     const int pages = PageSet::PageCount(album.Settings, album.Images.Count());
-    const QString pagesText = QStringLiteral("%1 ページを作成しています…").arg(pages);
+    const QString pagesText = tr("%1 ページを作成しています…").arg(pages);
     const bool thumbnails = album.Settings.MakeThumbnails;
     running->Dialog = std::make_unique<QProgressDialog>(
-        thumbnails ? QStringLiteral("縮小画像を作成しています…") : pagesText, QStringLiteral("キャンセル"), 0, 2 * pages, this);
+        thumbnails ? tr("縮小画像を作成しています…") : pagesText, tr("キャンセル"), 0, 2 * pages, this);
     QProgressDialog& dialog = *running->Dialog;
     dialog.setObjectName(QStringLiteral("PagesProgress"));
-    dialog.setWindowTitle(QStringLiteral("ページの作成"));
+    dialog.setWindowTitle(tr("ページの作成"));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(250);
     dialog.setAutoClose(false);
@@ -362,7 +362,7 @@ void MainWindow::FinishCreate()
         if (!result.Ok())
             UserPrompts::ShowError(this, result.ErrorTitle(), result.ErrorMessage());
         else if (const QString notice = result.Notice(); !notice.isEmpty())
-            UserPrompts::ShowInformation(this, QStringLiteral("ページの作成"), notice);
+            UserPrompts::ShowInformation(this, tr("ページの作成"), notice);
     }
     emit CreateFinished();
     if (m_closeAfterCreate) {
@@ -392,26 +392,26 @@ void MainWindow::BuildActions()
         addAction(action);
         return action;
     };
-    m_newAction = make(QStringLiteral("NewAlbum"), QStringLiteral("新規(&N)"), QKeySequence::New, [this] { NewAlbum(); });
-    m_openAction = make(QStringLiteral("OpenAlbum"), QStringLiteral("開く(&O)..."), QKeySequence::Open, [this] { Open(); });
-    m_saveAction = make(QStringLiteral("SaveAlbum"), QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { Save(); });
-    m_saveAsAction = make(QStringLiteral("SaveAlbumAs"), QStringLiteral("名前を付けて保存(&A)..."),
+    m_newAction = make(QStringLiteral("NewAlbum"), tr("新規(&N)"), QKeySequence::New, [this] { NewAlbum(); });
+    m_openAction = make(QStringLiteral("OpenAlbum"), tr("開く(&O)..."), QKeySequence::Open, [this] { Open(); });
+    m_saveAction = make(QStringLiteral("SaveAlbum"), tr("保存(&S)"), QKeySequence::Save, [this] { Save(); });
+    m_saveAsAction = make(QStringLiteral("SaveAlbumAs"), tr("名前を付けて保存(&A)..."),
                           // Not every platform names a key for it; Ctrl+Shift+S is the common one.
                           QKeySequence(QKeySequence::SaveAs).isEmpty() ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
                                                                        : QKeySequence(QKeySequence::SaveAs),
                           [this] { SaveAs(); });
-    m_closeAction = make(QStringLiteral("CloseWindow"), QStringLiteral("閉じる(&C)"), QKeySequence::Close, [this] { close(); });
+    m_closeAction = make(QStringLiteral("CloseWindow"), tr("閉じる(&C)"), QKeySequence::Close, [this] { close(); });
 }
 
 QMenuBar* MainWindow::BuildMenu()
 {
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MenuBar"));
-    QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    QMenu* file = bar->addMenu(tr("ファイル(&F)"));
     file->setObjectName(QStringLiteral("FileMenu"));
     file->addAction(m_newAction);
     file->addAction(m_openAction);
-    m_recentMenu = file->addMenu(QStringLiteral("最近使ったアルバム(&R)"));
+    m_recentMenu = file->addMenu(tr("最近使ったアルバム(&R)"));
     m_recentMenu->setObjectName(QStringLiteral("RecentMenu"));
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
     file->addSeparator();
@@ -472,7 +472,7 @@ void MainWindow::UpdateCaption()
     // shows it.
     setWindowModified(false);
     const QString name = DocumentName();
-    setWindowTitle(name.isEmpty() ? QStringLiteral("Quillory[*]") : name + QStringLiteral("[*] — Quillory"));
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Quillory[*]") : tr("%1[*] — Quillory").arg(name));
     UpdateModified();
 }
 
@@ -481,9 +481,9 @@ bool MainWindow::ConfirmUnsavedChanges()
     if (!HasUnsavedChanges())
         return true;
     const QString document = DocumentName();
-    const QString name = document.isEmpty() ? QStringLiteral("新しいアルバム") : QStringLiteral("「%1」").arg(document);
+    const QString name = document.isEmpty() ? tr("新しいアルバム") : tr("「%1」").arg(document);
     switch (UserPrompts::AskSaveChanges(this, QStringLiteral("Quillory"),
-                                        QStringLiteral("%1への変更を保存しますか？").arg(name))) {
+                                        tr("%1への変更を保存しますか？").arg(name))) {
     case SaveChoice::Save:
         return Save();
     case SaveChoice::Discard:
@@ -525,7 +525,7 @@ bool MainWindow::OpenAlbumFile(const QString& path)
     // program's, and the next Create rewrites the page itself.
     const AlbumSource::Opened opened = AlbumSource::Open(path);
     const bool page = opened.Source == AlbumSource::Kind::Page;
-    const QString caption = page ? QStringLiteral("ページを開く") : QStringLiteral("アルバムを開く");
+    const QString caption = page ? tr("ページを開く") : tr("アルバムを開く");
     if (!opened.Ok) {
         UserPrompts::ShowError(this, caption, opened.Problem);
         return false;
@@ -558,7 +558,7 @@ bool MainWindow::SaveTo(const QString& path)
     const Album album = CurrentAlbum();
     const AlbumFile::FileResult result = m_document.SaveTo(album, path);
     if (!result.Ok) {
-        UserPrompts::ShowError(this, QStringLiteral("アルバムの保存"), result.Message);
+        UserPrompts::ShowError(this, tr("アルバムの保存"), result.Message);
         return false;
     }
     UpdateCaption();

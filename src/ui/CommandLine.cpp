@@ -107,7 +107,7 @@ int WritePage(const QString& albumPath, const QString& output, bool replace)
     if (!output.isEmpty()) {
         // As the window's picker, a page goes only into a folder that is there.
         if (const QFileInfo page(output); !page.absoluteDir().exists()) {
-            PrintError(QStringLiteral("the folder of the page does not exist: %1")
+            PrintError(QCoreApplication::translate("CommandLine", "the folder of the page does not exist: %1")
                            .arg(QDir::toNativeSeparators(page.absolutePath())));
             return PageNotWritten;
         }
@@ -115,7 +115,7 @@ int WritePage(const QString& albumPath, const QString& output, bool replace)
     } else if (const QString& page = album.Settings.OutputFile;
                !page.isEmpty() && PageTargets::NeedsConfirmation(page, QFileInfo(albumPath).absolutePath())) {
         // Nobody is there to be shown the place an album brought with it: it must be named.
-        PrintError(QStringLiteral("the album's page would be written outside the album's folder, or under a name "
+        PrintError(QCoreApplication::translate("CommandLine", "the album's page would be written outside the album's folder, or under a name "
                                   "that is no page: %1\nname the page with --output to write it there")
                        .arg(QDir::toNativeSeparators(page)));
         return PageNotWritten;
@@ -132,7 +132,7 @@ int WritePage(const QString& albumPath, const QString& output, bool replace)
             QStringList names;
             for (const QString& other : others)
                 names << QDir::toNativeSeparators(other);
-            PrintError(QStringLiteral("not replaced, since Quillory did not write it (--replace replaces it):\n%1")
+            PrintError(QCoreApplication::translate("CommandLine", "not replaced, since Quillory did not write it (--replace replaces it):\n%1")
                            .arg(names.join(QLatin1Char('\n'))));
             return PageNotWritten;
         }
@@ -154,21 +154,21 @@ int WritePage(const QString& albumPath, const QString& output, bool replace)
 int Run(int argc, char* argv[])
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Builds HTML album pages from pictures and their comments."));
+    parser.setApplicationDescription(QCoreApplication::translate("CommandLine", "Builds HTML album pages from pictures and their comments."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption write({QStringLiteral("w"), QStringLiteral("write")},
-                                   QStringLiteral("Write the page of ALBUM (an album file, or a page to read the album from) without a window."),
+                                   QCoreApplication::translate("CommandLine", "Write the page of ALBUM (an album file, or a page to read the album from) without a window."),
                                    QStringLiteral("ALBUM"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("With --write: write the page to PAGE instead of the album's output file."),
+                                    QCoreApplication::translate("CommandLine", "With --write: write the page to PAGE instead of the album's output file."),
                                     QStringLiteral("PAGE"));
     const QCommandLineOption replace(QStringLiteral("replace"),
-                                     QStringLiteral("With --write: replace files at the pages' paths that Quillory did not write."));
+                                     QCoreApplication::translate("CommandLine", "With --write: replace files at the pages' paths that Quillory did not write."));
     parser.addOption(write);
     parser.addOption(output);
     parser.addOption(replace);
-    parser.addPositionalArgument(QStringLiteral("album"), QStringLiteral("An album file, or a page to read its album from, to open in the window."),
+    parser.addPositionalArgument(QStringLiteral("album"), QCoreApplication::translate("CommandLine", "An album file, or a page to read its album from, to open in the window."),
                                  QStringLiteral("[ALBUM]"));
 
     // The arguments are understood before any application is made: a command line that is not
@@ -185,7 +185,7 @@ int Run(int argc, char* argv[])
     }
     if (parser.isSet(write)) {
         if (!parser.positionalArguments().isEmpty()) {
-            PrintError(QStringLiteral("--write takes one album; no other album may follow"));
+            PrintError(QCoreApplication::translate("CommandLine", "--write takes one album; no other album may follow"));
             return UsageError;
         }
         QCoreApplication app(argc, argv);
@@ -193,16 +193,16 @@ int Run(int argc, char* argv[])
         return WritePage(parser.value(write), parser.value(output), parser.isSet(replace));
     }
     if (parser.isSet(output) || parser.isSet(replace)) {
-        PrintError(QStringLiteral("%1 needs --write").arg(parser.isSet(output) ? QStringLiteral("--output")
+        PrintError(QCoreApplication::translate("CommandLine", "%1 needs --write").arg(parser.isSet(output) ? QStringLiteral("--output")
                                                                              : QStringLiteral("--replace")));
         return UsageError;
     }
     if (parser.positionalArguments().size() > 1) {
-        PrintError(QStringLiteral("one album at a time"));
+        PrintError(QCoreApplication::translate("CommandLine", "one album at a time"));
         return UsageError;
     }
     if (!HasDisplay(arguments)) {
-        PrintError(QStringLiteral("the window needs a display, and none is set (DISPLAY, WAYLAND_DISPLAY); "
+        PrintError(QCoreApplication::translate("CommandLine", "the window needs a display, and none is set (DISPLAY, WAYLAND_DISPLAY); "
                                   "--write makes pages without one, or start the window on a virtual display: "
                                   "xvfb-run -a quillory"));
         return NoDisplay;

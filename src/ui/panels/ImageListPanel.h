@@ -5,26 +5,22 @@
 // the comment of the selected image. Handles between the list and the preview, and between
 // them and the comment, share out the panel's room; the window keeps where they stand.
 //
+// The editing is the ImageListEditor's: the list, its undo history, the selection and the
+// comment being edited. The panel shows what the editor holds (the list's lines, the selected
+// line, the comment box's text and whether it takes typing, the preview of the selected entry)
+// and hands on what the user does: a selection, the typing, the buttons, keys and drops.
+//
 // The comment box edits the comment of the entry EditedIndex names. Whenever the selection
 // changes (by the user, by the program, by a screen reader), the text of the box is stored into
 // that entry first; then the newly selected entry is previewed and its comment shown. With no
 // entry selected, EditedIndex is -1 and the box takes no typing: what would be typed could go
 // nowhere.
-//
-// Every change of the list (add, remove, clear, move, sort, and each comment as it is stored)
-// is a step of the panel's undo history. Before any change, the comment being typed is stored
-// into its entry, so that it goes wherever its entry goes and comes back with it.
 
 #include "core/AlbumModel.h"
-#include "ui/ImageListCommands.h"
 
-#include <QDateTime>
 #include <QFrame>
-#include <QThreadPool>
 
-#include <optional>
-#include <vector>
-
+class ImageListEditor;
 class ImageListModel;
 class ImageListView;
 class KeyButton;
@@ -38,7 +34,7 @@ class QTimer;
 class QUndoStack;
 class TextBox;
 
-class ImageListPanel : public QFrame, private ImageListEditor {
+class ImageListPanel : public QFrame {
     Q_OBJECT
 
 public:
@@ -66,13 +62,14 @@ public:
 
     // The row of the selected line; -1 when none is selected.
     int SelectedIndex() const;
-    int EditedIndex() const { return m_editedIndex; }
-    ImageListModel& Model() const { return *m_model; }
+    int EditedIndex() const;
+    ImageListEditor& Editor() const { return *m_editor; }
+    ImageListModel& Model() const;
     ImageListView& List() const { return *m_list; }
 
     // The undo history of the list, and its two actions (Ctrl+Z, Ctrl+Shift+Z while the focus
     // is on the panel), for a menu to show.
-    QUndoStack& UndoStack() const { return *m_undo; }
+    const QUndoStack& UndoStack() const;
     QAction* UndoAction() const { return m_undoAction; }
     QAction* RedoAction() const { return m_redoAction; }
 
@@ -87,17 +84,18 @@ public:
     enum class SortKey { FileName, DateTaken };
     // Sorts the whole list; a list already in that order is left as it is, with no step. A
     // sort by file name is done when this returns. For a sort by date taken the metadata of
-    // every file is read on worker threads while the window goes on answering; the sort is
-    // made when the dates are in (SortingByDate() tells whether they are still being read), on
-    // the list as it is then: a list changed meanwhile has its dates read again.
+    // every file is read on worker threads while the window goes on answering, with the busy
+    // cursor over the panel; the sort is made when the dates are in (SortingByDate() tells
+    // whether they are still being read), on the list as it is then: a list changed meanwhile
+    // has its dates read again.
     void Sort(SortKey key, Qt::SortOrder order);
-    bool SortingByDate() const { return m_dateSortRunning; }
+    bool SortingByDate() const;
 
     // Undoes or redoes one step; the comment being typed is stored first, as a step of its own.
     void Undo();
     void Redo();
 
-    // Runs on every change of the selection.
+    // Runs on every change of the list's selection: the editor takes it up.
     void LST_Click();
 
 signals:
@@ -109,28 +107,16 @@ private:
     void RemoveSelected();
     void ClearAll();
     void ImagesDropped(const QStringList& paths, int skipped);
+    // Shows the editor's selection in the list.
+    void ShowCurrent(int row);
     void SelectRow(int row);
-    // Selects the line delta lines from the selected one, when there is one; the focus stays.
-    void SelectNeighbour(int delta);
     void ShowImageCount();
     void ShowPageCount();
-    void SetEditedIndex(int index);
+    void ShowEditedIndex(int index);
+    void ShowSortingByDate(bool running);
     void UpdateActions();
 
-    // ImageListEditor: the commands change the rows through these.
-    void InsertEntries(int row, std::vector<ImageEntry> entries, int select) override;
-    std::vector<ImageEntry> TakeEntries(int row, int count, int select) override;
-    void MoveEntry(int from, int to) override;
-    void ReorderEntries(const std::vector<int>& order) override;
-    void SetEntryComment(int row, const QString& comment) override;
-    // Every change of rows ends here: the count, the comment box's state and the selection.
-    void FinishRowChange(int select);
-    void StartDateSort(Qt::SortOrder order);
-    void DatesRead(quint64 request, quint64 revision, const std::vector<std::optional<QDateTime>>& dates);
-    void StopDateSort();
-    void SortInto(const QString& text, std::vector<int> order);
-
-    ImageListModel* m_model = nullptr;
+    ImageListEditor* m_editor = nullptr;
     ImageListView* m_list = nullptr;      // LST
     KeyButton* m_add = nullptr;           // SBTN(7) "追加"
     KeyButton* m_remove = nullptr;        // SBTN(8) "削除"
@@ -150,14 +136,9 @@ private:
     int m_gridCells = 0;
     bool m_splitIntoPages = false;
     TextBox* m_comment = nullptr;         // FLD(3)
-    QUndoStack* m_undo = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
-    int m_editedIndex = -1;
-    bool m_changingRows = false;          // rows are being changed: no selection change counts
-    quint64 m_revision = 0;               // counts the changes of rows
-    bool m_dateSortRunning = false;
-    quint64 m_dateSortRequest = 0;        // the newest sort by date asked for
-    Qt::SortOrder m_dateSortOrder = Qt::AscendingOrder;
-    QThreadPool m_dateReader;             // last: waited for before the panel goes
+    // The list's selection and the editor's are being brought together: what one side says
+    // then is the other side's own change coming back.
+    bool m_syncingSelection = false;
 };

@@ -1,37 +1,23 @@
 #pragma once
-// The steps of the image list's undo history. Each command changes the list through an
-// ImageListEditor, which keeps the selection and the comment box in step with the rows; a
-// command holds what it needs to undo itself (the entries it removed, the order it replaced),
-// so the history replays exactly whatever the list holds.
+// The steps of the image list's undo history. Each command changes the rows of the list through
+// the ImageListEditor, which keeps the selection and the comment being edited in step with
+// them; a command holds what it needs to undo itself (the entries it removed, the order it
+// replaced), so the history replays exactly whatever the list holds.
 
 #include "core/AlbumModel.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QUndoCommand>
 
 #include <vector>
 
-// What the commands change: the rows of the list. Every change ends with the row select
-// selected (-1: none), after the comment being typed has gone with its entry.
-class ImageListEditor {
-public:
-    // Inserts entries before row.
-    virtual void InsertEntries(int row, std::vector<ImageEntry> entries, int select) = 0;
-    // Removes count entries from row on and hands them back.
-    virtual std::vector<ImageEntry> TakeEntries(int row, int count, int select) = 0;
-    // Moves entry from to row to and selects it there.
-    virtual void MoveEntry(int from, int to) = 0;
-    // New row i is the entry that was at row order[i]; the selected entry stays selected.
-    virtual void ReorderEntries(const std::vector<int>& order) = 0;
-    // Sets the comment of row and selects it.
-    virtual void SetEntryComment(int row, const QString& comment) = 0;
-
-protected:
-    ~ImageListEditor() = default;
-};
+class ImageListEditor;
 
 // Entries added (at the end, by "追加" or a drop).
 class InsertImagesCommand : public QUndoCommand {
+    Q_DECLARE_TR_FUNCTIONS(InsertImagesCommand)
+
 public:
     InsertImagesCommand(ImageListEditor& editor, int row, std::vector<ImageEntry> entries, int selectedBefore);
     void redo() override;
@@ -47,6 +33,8 @@ private:
 
 // Entries removed: one by "削除", all by "全消".
 class RemoveImagesCommand : public QUndoCommand {
+    Q_DECLARE_TR_FUNCTIONS(RemoveImagesCommand)
+
 public:
     RemoveImagesCommand(ImageListEditor& editor, const QString& text, int row, int count, int selectedBefore);
     void redo() override;
@@ -62,6 +50,8 @@ private:
 
 // One line moved to another place.
 class MoveImageCommand : public QUndoCommand {
+    Q_DECLARE_TR_FUNCTIONS(MoveImageCommand)
+
 public:
     MoveImageCommand(ImageListEditor& editor, int from, int to);
     void redo() override;
@@ -75,6 +65,8 @@ private:
 
 // The whole list put in a new order (a sort).
 class ReorderImagesCommand : public QUndoCommand {
+    Q_DECLARE_TR_FUNCTIONS(ReorderImagesCommand)
+
 public:
     ReorderImagesCommand(ImageListEditor& editor, const QString& text, std::vector<int> order);
     void redo() override;
@@ -89,6 +81,8 @@ private:
 // A comment, as stored when the selection left its entry. The comment is already in the entry
 // when the command is made, so its first redo changes nothing.
 class CommentCommand : public QUndoCommand {
+    Q_DECLARE_TR_FUNCTIONS(CommentCommand)
+
 public:
     CommentCommand(ImageListEditor& editor, int row, const QString& before, const QString& after);
     void redo() override;

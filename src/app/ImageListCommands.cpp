@@ -1,10 +1,12 @@
-#include "ui/ImageListCommands.h"
+#include "app/ImageListCommands.h"
+
+#include "app/ImageListEditor.h"
 
 #include <utility>
 
 InsertImagesCommand::InsertImagesCommand(ImageListEditor& editor, int row, std::vector<ImageEntry> entries,
                                          int selectedBefore)
-    : QUndoCommand(QStringLiteral("画像の追加"))
+    : QUndoCommand(tr("画像の追加"))
     , m_editor(editor)
     , m_row(row)
     , m_count(int(entries.size()))
@@ -48,7 +50,7 @@ void RemoveImagesCommand::undo()
 }
 
 MoveImageCommand::MoveImageCommand(ImageListEditor& editor, int from, int to)
-    : QUndoCommand(QStringLiteral("画像の移動"))
+    : QUndoCommand(tr("画像の移動"))
     , m_editor(editor)
     , m_from(from)
     , m_to(to)
@@ -86,7 +88,7 @@ void ReorderImagesCommand::undo()
 }
 
 CommentCommand::CommentCommand(ImageListEditor& editor, int row, const QString& before, const QString& after)
-    : QUndoCommand(QStringLiteral("コメントの編集"))
+    : QUndoCommand(tr("コメントの編集"))
     , m_editor(editor)
     , m_row(row)
     , m_before(before)

@@ -122,6 +122,12 @@ QString RandomPath(Random& random, const Tree& tree, int emptyPercent)
     return random.Pick(tree.Pictures);
 }
 
+Rgb RandomColor(Random& random)
+{
+    const quint32 word = random.Word();
+    return Rgb{quint8(word), quint8(word >> 8), quint8(word >> 16)};
+}
+
 Album RandomAlbum(Random& random, const Tree& tree)
 {
     Album album = AlbumDefaults::StartAlbum(tree.Page);
@@ -132,12 +138,12 @@ Album RandomAlbum(Random& random, const Tree& tree)
     s.CellSpacing = qint16(random.Between(0, 16));
     s.CellPadding = qint16(random.Between(0, 16));
     s.Border = qint16(random.Between(0, 16));
-    s.BackgroundColor = random.Word() & 0xFFFFFFu;
+    s.BackgroundColor = RandomColor(random);
     s.UseBackgroundImage = random.Chance(30);
     s.BackgroundImage = RandomPath(random, tree, 20);
     for (HeadingSettings* heading : {&s.Upper, &s.Lower}) {
         heading->WriteText = random.Chance(80);
-        heading->Align = AlignCode(random.Between(0, 2));
+        heading->Align = HorizontalAlign(random.Between(0, 2));
         heading->Text = RandomText(random, 5);
         heading->Placement = IllustrationPlacement(random.Between(0, 2));
         heading->Illustration = RandomPath(random, tree, 40);
@@ -147,8 +153,8 @@ Album RandomAlbum(Random& random, const Tree& tree)
     s.BlankEmptyCells = random.Chance(50);
     s.BlankMissingFiles = random.Chance(50);
     s.SplitIntoPages = random.Chance(30);
-    s.CommentAlign = AlignCode(random.Between(0, 2));
-    s.CommentVAlign = AlignCode(random.Between(0, 2));
+    s.CommentAlign = HorizontalAlign(random.Between(0, 2));
+    s.CommentVAlign = VerticalAlign(random.Between(0, 2));
     for (LinkSettings* link : {&s.Previous, &s.Home, &s.Next}) {
         link->Target = RandomPath(random, tree, 50);
         link->Image = RandomPath(random, tree, 50);
@@ -157,11 +163,11 @@ Album RandomAlbum(Random& random, const Tree& tree)
         // Font names come from the font list: no line breaks.
         style.FontName = random.Chance(50) ? RandomText(random, 2, false) : QString();
         style.Size = qint16(random.Between(0, 7));
-        style.TextColor = random.Word();
-        style.UseTextColor = qint16(random.Pick(std::vector<int>{0, 0, 1, -1}));
-        style.Bold = qint16(random.Pick(std::vector<int>{0, 0, 1, 5}));
-        style.BackColor = random.Word();
-        style.UseBackColor = qint16(random.Pick(std::vector<int>{0, 0, 1, 2}));
+        style.TextColor = RandomColor(random);
+        style.UseTextColor = random.Chance(50);
+        style.Bold = random.Chance(50);
+        style.BackColor = RandomColor(random);
+        style.UseBackColor = random.Chance(50);
     }
     const int cells = s.Rows * s.Columns;
     const int images = random.Between(0, s.SplitIntoPages && random.Chance(70) ? std::min(cells * 4, 600) : cells + 3);

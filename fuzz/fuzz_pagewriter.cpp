@@ -15,9 +15,11 @@
 //            cells, 4 blank missing files, 8 background image, 16/32 upper/lower heading text,
 //            64 upper illustration above, 128 lower illustration below
 //   2 bytes  each: rows, columns, cell spacing, cell padding, border, image width and height,
-//            upper and lower alignment, comment alignment and vertical alignment, and for both
-//            heading styles size, text colour flag, bold, back colour flag
-//   4 bytes  each: background colour, and both styles' text and back colours
+//            upper and lower alignment, comment alignment and vertical alignment (1 left or
+//            top, 2 right or bottom, any other centre or middle), and for both heading styles
+//            size, text colour switch, bold, back colour switch (on when not 0)
+//   4 bytes  each: background colour, and both styles' text and back colours (red in the
+//            first byte, then green and blue; the fourth byte plays no part)
 //   1 byte   number of images (0 to 255)
 //   then texts, each a length byte and that many UTF-16 units (little-endian): the page title,
 //   the upper and lower heading texts and illustrations, the background image, the three
@@ -45,12 +47,20 @@ public:
 
     uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
     qint16 Int16() { return static_cast<qint16>(quint16(Byte()) | quint16(Byte()) << 8); }
-    quint32 UInt32()
+    bool Switch() { return Int16() != 0; }
+    // An alignment's two bytes: 1 and 2 are the second and third alignment, any other value
+    // the first, which keeps the pages of the seeds as they were.
+    template <typename Align>
+    Align Alignment()
     {
-        quint32 value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= quint32(Byte()) << (8 * i);
-        return value;
+        const qint16 code = Int16();
+        return code == 1 || code == 2 ? Align(code) : Align(0);
+    }
+    Rgb Color()
+    {
+        const Rgb color{Byte(), Byte(), Byte()};
+        Byte();
+        return color;
     }
     QString Text()
     {
@@ -158,20 +168,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.Border = in.Int16();
     s.ImageWidth = in.Int16();
     s.ImageHeight = in.Int16();
-    s.Upper.Align = in.Int16();
-    s.Lower.Align = in.Int16();
-    s.CommentAlign = in.Int16();
-    s.CommentVAlign = in.Int16();
+    s.Upper.Align = in.Alignment<HorizontalAlign>();
+    s.Lower.Align = in.Alignment<HorizontalAlign>();
+    s.CommentAlign = in.Alignment<HorizontalAlign>();
+    s.CommentVAlign = in.Alignment<VerticalAlign>();
     for (FontStyle& style : album.Styles) {
         style.Size = in.Int16();
-        style.UseTextColor = in.Int16();
-        style.Bold = in.Int16();
-        style.UseBackColor = in.Int16();
+        style.UseTextColor = in.Switch();
+        style.Bold = in.Switch();
+        style.UseBackColor = in.Switch();
     }
-    s.BackgroundColor = in.UInt32();
+    s.BackgroundColor = in.Color();
     for (FontStyle& style : album.Styles) {
-        style.TextColor = in.UInt32();
-        style.BackColor = in.UInt32();
+        style.TextColor = in.Color();
+        style.BackColor = in.Color();
     }
     const int images = in.Byte();
     s.PageTitle = in.Text();

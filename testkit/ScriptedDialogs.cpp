@@ -20,7 +20,7 @@ void ScriptedDialogs::QueueFileCancel()
     fileAnswers_.enqueue(std::nullopt);
 }
 
-void ScriptedDialogs::QueueColor(ColorValue color)
+void ScriptedDialogs::QueueColor(Rgb color)
 {
     colorAnswers_.enqueue(color);
 }
@@ -84,7 +84,7 @@ std::optional<QString> ScriptedDialogs::SaveFile(QWidget* owner, const SaveFileQ
     return files ? std::optional<QString>(files->first()) : std::nullopt;
 }
 
-std::optional<ColorValue> ScriptedDialogs::ChooseColor(QWidget* owner, const ColorQuestion& question)
+std::optional<Rgb> ScriptedDialogs::ChooseColor(QWidget* owner, const ColorQuestion& question)
 {
     colorCalls_.append({owner, question});
     return colorAnswers_.isEmpty() ? std::nullopt : colorAnswers_.dequeue();

@@ -25,7 +25,7 @@ public:
     void QueueFiles(const QStringList& files);
     void QueueFileCancel();
     // Answers for the next colour questions, in order.
-    void QueueColor(ColorValue color);
+    void QueueColor(Rgb color);
     void QueueColorCancel();
     // Answers for the next yes/no questions, in order.
     void QueueAnswer(Answer answer);
@@ -73,7 +73,7 @@ public:
     std::optional<QString> OpenFile(QWidget* owner, const OpenFileQuestion& question) override;
     std::optional<QStringList> OpenFiles(QWidget* owner, const OpenFilesQuestion& question) override;
     std::optional<QString> SaveFile(QWidget* owner, const SaveFileQuestion& question) override;
-    std::optional<ColorValue> ChooseColor(QWidget* owner, const ColorQuestion& question) override;
+    std::optional<Rgb> ChooseColor(QWidget* owner, const ColorQuestion& question) override;
     Answer AskYesNo(QWidget* owner, const QString& title, const QString& text) override;
     SaveChoice AskSaveChanges(QWidget* owner, const QString& title, const QString& text) override;
     void ShowMessage(QWidget* owner, MessageKind kind, const QString& title,
@@ -85,7 +85,7 @@ private:
     std::optional<QStringList> NextFiles(const FileCall& call);
 
     QQueue<std::optional<QStringList>> fileAnswers_;
-    QQueue<std::optional<ColorValue>> colorAnswers_;
+    QQueue<std::optional<Rgb>> colorAnswers_;
     QQueue<Answer> answers_;
     QQueue<SaveChoice> saveChoices_;
     QQueue<std::optional<QString>> textAnswers_;

@@ -7,7 +7,7 @@
 
 namespace AlbumDefaults {
 
-inline constexpr ColorValue White = 0x00FFFFFFu;
+inline constexpr Rgb White{0xFF, 0xFF, 0xFF};
 
 inline constexpr qint16 Rows = 6;
 inline constexpr qint16 RowsMin = 1;
@@ -28,7 +28,7 @@ inline constexpr qint16 ImageHeightMin = 1;
 inline constexpr qint16 ImageHeightMax = 480;
 inline constexpr bool BlankEmptyCells = true;
 inline constexpr bool BlankMissingFiles = false;
-inline constexpr ColorValue BackgroundColor = White;
+inline constexpr Rgb BackgroundColor = White;
 
 inline const QString PageTitle = QStringLiteral("QUILLORY");
 inline const QString UpperText = QStringLiteral("Hello");
@@ -39,7 +39,7 @@ inline const QString OutputFileName = QStringLiteral("Sample.htm");
 // with its trailing separator followed by OutputFileName.
 AlbumSettings StartSettings(const QString& outputFile);
 
-// Two empty records: no font name, size 0, both colours black with their flags off, not bold.
+// Two empty records: no font name, size 0, both colours black with their switches off, not bold.
 inline HeadingStyles StartStyles() { return HeadingStyles{}; }
 
 // The whole album at start: the start settings, two empty styles and no images.

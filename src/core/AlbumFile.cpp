@@ -12,8 +12,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 namespace AlbumFile {
@@ -22,14 +22,52 @@ namespace {
 
 const QString FormatName = QStringLiteral("quillory-album");
 
-// Alignment codes by name: across (left, centre, right) and down (top, middle, bottom).
+// The names of the alignments (across: centre, left, right; down: middle, top, bottom) and of
+// the illustration's places, each at its value.
 const char* const AcrossNames[] = {"center", "left", "right"};
 const char* const DownNames[] = {"middle", "top", "bottom"};
 const char* const PlacementNames[] = {"none", "above", "below"};
 
-QString ColorText(ColorValue color)
+template <typename Enum, size_t N>
+QString NameOf(Enum value, const char* const (&names)[N])
 {
-    return QStringLiteral("#%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
+    const auto index = size_t(value);
+    return QString::fromLatin1(names[index < N ? index : 0]);
+}
+
+// Album files hold a colour as "#" and six lower-case hexadecimal digits, two for each
+// channel: blue first, then green, then red. Albums have been saved in this order from the
+// first version of the format, so it stays.
+QString ColorText(Rgb color)
+{
+    return QString::asprintf("#%02x%02x%02x", unsigned(color.Blue), unsigned(color.Green), unsigned(color.Red));
+}
+
+int HexDigit(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+// The colour of ColorText's text; digits of either case are read, as they always were.
+std::optional<Rgb> ColorOf(const QString& text)
+{
+    if (text.size() != 7 || text.at(0) != u'#')
+        return std::nullopt;
+    quint8 channels[3] = {};  // blue, green, red
+    for (int i = 0; i < 3; ++i) {
+        const int high = HexDigit(text.at(1 + 2 * i));
+        const int low = HexDigit(text.at(2 + 2 * i));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        channels[i] = quint8(high << 4 | low);
+    }
+    return Rgb{channels[2], channels[1], channels[0]};
 }
 
 // ---- writing ---------------------------------------------------------------------------------
@@ -105,15 +143,15 @@ public:
     {
         const QJsonObject font{{"name", f.FontName},
                                {"size", f.Size},
-                               {"bold", f.Bold != 0},
+                               {"bold", f.Bold},
                                {"textColor", ColorText(f.TextColor)},
-                               {"useTextColor", f.UseTextColor != 0},
+                               {"useTextColor", f.UseTextColor},
                                {"backColor", ColorText(f.BackColor)},
-                               {"useBackColor", f.UseBackColor != 0}};
+                               {"useBackColor", f.UseBackColor}};
         return {{"writeText", h.WriteText},
-                {"align", QString::fromLatin1(AcrossNames[std::clamp<int>(h.Align, 0, 2)])},
+                {"align", NameOf(h.Align, AcrossNames)},
                 {"text", h.Text},
-                {"illustration", QString::fromLatin1(PlacementNames[int(h.Placement)])},
+                {"illustration", NameOf(h.Placement, PlacementNames)},
                 {"illustrationImage", StoredPath(h.Illustration)},
                 {"font", font}};
     }
@@ -143,7 +181,8 @@ public:
         return v.toObject();
     }
 
-    qint16 Number(const QJsonObject& o, const QString& key, const QString& where, int min, int max)
+    // A whole number from min to max, which a 16-bit field holds as it is.
+    qint16 Number(const QJsonObject& o, const QString& key, const QString& where, qint16 min, qint16 max)
     {
         const QJsonValue v = o.value(key);
         if (!v.isDouble()) {
@@ -212,35 +251,35 @@ public:
         return QDir::toNativeSeparators(path);
     }
 
-    ColorValue Color(const QJsonObject& o, const QString& key, const QString& where)
+    Rgb Color(const QJsonObject& o, const QString& key, const QString& where)
     {
         const QString text = Text(o, key, where);
         if (Failed())
-            return 0;
-        bool ok = false;
-        const uint value = text.mid(1).toUInt(&ok, 16);
-        if (text.size() != 7 || !text.startsWith(QLatin1Char('#')) || !ok || value > 0xFFFFFFu) {
+            return {};
+        const std::optional<Rgb> color = ColorOf(text);
+        if (!color) {
             Fail(Member(where, key), QStringLiteral("の色 \"%1\" は #rrggbb の形ではありません").arg(text.left(20)));
-            return 0;
+            return {};
         }
-        return ColorValue(value);
+        return *color;
     }
 
-    template <size_t N>
-    int Named(const QJsonObject& o, const QString& key, const QString& where, const char* const (&names)[N])
+    // The value whose name the member holds; names holds them in the order of their values.
+    template <typename Enum, size_t N>
+    Enum Named(const QJsonObject& o, const QString& key, const QString& where, const char* const (&names)[N])
     {
         const QString text = Text(o, key, where);
         if (Failed())
-            return 0;
+            return Enum(0);
         for (size_t i = 0; i < N; ++i)
             if (text == QLatin1String(names[i]))
-                return int(i);
+                return Enum(i);
         QStringList allowed;
         for (const char* name : names)
             allowed.append(QString::fromLatin1(name));
         Fail(Member(where, key), QStringLiteral("の値 \"%1\" は %2 のどれでもありません")
                               .arg(text.left(40), allowed.join(QStringLiteral(", "))));
-        return 0;
+        return Enum(0);
     }
 
     LinkSettings Link(const QJsonObject& links, const QString& key)
@@ -259,9 +298,9 @@ public:
         if (Failed())
             return;
         h.WriteText = Flag(o, QStringLiteral("writeText"), where);
-        h.Align = AlignCode(Named(o, QStringLiteral("align"), where, AcrossNames));
+        h.Align = Named<HorizontalAlign>(o, QStringLiteral("align"), where, AcrossNames);
         h.Text = Text(o, QStringLiteral("text"), where);
-        h.Placement = IllustrationPlacement(Named(o, QStringLiteral("illustration"), where, PlacementNames));
+        h.Placement = Named<IllustrationPlacement>(o, QStringLiteral("illustration"), where, PlacementNames);
         h.Illustration = Path(o, QStringLiteral("illustrationImage"), where);
         const QJsonObject font = Object(o, QStringLiteral("font"), where);
         if (Failed())
@@ -269,11 +308,11 @@ public:
         const QString fw = where + QStringLiteral("font.");
         f.FontName = Text(font, QStringLiteral("name"), fw);
         f.Size = Number(font, QStringLiteral("size"), fw, 0, 7);
-        f.Bold = Flag(font, QStringLiteral("bold"), fw) ? 1 : 0;
+        f.Bold = Flag(font, QStringLiteral("bold"), fw);
         f.TextColor = Color(font, QStringLiteral("textColor"), fw);
-        f.UseTextColor = Flag(font, QStringLiteral("useTextColor"), fw) ? 1 : 0;
+        f.UseTextColor = Flag(font, QStringLiteral("useTextColor"), fw);
         f.BackColor = Color(font, QStringLiteral("backColor"), fw);
-        f.UseBackColor = Flag(font, QStringLiteral("useBackColor"), fw) ? 1 : 0;
+        f.UseBackColor = Flag(font, QStringLiteral("useBackColor"), fw);
     }
 
     // The member's name: where is its object's path ("page.") or a function that makes it.
@@ -328,8 +367,8 @@ QByteArray Compose(const Album& album, const QString& albumPath)
                              {"height", s.ImageHeight},
                              {"blankEmptyCells", s.BlankEmptyCells},
                              {"blankMissingFiles", s.BlankMissingFiles},
-                             {"commentAlign", QString::fromLatin1(AcrossNames[std::clamp<int>(s.CommentAlign, 0, 2)])},
-                             {"commentVerticalAlign", QString::fromLatin1(DownNames[std::clamp<int>(s.CommentVAlign, 0, 2)])},
+                             {"commentAlign", NameOf(s.CommentAlign, AcrossNames)},
+                             {"commentVerticalAlign", NameOf(s.CommentVAlign, DownNames)},
                              {"makeThumbnails", s.MakeThumbnails}};
     const QJsonObject links{{"home", w.Link(s.Home)}, {"next", w.Link(s.Next)}, {"previous", w.Link(s.Previous)}};
 
@@ -425,8 +464,8 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
         // Albums saved before the page could have thumbnails have no such member: none.
         if (images.contains(QStringLiteral("makeThumbnails")))
             s.MakeThumbnails = r.Flag(images, QStringLiteral("makeThumbnails"), iw);
-        s.CommentAlign = AlignCode(r.Named(images, QStringLiteral("commentAlign"), iw, AcrossNames));
-        s.CommentVAlign = AlignCode(r.Named(images, QStringLiteral("commentVerticalAlign"), iw, DownNames));
+        s.CommentAlign = r.Named<HorizontalAlign>(images, QStringLiteral("commentAlign"), iw, AcrossNames);
+        s.CommentVAlign = r.Named<VerticalAlign>(images, QStringLiteral("commentVerticalAlign"), iw, DownNames);
     }
     const QJsonObject links = r.Failed() ? QJsonObject() : r.Object(root, QStringLiteral("links"), QString());
     if (!r.Failed()) {

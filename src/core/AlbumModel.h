@@ -3,18 +3,18 @@
 // and the path of the page. The main window takes an AlbumSettings snapshot of its controls at
 // each Create; the writer takes the whole album as values and needs no window.
 
+#include "core/Rgb.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <array>
 #include <vector>
 
-// Colour value as the colour dialog returns it: 0x00BBGGRR, red in the low byte.
-using ColorValue = quint32;
-
-// Alignment code: 0 centre (horizontally) or middle (vertically), 1 left or top,
-// 2 right or bottom.
-using AlignCode = qint16;
+// How a heading or a comment is placed across its cell, and a comment down its cell. The
+// values are the positions of the entries in the alignment boxes.
+enum class HorizontalAlign { Centre = 0, Left = 1, Right = 2 };
+enum class VerticalAlign { Middle = 0, Top = 1, Bottom = 2 };
 
 enum class IllustrationPlacement { None, Above, Below };
 
@@ -24,7 +24,7 @@ enum class PageStyle { Classic, Responsive };
 
 struct HeadingSettings {
     bool WriteText = true;
-    AlignCode Align = 0;
+    HorizontalAlign Align = HorizontalAlign::Centre;
     QString Text;
     IllustrationPlacement Placement = IllustrationPlacement::None;
     QString Illustration;
@@ -46,7 +46,7 @@ struct AlbumSettings {
     qint16 CellSpacing = 0;
     qint16 CellPadding = 0;
     qint16 Border = 0;
-    ColorValue BackgroundColor = 0;
+    Rgb BackgroundColor;
     bool UseBackgroundImage = false;
     QString BackgroundImage;
     QString OutputFile;
@@ -56,8 +56,8 @@ struct AlbumSettings {
     qint16 ImageHeight = 0;
     bool BlankEmptyCells = false;
     bool BlankMissingFiles = false;
-    AlignCode CommentAlign = 0;
-    AlignCode CommentVAlign = 0;
+    HorizontalAlign CommentAlign = HorizontalAlign::Centre;
+    VerticalAlign CommentVAlign = VerticalAlign::Middle;
     LinkSettings Home;
     LinkSettings Next;
     LinkSettings Previous;
@@ -78,16 +78,16 @@ struct AlbumSettings {
     friend bool operator==(const AlbumSettings&, const AlbumSettings&) = default;
 };
 
-// The look of one heading's text. Flags are stored as 1 and 0 and read as on when not 0;
-// a colour stays in its record, and can be edited, while its flag is off.
+// The look of one heading's text. A colour stays in its record, and can be edited, while its
+// switch is off.
 struct FontStyle {
     QString FontName;       // empty for none
     qint16 Size = 0;        // HTML font size 1 to 7; 0 for none
-    ColorValue TextColor = 0;
-    qint16 UseTextColor = 0;
-    qint16 Bold = 0;
-    ColorValue BackColor = 0;
-    qint16 UseBackColor = 0;
+    Rgb TextColor;
+    bool UseTextColor = false;
+    bool Bold = false;
+    Rgb BackColor;
+    bool UseBackColor = false;
 
     friend bool operator==(const FontStyle&, const FontStyle&) = default;
 };

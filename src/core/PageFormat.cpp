@@ -33,28 +33,29 @@ QString TextToHtml(const QString& text)
     return result;
 }
 
-QString ColorToHtml(ColorValue color)
+QString ColorToHtml(Rgb color)
 {
-    const unsigned red = color & 0xFFu;
-    const unsigned green = (color >> 8) & 0xFFu;
-    const unsigned blue = (color >> 16) & 0xFFu;
-    return QString::asprintf("\"#%02x%02x%02x\"", red, green, blue);
+    return Quoted(color.Html());
 }
 
-QString AlignValue(qint16 kind, qint16 code)
+QString AlignValue(HorizontalAlign align)
 {
-    if (kind == 1) {
-        switch (code) {
-        case 1: return QStringLiteral("\"top\"");
-        case 2: return QStringLiteral("\"bottom\"");
-        default: return QStringLiteral("\"middle\"");
-        }
+    switch (align) {
+    case HorizontalAlign::Left: return QStringLiteral("\"left\"");
+    case HorizontalAlign::Right: return QStringLiteral("\"right\"");
+    case HorizontalAlign::Centre: break;
     }
-    switch (code) {
-    case 1: return QStringLiteral("\"left\"");
-    case 2: return QStringLiteral("\"right\"");
-    default: return QStringLiteral("\"center\"");
+    return QStringLiteral("\"center\"");
+}
+
+QString AlignValue(VerticalAlign align)
+{
+    switch (align) {
+    case VerticalAlign::Top: return QStringLiteral("\"top\"");
+    case VerticalAlign::Bottom: return QStringLiteral("\"bottom\"");
+    case VerticalAlign::Middle: break;
     }
+    return QStringLiteral("\"middle\"");
 }
 
 QString EscapeAttributePath(const QString& path)

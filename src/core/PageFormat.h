@@ -15,12 +15,13 @@ QString Quoted(qint16 value);
 // Lone CR and lone LF stay. Works on texts of any length.
 QString TextToHtml(const QString& text);
 
-// The double-quoted "#rrggbb" of a colour value 0x00BBGGRR (lower-case hexadecimal digits).
-QString ColorToHtml(ColorValue color);
+// The double-quoted "#rrggbb" of a colour (lower-case hexadecimal digits).
+QString ColorToHtml(Rgb color);
 
-// kind 1: vertical ("top", "bottom", "middle"); any other kind: horizontal ("left", "right",
-// "center"); double-quoted.
-QString AlignValue(qint16 kind, qint16 code);
+// The word of an alignment, double-quoted: "center", "left", "right" across; "middle", "top",
+// "bottom" down.
+QString AlignValue(HorizontalAlign align);
+QString AlignValue(VerticalAlign align);
 
 // A path as it may stand inside an attribute: '%', '"', '#', '&' and '?' percent-escaped, since
 // they would otherwise end the attribute or change what the URL names.

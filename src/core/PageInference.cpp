@@ -190,7 +190,7 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
     s.Border = first.Border;
     s.CellSpacing = first.Spacing;
     s.CellPadding = first.Padding;
-    s.Rows = qint16(first.Rows);
+    s.Rows = first.Rows;
     if (first.Columns.Value)
         s.Columns = *first.Columns.Value;
     else if (first.CellessRows)
@@ -202,7 +202,7 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
         const Heading* Read;
         HeadingSettings* Settings;
         FontStyle* Style;
-        const Repeated<AlignCode>* Align;
+        const Repeated<HorizontalAlign>* Align;
         const char16_t* Name;
     } headings[] = {{&first.Upper, &s.Upper, &album.Styles[0], &first.UpperAlign, u"見出し上段"},
                     {&first.Lower, &s.Lower, &album.Styles[1], &first.LowerAlign, u"見出し下段"}};

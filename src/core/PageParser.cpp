@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <limits>
 
 namespace PageParser {
 
@@ -97,19 +98,20 @@ int HexDigit(QChar c)
     return -1;  // the writer's digits are lower case
 }
 
-// "#rrggbb" (without its quotation marks) as a colour value 0x00BBGGRR.
-bool ParseColor(QStringView text, ColorValue* color)
+// "#rrggbb" (without its quotation marks) as a colour.
+bool ParseColor(QStringView text, Rgb* color)
 {
     if (text.size() != 7 || text[0] != u'#')
         return false;
-    ColorValue rgb = 0;
-    for (int i = 1; i < 7; ++i) {
-        const int digit = HexDigit(text[i]);
-        if (digit < 0)
+    quint8 channels[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const int high = HexDigit(text[1 + 2 * i]);
+        const int low = HexDigit(text[2 + 2 * i]);
+        if (high < 0 || low < 0)
             return false;
-        rgb = rgb << 4 | ColorValue(digit);
+        channels[i] = quint8(high << 4 | low);
     }
-    *color = (rgb >> 16 & 0xFFu) | (rgb & 0xFF00u) | (rgb & 0xFFu) << 16;
+    *color = Rgb{channels[0], channels[1], channels[2]};
     return true;
 }
 
@@ -245,16 +247,30 @@ QString FromPageText(QString text, bool* hadBreak)
     return text;
 }
 
-enum class Kind { Horizontal, Vertical };
+// The writer's words of the alignments, each at its value, and how a message names them.
+struct AlignWords {
+    std::array<QStringView, 3> Words;
+    QStringView Named;
+};
 
-bool ParseAlign(QStringView word, Kind kind, AlignCode* code)
+constexpr AlignWords WordsOf(HorizontalAlign)
 {
-    static constexpr std::array<const char16_t*, 3> horizontal = {u"center", u"left", u"right"};
-    static constexpr std::array<const char16_t*, 3> vertical = {u"middle", u"top", u"bottom"};
-    const auto& words = kind == Kind::Horizontal ? horizontal : vertical;
-    for (int i = 0; i < 3; ++i) {
-        if (word == QStringView(words[size_t(i)])) {
-            *code = AlignCode(i);
+    return {{u"center", u"left", u"right"}, u"\"center\"、\"left\" か \"right\""};
+}
+
+constexpr AlignWords WordsOf(VerticalAlign)
+{
+    return {{u"middle", u"top", u"bottom"}, u"\"middle\"、\"top\" か \"bottom\""};
+}
+
+// An alignment from its word; any other word gives none.
+template <typename Align>
+bool ParseAlign(QStringView word, Align* align)
+{
+    const AlignWords words = WordsOf(Align());
+    for (size_t i = 0; i < words.Words.size(); ++i) {
+        if (word == words.Words[i]) {
+            *align = Align(i);
             return true;
         }
     }
@@ -306,8 +322,9 @@ private:
     bool Expect(QStringView line);
     bool Quoted(QStringView prefix, QStringView* value);
     bool NumberLine(QStringView prefix, qint16* value);
-    bool ColorLine(QStringView prefix, ColorValue* color);
-    bool AlignLine(QStringView prefix, Kind kind, AlignCode* code);
+    bool ColorLine(QStringView prefix, Rgb* color);
+    template <typename Align>
+    bool AlignLine(QStringView prefix, Align* align);
     bool PathLine(QStringView prefix, QStringView* raw);
     bool TextAfter(QStringView prefix, QString* text);
 
@@ -324,8 +341,8 @@ private:
     // The parts of the page ------------------------------------------------------------------
     bool Head();
     bool Body();
-    bool HeadingRows(Heading* heading, Repeated<AlignCode>* align);
-    bool TextRow(Heading* heading, std::optional<ColorValue> back);
+    bool HeadingRows(Heading* heading, Repeated<HorizontalAlign>* align);
+    bool TextRow(Heading* heading, std::optional<Rgb> back);
     bool IllustrationRow(Heading* heading);
     bool Grid();
     bool ImageCell();
@@ -415,7 +432,7 @@ bool Parser::NumberLine(QStringView prefix, qint16* value)
     return true;
 }
 
-bool Parser::ColorLine(QStringView prefix, ColorValue* color)
+bool Parser::ColorLine(QStringView prefix, Rgb* color)
 {
     QStringView text;
     if (!Quoted(prefix, &text))
@@ -425,15 +442,15 @@ bool Parser::ColorLine(QStringView prefix, ColorValue* color)
     return true;
 }
 
-bool Parser::AlignLine(QStringView prefix, Kind kind, AlignCode* code)
+template <typename Align>
+bool Parser::AlignLine(QStringView prefix, Align* align)
 {
     QStringView text;
     if (!Quoted(prefix, &text))
         return false;
-    if (!ParseAlign(text, kind, code)) {
-        const QString words = kind == Kind::Horizontal ? QStringLiteral("\"center\"、\"left\" か \"right\"")
-                                                       : QStringLiteral("\"middle\"、\"top\" か \"bottom\"");
-        return FailAt(m_at - 1, Quote(prefix.toString() + QStringLiteral("…")) + QStringLiteral(" に ") + words);
+    if (!ParseAlign(text, align)) {
+        return FailAt(m_at - 1, Quote(prefix.toString() + QStringLiteral("…")) + QStringLiteral(" に ")
+                                    + WordsOf(Align()).Named.toString());
     }
     return true;
 }
@@ -607,26 +624,26 @@ bool Parser::Body()
 
 // A heading's rows: none, its text row, its illustration row, or both in either order. Both
 // rows carry the heading's alignment.
-bool Parser::HeadingRows(Heading* heading, Repeated<AlignCode>* align)
+bool Parser::HeadingRows(Heading* heading, Repeated<HorizontalAlign>* align)
 {
     while (heading->Rows < 2 && Is(u"    <tr>")) {
         ++m_at;
         qint16 colspan = 0;
         if (!NumberLine(u"      <td colspan=", &colspan) || !TakeColspan(colspan, m_at - 1))
             return false;
-        AlignCode code = 0;
-        if (!AlignLine(u"          align=", Kind::Horizontal, &code)
-            || !Same(*align, code, m_at - 1, QStringLiteral("見出しの配置 (align)")))
+        HorizontalAlign across = HorizontalAlign::Centre;
+        if (!AlignLine(u"          align=", &across)
+            || !Same(*align, across, m_at - 1, QStringLiteral("見出しの配置 (align)")))
             return false;
-        heading->Align = code;
+        heading->Align = across;
 
         // Only a text row has a background colour; the line after "          >" tells the two
         // apart. A heading has one row of each kind at most.
-        std::optional<ColorValue> back;
+        std::optional<Rgb> back;
         if (Starts(u"          bgcolor =")) {
             if (heading->Text)
                 return Expect(u"          >");
-            ColorValue color = 0;
+            Rgb color;
             if (!ColorLine(u"          bgcolor =", &color))
                 return false;
             back = color;
@@ -645,11 +662,11 @@ bool Parser::HeadingRows(Heading* heading, Repeated<AlignCode>* align)
     return true;
 }
 
-bool Parser::TextRow(Heading* heading, std::optional<ColorValue> back)
+bool Parser::TextRow(Heading* heading, std::optional<Rgb> back)
 {
     FontStyle& style = heading->Style;
     if (back) {
-        style.UseBackColor = 1;
+        style.UseBackColor = true;
         style.BackColor = *back;
     }
     if (!Expect(u"        <font "))
@@ -657,7 +674,7 @@ bool Parser::TextRow(Heading* heading, std::optional<ColorValue> back)
     if (Starts(u"              color=")) {
         if (!ColorLine(u"              color=", &style.TextColor))
             return false;
-        style.UseTextColor = 1;
+        style.UseTextColor = true;
     }
     if (Starts(u"              face=")) {
         // A font name is written as it stands: it may hold quotation marks of its own.
@@ -683,12 +700,12 @@ bool Parser::TextRow(Heading* heading, std::optional<ColorValue> back)
     // "          <b>" is the bold tag unless it is the text itself, which "        </font>"
     // then follows.
     if (Is(u"          <b>") && m_at + 1 < qsizetype(m_lines.size()) && LineAt(m_at + 1) != u"        </font>") {
-        style.Bold = 1;
+        style.Bold = true;
         ++m_at;
     }
     if (!TextAfter(u"          ", &heading->TextValue))
         return false;
-    if (style.Bold != 0 && !Expect(u"          </b>"))
+    if (style.Bold && !Expect(u"          </b>"))
         return false;
     heading->Text = true;
     return Expect(u"        </font>") && Expect(u"      </td>") && Expect(u"    </tr>");
@@ -720,7 +737,8 @@ bool Parser::Grid()
         const QString rowLine = QStringLiteral("  <!-- %1 Row -->").arg(row);
         if (!Is(rowLine))
             return Fail(QStringLiteral("%1 か %2").arg(Quote(rowLine), Quote(u"  <!-- Foot Row -->")));
-        if (row > 32767)
+        // The album holds its rows in 16 bits.
+        if (row > std::numeric_limits<qint16>::max())
             return Fail(QStringLiteral("32767 行までの表"));
         // -1 until a row or a full-width row tells; rows without cells tell 0 or less.
         const qint64 columns = m_read.Columns.Value ? std::max<qint64>(*m_read.Columns.Value, 0) : m_read.CellessRows ? 0 : -1;
@@ -758,7 +776,7 @@ bool Parser::Grid()
         }
         if (!Expect(u"    </tr>"))
             return false;
-        m_read.Rows = row;
+        m_read.Rows = qint16(row);
     }
 }
 
@@ -818,12 +836,12 @@ bool Parser::ImageCell()
 
 bool Parser::CommentCell(Cell& cell)
 {
-    AlignCode align = 0;
-    AlignCode valign = 0;
+    HorizontalAlign align = HorizontalAlign::Centre;
+    VerticalAlign valign = VerticalAlign::Middle;
     return Expect(u"      <td colspan=\"1\"") && Expect(u"          rowspan=\"1\"")
-           && AlignLine(u"          align=", Kind::Horizontal, &align)
+           && AlignLine(u"          align=", &align)
            && Same(m_read.CommentAlign, align, m_at - 1, QStringLiteral("コメントの配置 (align)"))
-           && AlignLine(u"          valign=", Kind::Vertical, &valign)
+           && AlignLine(u"          valign=", &valign)
            && Same(m_read.CommentVAlign, valign, m_at - 1, QStringLiteral("コメントの縦の配置 (valign)"))
            && Expect(u"          >") && TextAfter(u"        ", &cell.Comment) && Expect(u"      </td>");
 }
@@ -835,10 +853,10 @@ bool Parser::LinkRow()
     m_read.LinkRow = true;
     ++m_at;
     qint16 colspan = 0;
-    AlignCode align = 0;
+    HorizontalAlign align = HorizontalAlign::Centre;
     // The link row takes the alignment of the upper heading.
     if (!Expect(u"    <tr>") || !NumberLine(u"      <td colspan=", &colspan) || !TakeColspan(colspan, m_at - 1)
-        || !AlignLine(u"          align=", Kind::Horizontal, &align)
+        || !AlignLine(u"          align=", &align)
         || !Same(m_read.UpperAlign, align, m_at - 1, QStringLiteral("見出し上段の配置 (align)"))
         || !Expect(u"          >"))
         return false;

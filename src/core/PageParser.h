@@ -30,7 +30,7 @@ struct Heading {
     bool Text = false;
     bool Illustration = false;
     bool IllustrationFirst = false;
-    AlignCode Align = 0;
+    HorizontalAlign Align = HorizontalAlign::Centre;
     FontStyle Style;
     QString TextValue;
     QString IllustrationPath;
@@ -62,7 +62,7 @@ using Placement = std::array<int, 3>;
 // Everything one page says, before the album is put together from one page or several.
 struct PageRead {
     QString Title;
-    ColorValue Background = 0;
+    Rgb Background;
     bool UseBackgroundImage = false;
     QString BackgroundImage;
     qint16 Border = 0;
@@ -70,17 +70,17 @@ struct PageRead {
     qint16 Padding = 0;
     Heading Upper;
     Heading Lower;
-    Repeated<AlignCode> UpperAlign;
-    Repeated<AlignCode> LowerAlign;
+    Repeated<HorizontalAlign> UpperAlign;
+    Repeated<HorizontalAlign> LowerAlign;
     // Columns: the colspan of the full-width rows, or the number of cells of a grid row. A
     // grid of rows without cells says only that the number is 0 or less.
     Repeated<qint16> Columns;
     bool CellessRows = false;
-    int Rows = 0;
+    qint16 Rows = 0;  // the grid's rows: the reader takes no more than a 16-bit number holds
     Repeated<qint16> Width;
     Repeated<qint16> Height;
-    Repeated<AlignCode> CommentAlign;
-    Repeated<AlignCode> CommentVAlign;
+    Repeated<HorizontalAlign> CommentAlign;
+    Repeated<VerticalAlign> CommentVAlign;
     std::vector<Cell> Cells;
     std::vector<LinkRead> Links;  // as they stand
     std::vector<LinkSlot> Slots;  // each link's place, as far as the page tells it

@@ -58,8 +58,8 @@ private:
     void Head(const QString& title);
     void BodyOpening();
     void HeadingRows(const HeadingSettings& heading, const FontStyle& style, const QString& text);
-    void TextRow(const FontStyle& style, AlignCode align, const QString& text);
-    void IllustrationRow(AlignCode align, const QString& illustration);
+    void TextRow(const FontStyle& style, HorizontalAlign align, const QString& text);
+    void IllustrationRow(HorizontalAlign align, const QString& illustration);
     bool Grid(WriteResult* error);
     bool ImageCell(WriteResult* error);
     void CommentCell();
@@ -137,37 +137,37 @@ void Composer::HeadingRows(const HeadingSettings& heading, const FontStyle& styl
         IllustrationRow(heading.Align, heading.Illustration);
 }
 
-void Composer::TextRow(const FontStyle& style, AlignCode align, const QString& text)
+void Composer::TextRow(const FontStyle& style, HorizontalAlign align, const QString& text)
 {
     m_page.Line(QLatin1String("    <tr>"));
     m_page.Line(QLatin1String("      <td colspan=") + Quoted(m_s.Columns));
-    m_page.Line(QLatin1String("          align=") + AlignValue(0, align));
-    if (style.UseBackColor != 0)
+    m_page.Line(QLatin1String("          align=") + AlignValue(align));
+    if (style.UseBackColor)
         m_page.Line(QLatin1String("          bgcolor =") + ColorToHtml(style.BackColor));
     m_page.Line(QLatin1String("          >"));
     m_page.Line(QLatin1String("        <font "));
-    if (style.UseTextColor != 0)
+    if (style.UseTextColor)
         m_page.Line(QLatin1String("              color=") + ColorToHtml(style.TextColor));
     if (!style.FontName.isEmpty())
         m_page.Line(QLatin1String("              face=") + Quoted(style.FontName));
     if (style.Size != 0)
         m_page.Line(QLatin1String("              size=") + Quoted(style.Size));
     m_page.Line(QLatin1String("              >"));
-    if (style.Bold != 0)
+    if (style.Bold)
         m_page.Line(QLatin1String("          <b>"));
     m_page.Line(QLatin1String("          ") + text);
-    if (style.Bold != 0)
+    if (style.Bold)
         m_page.Line(QLatin1String("          </b>"));
     m_page.Line(QLatin1String("        </font>"));
     m_page.Line(QLatin1String("      </td>"));
     m_page.Line(QLatin1String("    </tr>"));
 }
 
-void Composer::IllustrationRow(AlignCode align, const QString& illustration)
+void Composer::IllustrationRow(HorizontalAlign align, const QString& illustration)
 {
     m_page.Line(QLatin1String("    <tr>"));
     m_page.Line(QLatin1String("      <td colspan=") + Quoted(m_s.Columns));
-    m_page.Line(QLatin1String("          align=") + AlignValue(0, align));
+    m_page.Line(QLatin1String("          align=") + AlignValue(align));
     m_page.Line(QLatin1String("          >"));
     m_page.Line(QLatin1String("        <img src=") + Attribute(Reference(illustration)));
     m_page.Line(QLatin1String("             border=") + Quoted(QStringLiteral("0")));
@@ -250,8 +250,8 @@ void Composer::CommentCell()
     }
     m_page.Line(QLatin1String("      <td colspan=") + Quoted(QStringLiteral("1")));
     m_page.Line(QLatin1String("          rowspan=") + Quoted(QStringLiteral("1")));
-    m_page.Line(QLatin1String("          align=") + AlignValue(0, m_s.CommentAlign));
-    m_page.Line(QLatin1String("          valign=") + AlignValue(1, m_s.CommentVAlign));
+    m_page.Line(QLatin1String("          align=") + AlignValue(m_s.CommentAlign));
+    m_page.Line(QLatin1String("          valign=") + AlignValue(m_s.CommentVAlign));
     m_page.Line(QLatin1String("          >"));
     m_page.Line(QLatin1String("        ") + comment);
     m_page.Line(QLatin1String("      </td>"));
@@ -264,7 +264,7 @@ void Composer::LinkRow()
     m_page.Line(QLatin1String("  <!-- HyperLink Row -->"));
     m_page.Line(QLatin1String("    <tr>"));
     m_page.Line(QLatin1String("      <td colspan=") + Quoted(m_s.Columns));
-    m_page.Line(QLatin1String("          align=") + AlignValue(0, m_s.Upper.Align));
+    m_page.Line(QLatin1String("          align=") + AlignValue(m_s.Upper.Align));
     m_page.Line(QLatin1String("          >"));
     Link(m_links.Previous, QStringLiteral("          >前のページ</a>"));
     Link(m_links.Home, QStringLiteral("          >ホームページ</a>"));

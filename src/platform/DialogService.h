@@ -38,7 +38,7 @@ struct SaveFileQuestion : FileQuestion {
 // A colour, starting on startColor. The dialog's 16 custom colours start white every time:
 // what the user defines in one dialog is not kept for the next.
 struct ColorQuestion {
-    ColorValue startColor = 0;
+    Rgb startColor;
 };
 
 enum class Answer { Yes, No };
@@ -58,7 +58,7 @@ public:
     // The full path of the name chosen, or nothing after a cancel.
     virtual std::optional<QString> SaveFile(QWidget* owner, const SaveFileQuestion& question) = 0;
     // The colour chosen, or nothing after a cancel.
-    virtual std::optional<ColorValue> ChooseColor(QWidget* owner, const ColorQuestion& question) = 0;
+    virtual std::optional<Rgb> ChooseColor(QWidget* owner, const ColorQuestion& question) = 0;
     // A box with Yes and No and no icon.
     virtual Answer AskYesNo(QWidget* owner, const QString& title, const QString& text) = 0;
     // A box with 保存, 保存しない and キャンセル, and a question icon.

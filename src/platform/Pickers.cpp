@@ -44,7 +44,7 @@ bool IsBareScheme(const QString& address)
 
 }  // namespace
 
-std::optional<ColorValue> PickColor(QWidget* owner, ColorValue shown)
+std::optional<Rgb> PickColor(QWidget* owner, Rgb shown)
 {
     return DialogService::Current().ChooseColor(owner, ColorQuestion{shown});
 }

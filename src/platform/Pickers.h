@@ -13,7 +13,7 @@ class QWidget;
 
 // Lets the user choose a colour, starting on shown (the colour the control shows now). The 16
 // custom colours start white at every call.
-std::optional<ColorValue> PickColor(QWidget* owner, ColorValue shown);
+std::optional<Rgb> PickColor(QWidget* owner, Rgb shown);
 
 enum class FileKind {
     Image,  // one existing image file

@@ -1,7 +1,7 @@
 #include "platform/QtDialogService.h"
 
 #include "core/AlbumDefaults.h"
-#include "core/ColorValue.h"
+#include "platform/RgbColor.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -139,7 +139,7 @@ std::optional<QString> QtDialogService::SaveFile(QWidget* owner, const SaveFileQ
     return First(Run(dialog));
 }
 
-std::optional<ColorValue> QtDialogService::ChooseColor(QWidget* owner, const ColorQuestion& question)
+std::optional<Rgb> QtDialogService::ChooseColor(QWidget* owner, const ColorQuestion& question)
 {
     for (int i = 0; i < QColorDialog::customCount(); ++i)
         QColorDialog::setCustomColor(i, ToQColor(AlbumDefaults::White));

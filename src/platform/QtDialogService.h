@@ -9,7 +9,7 @@ public:
     std::optional<QString> OpenFile(QWidget* owner, const OpenFileQuestion& question) override;
     std::optional<QStringList> OpenFiles(QWidget* owner, const OpenFilesQuestion& question) override;
     std::optional<QString> SaveFile(QWidget* owner, const SaveFileQuestion& question) override;
-    std::optional<ColorValue> ChooseColor(QWidget* owner, const ColorQuestion& question) override;
+    std::optional<Rgb> ChooseColor(QWidget* owner, const ColorQuestion& question) override;
     Answer AskYesNo(QWidget* owner, const QString& title, const QString& text) override;
     SaveChoice AskSaveChanges(QWidget* owner, const QString& title, const QString& text) override;
     void ShowMessage(QWidget* owner, MessageKind kind, const QString& title,

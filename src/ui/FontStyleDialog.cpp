@@ -174,10 +174,10 @@ void FontStyleDialog::ShowStyle()
     m_textColor->SetColor(m_style.TextColor);
     m_sizeBar->setValue(m_style.Size);
     ShowSize();
-    m_useTextColor->setChecked(m_style.UseTextColor != 0);
-    m_useBackColor->setChecked(m_style.UseBackColor != 0);
+    m_useTextColor->setChecked(m_style.UseTextColor);
+    m_useBackColor->setChecked(m_style.UseBackColor);
     m_backColor->SetColor(m_style.BackColor);
-    m_bold->setChecked(m_style.Bold != 0);
+    m_bold->setChecked(m_style.Bold);
     UpdateEnabling();
 }
 
@@ -218,9 +218,9 @@ FontStyle FontStyleDialog::EditedStyle() const
     // Both colours are taken whatever their switches say.
     style.TextColor = m_textColor->Color();
     style.BackColor = m_backColor->Color();
-    style.UseTextColor = m_useTextColor->isChecked() ? 1 : 0;
-    style.UseBackColor = m_useBackColor->isChecked() ? 1 : 0;
+    style.UseTextColor = m_useTextColor->isChecked();
+    style.UseBackColor = m_useBackColor->isChecked();
     style.Size = qint16(m_sizeBar->value());
-    style.Bold = m_bold->isChecked() ? 1 : 0;
+    style.Bold = m_bold->isChecked();
     return style;
 }

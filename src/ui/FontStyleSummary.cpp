@@ -10,11 +10,11 @@ QString DescribeFontStyle(const FontStyle& style)
         summary += style.FontName + u' ';
     if (style.Size != 0)
         summary += u"Size:"_qs + QString::number(style.Size) + u' ';
-    if (style.UseTextColor != 0)
+    if (style.UseTextColor)
         summary += u"Color:"_qs + PageFormat::ColorToHtml(style.TextColor) + u' ';
-    if (style.UseBackColor != 0)
+    if (style.UseBackColor)
         summary += u"BGColor:"_qs + PageFormat::ColorToHtml(style.BackColor) + u' ';
-    if (style.Bold != 0)
+    if (style.Bold)
         summary += u"BOLD"_qs + u' ';
 
     // Only blanks are cut, as the pieces are joined with blanks; other white space in a family

@@ -70,6 +70,10 @@ QString AlbumDifference(const Album& want, const Album& got)
         if (a != b)
             out << QStringLiteral("%1: expected %2, got %3").arg(QLatin1String(name)).arg(a).arg(b);
     };
+    const auto color = [&out](const char* name, Rgb a, Rgb b) {
+        if (a != b)
+            out << QStringLiteral("%1: expected %2, got %3").arg(QLatin1String(name), a.Html(), b.Html());
+    };
     const AlbumSettings& a = want.Settings;
     const AlbumSettings& b = got.Settings;
     text("PageTitle", a.PageTitle, b.PageTitle);
@@ -78,7 +82,7 @@ QString AlbumDifference(const Album& want, const Album& got)
     number("CellSpacing", a.CellSpacing, b.CellSpacing);
     number("CellPadding", a.CellPadding, b.CellPadding);
     number("Border", a.Border, b.Border);
-    number("BackgroundColor", a.BackgroundColor, b.BackgroundColor);
+    color("BackgroundColor", a.BackgroundColor, b.BackgroundColor);
     number("UseBackgroundImage", a.UseBackgroundImage, b.UseBackgroundImage);
     text("BackgroundImage", a.BackgroundImage, b.BackgroundImage);
     text("OutputFile", a.OutputFile, b.OutputFile);
@@ -88,7 +92,7 @@ QString AlbumDifference(const Album& want, const Album& got)
         const HeadingSettings& x = *headings[i][0];
         const HeadingSettings& y = *headings[i][1];
         number(qPrintable(QStringLiteral("%1.WriteText").arg(which)), x.WriteText, y.WriteText);
-        number(qPrintable(QStringLiteral("%1.Align").arg(which)), x.Align, y.Align);
+        number(qPrintable(QStringLiteral("%1.Align").arg(which)), int(x.Align), int(y.Align));
         text(qPrintable(QStringLiteral("%1.Text").arg(which)), x.Text, y.Text);
         number(qPrintable(QStringLiteral("%1.Placement").arg(which)), int(x.Placement), int(y.Placement));
         text(qPrintable(QStringLiteral("%1.Illustration").arg(which)), x.Illustration, y.Illustration);
@@ -96,18 +100,18 @@ QString AlbumDifference(const Album& want, const Album& got)
         const FontStyle& t = got.Styles[size_t(i)];
         text(qPrintable(QStringLiteral("Styles[%1].FontName").arg(i)), s.FontName, t.FontName);
         number(qPrintable(QStringLiteral("Styles[%1].Size").arg(i)), s.Size, t.Size);
-        number(qPrintable(QStringLiteral("Styles[%1].TextColor").arg(i)), s.TextColor, t.TextColor);
+        color(qPrintable(QStringLiteral("Styles[%1].TextColor").arg(i)), s.TextColor, t.TextColor);
         number(qPrintable(QStringLiteral("Styles[%1].UseTextColor").arg(i)), s.UseTextColor, t.UseTextColor);
         number(qPrintable(QStringLiteral("Styles[%1].Bold").arg(i)), s.Bold, t.Bold);
-        number(qPrintable(QStringLiteral("Styles[%1].BackColor").arg(i)), s.BackColor, t.BackColor);
+        color(qPrintable(QStringLiteral("Styles[%1].BackColor").arg(i)), s.BackColor, t.BackColor);
         number(qPrintable(QStringLiteral("Styles[%1].UseBackColor").arg(i)), s.UseBackColor, t.UseBackColor);
     }
     number("ImageWidth", a.ImageWidth, b.ImageWidth);
     number("ImageHeight", a.ImageHeight, b.ImageHeight);
     number("BlankEmptyCells", a.BlankEmptyCells, b.BlankEmptyCells);
     number("BlankMissingFiles", a.BlankMissingFiles, b.BlankMissingFiles);
-    number("CommentAlign", a.CommentAlign, b.CommentAlign);
-    number("CommentVAlign", a.CommentVAlign, b.CommentVAlign);
+    number("CommentAlign", int(a.CommentAlign), int(b.CommentAlign));
+    number("CommentVAlign", int(a.CommentVAlign), int(b.CommentVAlign));
     const LinkSettings* links[3][2] = {{&a.Previous, &b.Previous}, {&a.Home, &b.Home}, {&a.Next, &b.Next}};
     const char* linkNames[3] = {"Previous", "Home", "Next"};
     for (int i = 0; i < 3; ++i) {
@@ -132,28 +136,28 @@ Album RichAlbum(const Place& place)
     s.CellSpacing = 1;
     s.CellPadding = 2;
     s.Border = 3;
-    s.BackgroundColor = 0x00ABCDEF;
+    s.BackgroundColor = Rgb{0xEF, 0xCD, 0xAB};
     s.UseBackgroundImage = true;
     s.BackgroundImage = QStringLiteral("/srv/bg/tile #1.gif");
-    s.Upper = {true, 1, QStringLiteral("ようこそ"), IllustrationPlacement::Above, place.At(QStringLiteral("album/top.gif"))};
-    s.Lower = {true, 2, QStringLiteral("またね"), IllustrationPlacement::Below, place.At(QStringLiteral("pics/foot.gif"))};
+    s.Upper = {true, HorizontalAlign::Left, QStringLiteral("ようこそ"), IllustrationPlacement::Above, place.At(QStringLiteral("album/top.gif"))};
+    s.Lower = {true, HorizontalAlign::Right, QStringLiteral("またね"), IllustrationPlacement::Below, place.At(QStringLiteral("pics/foot.gif"))};
     s.ImageWidth = 120;
     s.ImageHeight = 90;
     s.BlankEmptyCells = false;
     s.BlankMissingFiles = false;
-    s.CommentAlign = 2;
-    s.CommentVAlign = 1;
+    s.CommentAlign = HorizontalAlign::Right;
+    s.CommentVAlign = VerticalAlign::Top;
     s.Previous.Target = place.At(QStringLiteral("prev.htm"));
     s.Home = {place.At(QStringLiteral("index.htm")), place.At(QStringLiteral("album/sub/home.gif"))};
     s.Next.Target = place.At(QStringLiteral("album/next.htm"));
     FontStyle& upper = album.Styles[0];
     upper.FontName = QStringLiteral("ＭＳ Ｐゴシック");
     upper.Size = 5;
-    upper.UseTextColor = 1;
-    upper.TextColor = 0x000000FF;
-    upper.Bold = 1;
-    upper.UseBackColor = 1;
-    upper.BackColor = 0x00FF8000;
+    upper.UseTextColor = true;
+    upper.TextColor = Rgb{0xFF, 0x00, 0x00};
+    upper.Bold = true;
+    upper.UseBackColor = true;
+    upper.BackColor = Rgb{0x00, 0x80, 0xFF};
     album.Images.Append({place.At(QStringLiteral("album/a.gif")), QStringLiteral("一枚目")});
     album.Images.Append({place.At(QStringLiteral("pics/写真.jpg")), QStringLiteral("二枚目 <b>海</b>")});
     album.Images.Append({place.At(QStringLiteral("album/a%b\"c#d&e?f.gif")), QStringLiteral("a%b\"c#d&e?f.gif")});

@@ -167,8 +167,8 @@ Album LinksAlbum(const AlbumTree& tree)
     Album album = StartAlbum(tree);
     AlbumSettings& s = album.Settings;
     s.Rows = 1;
-    s.Upper.Align = 2;
-    s.Lower.Align = 1;
+    s.Upper.Align = HorizontalAlign::Right;
+    s.Lower.Align = HorizontalAlign::Left;
     s.Previous.Image = tree.At(QStringLiteral("album/sub/prev.gif"));  // no target: nothing
     s.Home.Target = tree.At(QStringLiteral("index.htm"));
     s.Home.Image = tree.At(QStringLiteral("album/sub/home.gif"));

@@ -2,6 +2,7 @@
 // it, and a bad file is refused whole with a message that says what is wrong.
 
 #include "Fixture.h"
+#include "ModelToString.h"
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
 
@@ -30,24 +31,24 @@ Album FullAlbum(const QString& folder)
     s.CellSpacing = 3;
     s.CellPadding = 16;
     s.Border = 1;
-    s.BackgroundColor = 0x00123456u;
+    s.BackgroundColor = Rgb{0x56, 0x34, 0x12};
     s.UseBackgroundImage = true;
     s.BackgroundImage = folder + QStringLiteral("/paper.gif");
-    s.Upper = {false, 2, QStringLiteral("上の\r\n見出し"), IllustrationPlacement::Above, folder + QStringLiteral("/top.png")};
-    s.Lower = {true, 1, QString(), IllustrationPlacement::Below, QStringLiteral("/elsewhere/foot.png")};
+    s.Upper = {false, HorizontalAlign::Right, QStringLiteral("上の\r\n見出し"), IllustrationPlacement::Above, folder + QStringLiteral("/top.png")};
+    s.Lower = {true, HorizontalAlign::Left, QString(), IllustrationPlacement::Below, QStringLiteral("/elsewhere/foot.png")};
     s.ImageWidth = 640;
     s.ImageHeight = 1;
     s.BlankEmptyCells = false;
     s.BlankMissingFiles = true;
-    s.CommentAlign = 2;
-    s.CommentVAlign = 1;
+    s.CommentAlign = HorizontalAlign::Right;
+    s.CommentVAlign = VerticalAlign::Top;
     s.SplitIntoPages = true;
     s.MakeThumbnails = true;
     s.Home = {QStringLiteral("/www/index.html"), folder + QStringLiteral("/icons/home.gif")};
     s.Next = {folder + QStringLiteral("/site/p2.htm"), QString()};
     s.Previous = {QString(), QStringLiteral("/www/prev.gif")};
-    album.Styles[0] = {QStringLiteral("IPAGothic"), 7, 0x0000FFu, 1, 1, 0xFFFFFFu, 0};
-    album.Styles[1] = {QString(), 0, 0x00FF00u, 0, 0, 0x123456u, 1};
+    album.Styles[0] = {QStringLiteral("IPAGothic"), 7, Rgb{0xFF, 0x00, 0x00}, true, true, Rgb{0xFF, 0xFF, 0xFF}, false};
+    album.Styles[1] = {QString(), 0, Rgb{0x00, 0xFF, 0x00}, false, false, Rgb{0x56, 0x34, 0x12}, true};
     album.Images.Append({folder + QStringLiteral("/photos/a.jpg"), QStringLiteral("海辺\r\n二行目")});
     album.Images.Append({QStringLiteral("/other/place/b.png"), QString()});
     album.Images.Append({folder + QStringLiteral("/photos/a.jpg"), QStringLiteral("同じ写真をもう一度 &amp; 😀")});
@@ -84,6 +85,7 @@ class TestAlbumFile : public QObject {
 
 private slots:
     void roundTripKeepsEverything();
+    void bytesAreAsAlbumsHaveAlwaysBeenSaved();
     void startAlbumRoundTrips();
     void awkwardTextsComeBack_data();
     void awkwardTextsComeBack();
@@ -92,6 +94,8 @@ private slots:
     void webAddressLinksComeBackAsTyped();
     void refusedFiles_data();
     void refusedFiles();
+    void colourTexts_data();
+    void colourTexts();
     void missingImagesAreNoReasonToRefuse();
     void saveIsAtomicAndSaysWhy();
     void optionsOfLaterVersionsReadAsOff_data();
@@ -119,6 +123,29 @@ void TestAlbumFile::roundTripKeepsEverything()
     QVERIFY(content.contains("\"version\": 1,\n    \"list\": [\n        {\n"));
     QVERIFY(!content.contains("\n,"));
     QVERIFY(content.endsWith("\n    ]\n}\n"));
+}
+
+// The file of an album with every setting away from its start value, as albums have been saved
+// from the first version of the format: the same bytes are saved, and they read back as the
+// album. A colour is stored blue first ("#bbggrr"), which the fixture's colours of unlike
+// channels pin down.
+void TestAlbumFile::bytesAreAsAlbumsHaveAlwaysBeenSaved()
+{
+    const QString folder = QStringLiteral("/albums/summer");
+    const QString path = folder + QStringLiteral("/summer.quillory");
+    const QByteArray saved = Fixture::ReadFile(QStringLiteral(QUILLORY_TEST_DATA_DIR "/albums/every-setting.quillory"));
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(AlbumFile::Compose(FullAlbum(folder), path), saved);
+
+    const AlbumFile::ReadResult read = AlbumFile::Parse(saved, path);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QCOMPARE(read.Value.Settings.BackgroundColor, (Rgb{0x56, 0x34, 0x12}));
+    QCOMPARE(read.Value.Styles[0].TextColor, (Rgb{0xFF, 0x00, 0x00}));
+    QCOMPARE(read.Value.Styles[1].TextColor, (Rgb{0x00, 0xFF, 0x00}));
+    QCOMPARE(read.Value.Settings.Upper.Align, HorizontalAlign::Right);
+    QCOMPARE(read.Value.Settings.CommentVAlign, VerticalAlign::Top);
+    QVERIFY(read.Value.Styles[0].Bold && read.Value.Styles[0].UseTextColor && !read.Value.Styles[0].UseBackColor);
+    QCOMPARE(AlbumFile::Compose(read.Value, path), saved);
 }
 
 void TestAlbumFile::startAlbumRoundTrips()
@@ -278,6 +305,62 @@ void TestAlbumFile::refusedFiles()
     // The message names the file.
     QVERIFY2(read.Problem.contains(QDir::toNativeSeparators(path)), qPrintable(read.Problem));
     QVERIFY(read.Value == Album());
+}
+
+// A colour's text: "#" and six hexadecimal digits, blue first, of either letter case; anything
+// else is refused, naming the member.
+void TestAlbumFile::colourTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<int>("red");
+    QTest::addColumn<int>("green");
+    QTest::addColumn<int>("blue");
+
+    QTest::newRow("blue, green, red") << "#123456" << true << 0x56 << 0x34 << 0x12;
+    QTest::newRow("capital digits") << "#ABCDEF" << true << 0xEF << 0xCD << 0xAB;
+    QTest::newRow("mixed case") << "#aBcDeF" << true << 0xEF << 0xCD << 0xAB;
+    QTest::newRow("black") << "#000000" << true << 0 << 0 << 0;
+    QTest::newRow("white") << "#ffffff" << true << 0xFF << 0xFF << 0xFF;
+    QTest::newRow("five digits") << "#12345" << false << 0 << 0 << 0;
+    QTest::newRow("seven digits") << "#1234567" << false << 0 << 0 << 0;
+    QTest::newRow("no number sign") << "1234567" << false << 0 << 0 << 0;
+    QTest::newRow("a letter beyond f") << "#12345g" << false << 0 << 0 << 0;
+    QTest::newRow("a plus sign") << "#+12345" << false << 0 << 0 << 0;
+    QTest::newRow("a minus sign") << "#-12345" << false << 0 << 0 << 0;
+    QTest::newRow("a 0x prefix") << "#0x1234" << false << 0 << 0 << 0;
+    QTest::newRow("a blank before") << "# 12345" << false << 0 << 0 << 0;
+    QTest::newRow("a blank after") << "#12345 " << false << 0 << 0 << 0;
+    QTest::newRow("empty") << "" << false << 0 << 0 << 0;
+}
+
+void TestAlbumFile::colourTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, read);
+    QFETCH(int, red);
+    QFETCH(int, green);
+    QFETCH(int, blue);
+
+    const QString where = QStringLiteral("/a/album.quillory");
+    const QJsonObject good = Json(FullAlbum(QStringLiteral("/a")), where);
+    const QStringList members[] = {{"page", "backgroundColor"},
+                                   {"headings", "upper", "font", "textColor"},
+                                   {"headings", "lower", "font", "backColor"}};
+    for (const QStringList& member : members) {
+        const AlbumFile::ReadResult result = AlbumFile::Parse(WithChange(good, member, text), where);
+        if (!read) {
+            QVERIFY(!result.Ok);
+            QVERIFY2(result.Problem.contains(member.join(u'.') + QStringLiteral("の色")), qPrintable(result.Problem));
+            continue;
+        }
+        QVERIFY2(result.Ok, qPrintable(result.Problem));
+        const Album& album = result.Value;
+        const Rgb color = member.last() == u"backgroundColor" ? album.Settings.BackgroundColor
+                        : member.last() == u"textColor"       ? album.Styles[0].TextColor
+                                                              : album.Styles[1].BackColor;
+        QCOMPARE(color, (Rgb{quint8(red), quint8(green), quint8(blue)}));
+    }
 }
 
 void TestAlbumFile::missingImagesAreNoReasonToRefuse()

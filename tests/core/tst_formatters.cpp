@@ -83,45 +83,49 @@ void TestFormatters::textToHtmlHasNoLengthLimit()
 
 void TestFormatters::colorToHtml_data()
 {
-    QTest::addColumn<quint32>("color");
+    QTest::addColumn<int>("red");
+    QTest::addColumn<int>("green");
+    QTest::addColumn<int>("blue");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("white") << quint32(0x00FFFFFF) << "\"#ffffff\"";
-    QTest::newRow("black") << quint32(0) << "\"#000000\"";
-    QTest::newRow("pure red, low byte") << quint32(255) << "\"#ff0000\"";
-    QTest::newRow("green 0x80, blue 0xFF") << quint32(0x00FF8000) << "\"#0080ff\"";
-    QTest::newRow("digits below 16 get a zero") << quint32(0x000A0B0C) << "\"#0c0b0a\"";
-    QTest::newRow("top byte plays no part") << quint32(0xFF123456) << "\"#563412\"";
+    QTest::newRow("white") << 0xFF << 0xFF << 0xFF << "\"#ffffff\"";
+    QTest::newRow("black") << 0 << 0 << 0 << "\"#000000\"";
+    QTest::newRow("pure red, first") << 0xFF << 0 << 0 << "\"#ff0000\"";
+    QTest::newRow("green 0x80, blue 0xFF") << 0 << 0x80 << 0xFF << "\"#0080ff\"";
+    QTest::newRow("digits below 16 get a zero") << 0x0C << 0x0B << 0x0A << "\"#0c0b0a\"";
+    QTest::newRow("each channel in its place") << 0x56 << 0x34 << 0x12 << "\"#563412\"";
 }
 
 void TestFormatters::colorToHtml()
 {
-    QFETCH(quint32, color);
+    QFETCH(int, red);
+    QFETCH(int, green);
+    QFETCH(int, blue);
     QFETCH(QString, expected);
+    const Rgb color{quint8(red), quint8(green), quint8(blue)};
     QCOMPARE(ColorToHtml(color), expected);
+    // The swatches show the same text, without its quotation marks.
+    QCOMPARE(color.Html(), expected.mid(1).chopped(1));
 }
 
 void TestFormatters::alignValue_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<int>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("horizontal 0") << 0 << 0 << "\"center\"";
-    QTest::newRow("horizontal 1") << 0 << 1 << "\"left\"";
-    QTest::newRow("horizontal 2") << 0 << 2 << "\"right\"";
-    QTest::newRow("horizontal other code") << 0 << 7 << "\"center\"";
-    QTest::newRow("any other kind is horizontal") << 5 << 2 << "\"right\"";
-    QTest::newRow("vertical 0") << 1 << 0 << "\"middle\"";
-    QTest::newRow("vertical 1") << 1 << 1 << "\"top\"";
-    QTest::newRow("vertical 2") << 1 << 2 << "\"bottom\"";
-    QTest::newRow("vertical other code") << 1 << -1 << "\"middle\"";
+    QTest::newRow("centre") << false << int(HorizontalAlign::Centre) << "\"center\"";
+    QTest::newRow("left") << false << int(HorizontalAlign::Left) << "\"left\"";
+    QTest::newRow("right") << false << int(HorizontalAlign::Right) << "\"right\"";
+    QTest::newRow("middle") << true << int(VerticalAlign::Middle) << "\"middle\"";
+    QTest::newRow("top") << true << int(VerticalAlign::Top) << "\"top\"";
+    QTest::newRow("bottom") << true << int(VerticalAlign::Bottom) << "\"bottom\"";
 }
 
 void TestFormatters::alignValue()
 {
-    QFETCH(int, kind);
-    QFETCH(int, code);
+    QFETCH(bool, vertical);
+    QFETCH(int, value);
     QFETCH(QString, expected);
-    QCOMPARE(AlignValue(qint16(kind), qint16(code)), expected);
+    QCOMPARE(vertical ? AlignValue(VerticalAlign(value)) : AlignValue(HorizontalAlign(value)), expected);
 }
 
 void TestFormatters::escapeAttributePath_data()

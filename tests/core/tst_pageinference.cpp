@@ -111,8 +111,9 @@ void TestPageInference::whatThePageDoesNotSayIsInferredOrNoted_data()
         << QStringList{"空の部分", "ファイルがない場合"};
     QTest::newRow("an illustration alone: above or below is not told")
         << AlbumEdit([](Album& a, const Place& p) {
-               a.Settings.Upper = {false, 2, QStringLiteral("隠れた見出し"), IllustrationPlacement::Below, p.At("pics/c.gif")};
-               a.Styles[0].Bold = 1;
+               a.Settings.Upper = {false, HorizontalAlign::Right, QStringLiteral("隠れた見出し"), IllustrationPlacement::Below,
+                                   p.At("pics/c.gif")};
+               a.Styles[0].Bold = true;
            })
         << AlbumEdit([](Album& a, const Place&) {
                a.Settings.Upper.Placement = IllustrationPlacement::Above;
@@ -122,19 +123,19 @@ void TestPageInference::whatThePageDoesNotSayIsInferredOrNoted_data()
         << QStringList{"見出しの上", "見出し上段の文章", "どちらによる"};
     QTest::newRow("a heading with no row: its alignment is not told")
         << AlbumEdit([](Album& a, const Place& p) {
-               a.Settings.Lower = {false, 1, QStringLiteral("下"), IllustrationPlacement::Above, QString()};
+               a.Settings.Lower = {false, HorizontalAlign::Left, QStringLiteral("下"), IllustrationPlacement::Above, QString()};
                Add(a, p.At("album/a.gif"), "a");
                Add(a, p.At("album/sub/b.gif"), "b");
                Add(a, p.At("pics/c.gif"), "c");
            })
         << AlbumEdit([](Album& a, const Place&) {
-               a.Settings.Lower = {false, 0, AlbumDefaults::LowerText, IllustrationPlacement::None, QString()};
+               a.Settings.Lower = {false, HorizontalAlign::Centre, AlbumDefaults::LowerText, IllustrationPlacement::None, QString()};
            })
         << QStringList{"見出し下段の配置", "空の部分", "ファイルがない場合"};
     QTest::newRow("the link row tells the upper alignment when the upper heading has no row")
         << AlbumEdit([](Album& a, const Place& p) {
                a.Settings.Upper.WriteText = false;
-               a.Settings.Upper.Align = 2;
+               a.Settings.Upper.Align = HorizontalAlign::Right;
                a.Settings.Previous.Target = p.At("pics/prev.htm");
            })
         << AlbumEdit([](Album& a, const Place&) { a.Settings.Upper.Text = AlbumDefaults::UpperText; })
@@ -156,25 +157,20 @@ void TestPageInference::whatThePageDoesNotSayIsInferredOrNoted_data()
         << AlbumEdit([](Album& a, const Place& p) { Add(a, p.At("album/a.gif"), "一<br>二<br>"); })
         << AlbumEdit([](Album& a, const Place&) { a.Images[0].Comment = QStringLiteral("一\r\n二\r\n\r\n"); })
         << QStringList{"<br>", "どちらによる"};
-    QTest::newRow("a text's final line break is not on the page; flags read as 1")
+    QTest::newRow("a text's final line break is not on the page; the switches on come back on")
         << AlbumEdit([](Album& a, const Place& p) {
                a.Settings.Lower.Text = QStringLiteral("GoodBye\r\n");
-               a.Styles[1].Bold = -1;
-               a.Styles[1].UseTextColor = 7;
-               a.Styles[1].TextColor = 0xFF123456;  // the top byte is no colour
+               a.Styles[1].Bold = true;
+               a.Styles[1].UseTextColor = true;
+               a.Styles[1].TextColor = Rgb{0x56, 0x34, 0x12};
                Add(a, p.At("album/a.gif"), "a");
            })
-        << AlbumEdit([](Album& a, const Place&) {
-               a.Settings.Lower.Text = QStringLiteral("GoodBye");
-               a.Styles[1].Bold = 1;
-               a.Styles[1].UseTextColor = 1;
-               a.Styles[1].TextColor = 0x00123456;
-           })
+        << AlbumEdit([](Album& a, const Place&) { a.Settings.Lower.Text = QStringLiteral("GoodBye"); })
         << QStringList{"どちらによる"};
     QTest::newRow("values kept off the page: colours with their flag off, unused paths")
         << AlbumEdit([](Album& a, const Place& p) {
-               a.Styles[0].TextColor = 0x00112233;
-               a.Styles[0].BackColor = 0x00445566;
+               a.Styles[0].TextColor = Rgb{0x33, 0x22, 0x11};
+               a.Styles[0].BackColor = Rgb{0x66, 0x55, 0x44};
                a.Settings.BackgroundImage = p.At("bg.gif");
                a.Settings.Upper.Illustration = p.At("top.gif");  // with placement None
                a.Settings.Previous.Image = p.At("prev.gif");     // with no target
@@ -199,11 +195,11 @@ void TestPageInference::whatThePageDoesNotSayIsInferredOrNoted_data()
         << AlbumEdit([](Album& a, const Place&) {
                a.Settings.Rows = 0;
                a.Settings.ImageWidth = 33;
-               a.Settings.CommentAlign = 1;
+               a.Settings.CommentAlign = HorizontalAlign::Left;
            })
         << AlbumEdit([](Album& a, const Place&) {
                a.Settings.ImageWidth = AlbumDefaults::ImageWidth;
-               a.Settings.CommentAlign = 0;
+               a.Settings.CommentAlign = HorizontalAlign::Centre;
            })
         << QStringList{"画像の大きさ、コメントの配置", "行数 0", "空の部分", "ファイルがない場合"};
     QTest::newRow("rows without cells and no full-width row: no columns")

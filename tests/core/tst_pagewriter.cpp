@@ -40,12 +40,12 @@ Album HeadingsAboveBelow(const AlbumTree& tree)
     s.Columns = 3;
     s.Upper.Placement = IllustrationPlacement::Above;
     s.Upper.Illustration = tree.At(QStringLiteral("album/a.gif"));
-    s.Upper.Align = 1;
+    s.Upper.Align = HorizontalAlign::Left;
     s.Lower.Placement = IllustrationPlacement::Below;
     s.Lower.Illustration = tree.At(QStringLiteral("pics/c.gif"));
-    s.Lower.Align = 2;
-    s.CommentAlign = 2;
-    s.CommentVAlign = 2;
+    s.Lower.Align = HorizontalAlign::Right;
+    s.CommentAlign = HorizontalAlign::Right;
+    s.CommentVAlign = VerticalAlign::Bottom;
     AddImage(album, tree.At(QStringLiteral("album/sub/b.gif")), QStringLiteral("b.gif"));
     return album;
 }
@@ -73,20 +73,20 @@ Album HeadingStylesAlbum(const AlbumTree& tree)
     s.Upper.Placement = IllustrationPlacement::None;
     s.Upper.Illustration = tree.At(QStringLiteral("album/a.gif"));  // not shown with None
     s.Lower.Text = QStringLiteral("一行目\r\n二行目\r\n");
-    s.Lower.Align = 1;
+    s.Lower.Align = HorizontalAlign::Left;
 
     FontStyle& upper = album.Styles[0];
-    upper.UseBackColor = 1;
-    upper.BackColor = 0x00FF8000;  // red 0, green 0x80, blue 0xFF
-    upper.UseTextColor = 1;
-    upper.TextColor = 0x000000FF;  // pure red, kept apart from the back colour
-    upper.Bold = -1;               // any value but 0 is on
+    upper.UseBackColor = true;
+    upper.BackColor = Rgb{0x00, 0x80, 0xFF};
+    upper.UseTextColor = true;
+    upper.TextColor = Rgb{0xFF, 0x00, 0x00};  // pure red, kept apart from the back colour
+    upper.Bold = true;
 
     FontStyle& lower = album.Styles[1];
     lower.FontName = QStringLiteral("ＭＳ Ｐ明朝");
     lower.Size = 5;
-    lower.TextColor = 0x00123456;  // flags off: neither colour is written
-    lower.BackColor = 0x00ABCDEF;
+    lower.TextColor = Rgb{0x56, 0x34, 0x12};  // switches off: neither colour is written
+    lower.BackColor = Rgb{0xEF, 0xCD, 0xAB};
     return album;
 }
 
@@ -106,12 +106,12 @@ Album OverflowFiveInTwoByTwo(const AlbumTree& tree)
     s.CellSpacing = 3;
     s.CellPadding = 4;
     s.Border = 16;
-    s.BackgroundColor = 0x00336699;  // red 0x99, green 0x66, blue 0x33
+    s.BackgroundColor = Rgb{0x99, 0x66, 0x33};
     s.UseBackgroundImage = true;
     s.BackgroundImage = QStringLiteral("/srv/bg/tile.gif");
     s.BlankMissingFiles = true;  // every file is present, so every cell is written
-    s.CommentAlign = 1;
-    s.CommentVAlign = 1;
+    s.CommentAlign = HorizontalAlign::Left;
+    s.CommentVAlign = VerticalAlign::Top;
     AddImage(album, tree.At(QStringLiteral("album/a.gif")), QStringLiteral("一枚目"));
     AddImage(album, tree.At(QStringLiteral("pics/c.gif")), QStringLiteral("二枚目"));
     AddImage(album, tree.At(QStringLiteral("album/sub/b.gif")), QStringLiteral("三枚目"));
@@ -127,7 +127,7 @@ Album LinksFixedTexts(const AlbumTree& tree)
     s.Rows = 1;
     s.Columns = 1;
     s.Upper.WriteText = false;
-    s.Upper.Align = 1;  // the link row still takes it
+    s.Upper.Align = HorizontalAlign::Left;  // the link row still takes it
     s.Previous.Target = tree.At(QStringLiteral("pics/prev.htm"));
     s.Home.Target = tree.At(QStringLiteral("album/index.htm"));
     s.Next.Image = tree.At(QStringLiteral("album/next.gif"));
@@ -337,12 +337,15 @@ void TestPageWriter::composeTakesEveryValue()
     s.Columns = columns;
     s.CellSpacing = s.CellPadding = s.Border = other;
     s.ImageWidth = s.ImageHeight = other;
-    s.Upper.Align = s.Lower.Align = s.CommentAlign = s.CommentVAlign = other;
-    s.BackgroundColor = 0xFFFFFFFFu;
+    // The fields that hold a choice take their last one, the colours their highest value.
+    s.Upper.Align = s.Lower.Align = s.CommentAlign = HorizontalAlign::Right;
+    s.CommentVAlign = VerticalAlign::Bottom;
+    s.BackgroundColor = Rgb{0xFF, 0xFF, 0xFF};
     s.BlankEmptyCells = false;
     for (FontStyle& style : album.Styles) {
-        style.Size = style.UseTextColor = style.Bold = style.UseBackColor = other;
-        style.TextColor = style.BackColor = 0xFFFFFFFFu;
+        style.Size = other;
+        style.UseTextColor = style.Bold = style.UseBackColor = other != 0;
+        style.TextColor = style.BackColor = Rgb{0xFF, 0xFF, 0xFF};
     }
     for (int i = 0; i < 3; ++i)
         QVERIFY(album.Images.Append({QStringLiteral("/nowhere/%1.gif").arg(i), QStringLiteral("c%1").arg(i)}));

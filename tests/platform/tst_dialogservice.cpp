@@ -2,7 +2,7 @@
 
 #include "ModalDriver.h"
 #include "ScriptedDialogs.h"
-#include "core/ColorValue.h"
+#include "ModelToString.h"
 #include "platform/DialogService.h"
 #include "platform/QtDialogService.h"
 
@@ -539,8 +539,10 @@ void TestDialogService::colourDialogStartsOnTheColourWithWhiteCustomColours()
     QColorDialog::setCustomColor(0, Qt::red);
     QColorDialog::setCustomColor(15, Qt::blue);
 
-    const ColorValue starts[] = {0x00563412, 0x00000000};
+    const Rgb starts[] = {Rgb{0x12, 0x34, 0x56}, Rgb{}};
+    const QColor startColours[] = {QColor(0x12, 0x34, 0x56), QColor(0, 0, 0)};
     const QColor picks[] = {QColor(0xAB, 0xCD, 0xEF), QColor(0, 0, 0)};
+    const Rgb chosenColours[] = {Rgb{0xAB, 0xCD, 0xEF}, Rgb{}};
     for (int call = 0; call < 2; ++call) {
         QList<QColor> customs;
         QColor startColour;
@@ -556,14 +558,14 @@ void TestDialogService::colourDialogStartsOnTheColourWithWhiteCustomColours()
             buttons->button(QDialogButtonBox::Ok)->click();
         });
 
-        const std::optional<ColorValue> chosen = QtDialogService().ChooseColor(nullptr, ColorQuestion{starts[call]});
+        const std::optional<Rgb> chosen = QtDialogService().ChooseColor(nullptr, ColorQuestion{starts[call]});
         QCOMPARE(customs.size(), 16);
         for (const QColor& custom : std::as_const(customs))
             QCOMPARE(custom, QColor(Qt::white));
-        QCOMPARE(startColour, ToQColor(starts[call]));
+        QCOMPARE(startColour, startColours[call]);
         // Black is a colour like any other, not "no choice".
         QVERIFY(chosen);
-        QCOMPARE(*chosen, FromQColor(picks[call]));
+        QCOMPARE(*chosen, chosenColours[call]);
     }
 }
 
@@ -575,7 +577,7 @@ void TestDialogService::colourDialogCancel()
         colourDialog->setCurrentColor(Qt::red);
         QTest::keyClick(colourDialog, Qt::Key_Escape);
     });
-    const std::optional<ColorValue> chosen = QtDialogService().ChooseColor(nullptr, ColorQuestion{0x00FFFFFF});
+    const std::optional<Rgb> chosen = QtDialogService().ChooseColor(nullptr, ColorQuestion{Rgb{0xFF, 0xFF, 0xFF}});
     QVERIFY(shown);
     QVERIFY(!chosen);
 }

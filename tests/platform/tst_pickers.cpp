@@ -1,8 +1,10 @@
 // The colour and file pickers: what each kind of file asks the dialog, and what comes back.
 
 #include "ModalDriver.h"
+#include "ModelToString.h"
 #include "ScriptedDialogs.h"
 #include "platform/Pickers.h"
+#include "platform/RgbColor.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -77,6 +79,8 @@ private slots:
     void imagesAreReturnedAsChosen();
     void cancelGivesNoAnswer_data();
     void cancelGivesNoAnswer();
+    void colourAndQColorEachWay_data();
+    void colourAndQColorEachWay();
     void pickColorReturnsTheChoice();
     void pickColorCancelGivesNoColour();
     void realColourDialogStartsOnTheShownColour();
@@ -289,24 +293,57 @@ void TestPickers::cancelGivesNoAnswer()
     QVERIFY(dialogs.Prompts().isEmpty());
 }
 
+// The colour the dialog shows and the album's colour: the same red, green and blue each way;
+// a QColor's alpha and its colour model play no part.
+void TestPickers::colourAndQColorEachWay_data()
+{
+    QTest::addColumn<QColor>("shown");
+    QTest::addColumn<int>("red");
+    QTest::addColumn<int>("green");
+    QTest::addColumn<int>("blue");
+    QTest::addColumn<bool>("both");  // false: the album's colour gives the RGB QColor, not shown itself
+
+    QTest::newRow("black") << QColor(0, 0, 0) << 0 << 0 << 0 << true;
+    QTest::newRow("white") << QColor(0xFF, 0xFF, 0xFF) << 0xFF << 0xFF << 0xFF << true;
+    QTest::newRow("each channel apart") << QColor(0x12, 0x34, 0x56) << 0x12 << 0x34 << 0x56 << true;
+    QTest::newRow("alpha plays no part") << QColor(0x12, 0x34, 0x56, 0x78) << 0x12 << 0x34 << 0x56 << false;
+    QTest::newRow("an HSV colour gives its red, green and blue")
+        << QColor::fromHsv(240, 255, 255) << 0 << 0 << 0xFF << false;
+}
+
+void TestPickers::colourAndQColorEachWay()
+{
+    QFETCH(QColor, shown);
+    QFETCH(int, red);
+    QFETCH(int, green);
+    QFETCH(int, blue);
+    QFETCH(bool, both);
+    const Rgb color{quint8(red), quint8(green), quint8(blue)};
+    QCOMPARE(FromQColor(shown), color);
+    const QColor back = ToQColor(color);
+    QCOMPARE(back, QColor(red, green, blue));
+    if (both)
+        QCOMPARE(back, shown);
+}
+
 void TestPickers::pickColorReturnsTheChoice()
 {
     ScriptedDialogs dialogs;
-    dialogs.QueueColor(0x336699);
-    dialogs.QueueColor(0x000000);
+    dialogs.QueueColor(Rgb{0x99, 0x66, 0x33});
+    dialogs.QueueColor(Rgb{});
     QWidget owner;
 
-    const std::optional<ColorValue> first = PickColor(&owner, 0x00ABCDEF);
+    const std::optional<Rgb> first = PickColor(&owner, Rgb{0xEF, 0xCD, 0xAB});
     QVERIFY(first);
-    QCOMPARE(*first, ColorValue(0x336699));
+    QCOMPARE(*first, (Rgb{0x99, 0x66, 0x33}));
     // Black is a colour like any other, not "no choice".
-    const std::optional<ColorValue> second = PickColor(&owner, 0x00FFFFFF);
+    const std::optional<Rgb> second = PickColor(&owner, Rgb{0xFF, 0xFF, 0xFF});
     QVERIFY(second);
-    QCOMPARE(*second, ColorValue(0x000000));
+    QCOMPARE(*second, Rgb{});
 
     QCOMPARE(dialogs.ColorRequests().size(), 2);
     // Each dialog starts on the colour shown.
-    const ColorValue shown[] = {0x00ABCDEF, 0x00FFFFFF};
+    const Rgb shown[] = {Rgb{0xEF, 0xCD, 0xAB}, Rgb{0xFF, 0xFF, 0xFF}};
     for (int i = 0; i < 2; ++i) {
         const ScriptedDialogs::ColorCall& call = dialogs.ColorRequests().at(i);
         QCOMPARE(call.owner, &owner);
@@ -318,7 +355,7 @@ void TestPickers::pickColorCancelGivesNoColour()
 {
     ScriptedDialogs dialogs;
     dialogs.QueueColorCancel();
-    QVERIFY(!PickColor(nullptr, 0x00336699));
+    QVERIFY(!PickColor(nullptr, Rgb{0x99, 0x66, 0x33}));
     QCOMPARE(dialogs.ColorRequests().size(), 1);
 }
 
@@ -333,8 +370,7 @@ void TestPickers::realColourDialogStartsOnTheShownColour()
             customs.append(QColorDialog::customColor(i));
         colourDialog->reject();
     });
-    // 0x00BBGGRR: red 0x12, green 0x34, blue 0x56.
-    QVERIFY(!PickColor(nullptr, 0x00563412));
+    QVERIFY(!PickColor(nullptr, Rgb{0x12, 0x34, 0x56}));
     QCOMPARE(startColour, QColor(0x12, 0x34, 0x56));
     QCOMPARE(customs.size(), 16);
     for (const QColor& custom : std::as_const(customs))

@@ -234,8 +234,8 @@ void TestUserPrompts::scriptedFileAndColourAnswers()
     dialogs.QueueFiles({"/a/x.htm", "/a/y.htm"});
     dialogs.QueueFiles({"/a/x.htm", "/b/y.htm"});
     dialogs.QueueFileCancel();
-    dialogs.QueueColor(0x010203);
-    dialogs.QueueColor(0x000000);
+    dialogs.QueueColor(Rgb{0x03, 0x02, 0x01});
+    dialogs.QueueColor(Rgb{});
     DialogService& service = DialogService::Current();
     QWidget owner;
 
@@ -253,8 +253,8 @@ void TestUserPrompts::scriptedFileAndColourAnswers()
     // Nothing queued: a cancel.
     QCOMPARE(service.OpenFile(nullptr, one), std::nullopt);
 
-    QCOMPARE(service.ChooseColor(&owner, ColorQuestion{0x00FFFFFF}), std::optional<ColorValue>(0x010203));
-    QCOMPARE(service.ChooseColor(nullptr, ColorQuestion{}), std::optional<ColorValue>(0));
+    QCOMPARE(service.ChooseColor(&owner, ColorQuestion{Rgb{0xFF, 0xFF, 0xFF}}), std::optional<Rgb>(Rgb{0x03, 0x02, 0x01}));
+    QCOMPARE(service.ChooseColor(nullptr, ColorQuestion{}), std::optional<Rgb>(Rgb{}));
     QCOMPARE(service.ChooseColor(nullptr, ColorQuestion{}), std::nullopt);
 
     const QList<ScriptedDialogs::FileCall>& files = dialogs.FileRequests();
@@ -271,7 +271,7 @@ void TestUserPrompts::scriptedFileAndColourAnswers()
     QVERIFY(!files.at(1).question.askBeforeReplacing);
     QCOMPARE(dialogs.ColorRequests().size(), 3);
     QCOMPARE(dialogs.ColorRequests().at(0).owner, &owner);
-    QCOMPARE(dialogs.ColorRequests().at(0).question.startColor, ColorValue(0x00FFFFFF));
+    QCOMPARE(dialogs.ColorRequests().at(0).question.startColor, (Rgb{0xFF, 0xFF, 0xFF}));
     QCOMPARE(dialogs.PendingAnswers(), 0);
     // File and colour dialogs are no prompts.
     QVERIFY(dialogs.Prompts().isEmpty());

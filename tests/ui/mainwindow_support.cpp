@@ -74,10 +74,10 @@ void SelectRow(QListView& list, int row)
                                                QItemSelectionModel::ClearAndSelect);
 }
 
-ColorValue SwatchColor(QWidget& window, int index)
+std::optional<Rgb> SwatchColor(QWidget& window, int index)
 {
     auto* swatch = Control<ColorSwatch>(window, QStringLiteral("DSP(%1)").arg(index));
-    return swatch ? swatch->Color() : ColorValue(0xFFFFFFFFu);
+    return swatch ? std::optional<Rgb>(swatch->Color()) : std::nullopt;
 }
 
 void ShowPanel(QWidget& window, int index)

@@ -3,6 +3,7 @@
 // temporary folder, lookup of its controls by name, and a few user actions.
 
 #include "Fixture.h"
+#include "ModelToString.h"
 
 #include "core/AlbumModel.h"
 #include "images/ImageListModel.h"  // PathRole: the full paths of the image list's lines
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 class MainWindow;
 class QLabel;
@@ -40,8 +42,8 @@ int SelectedRow(const QListView& list);
 QRect LineRect(const QListView& list, int row);
 void SelectRow(QListView& list, int row);
 
-// The colour held by a colour swatch of the window (DSP(5)).
-ColorValue SwatchColor(QWidget& window, int index);
+// The colour held by a colour swatch of the window (DSP(5)); none when there is no such swatch.
+std::optional<Rgb> SwatchColor(QWidget& window, int index);
 
 // Chooses panel index of FCMB as a user does, from the keyboard.
 void ShowPanel(QWidget& window, int index);

@@ -5,6 +5,7 @@
 #include "Fixture.h"
 #include "LayoutCheck.h"
 #include "ModalDriver.h"
+#include "ModelToString.h"
 #include "ScriptedDialogs.h"
 #include "ui/FontFamilies.h"
 #include "ui/FontStyleDialog.h"
@@ -47,10 +48,10 @@ char* toString(const FontStyle& style)
     return qstrdup(QStringLiteral("{\"%1\", size %2, text %3 (%4), bold %5, back %6 (%7)}")
                        .arg(style.FontName)
                        .arg(style.Size)
-                       .arg(style.TextColor, 6, 16, QLatin1Char('0'))
+                       .arg(style.TextColor.Html())
                        .arg(style.UseTextColor)
                        .arg(style.Bold)
-                       .arg(style.BackColor, 6, 16, QLatin1Char('0'))
+                       .arg(style.BackColor.Html())
                        .arg(style.UseBackColor)
                        .toUtf8()
                        .constData());
@@ -58,11 +59,10 @@ char* toString(const FontStyle& style)
 
 namespace {
 
-// Red, green and blue in the dialog's colour value form, 0x00BBGGRR.
-constexpr ColorValue Red = 0x000000FFu;
-constexpr ColorValue Green = 0x0000FF00u;
-constexpr ColorValue Blue = 0x00FF0000u;
-constexpr ColorValue White = 0x00FFFFFFu;
+constexpr Rgb Red{0xFF, 0x00, 0x00};
+constexpr Rgb Green{0x00, 0xFF, 0x00};
+constexpr Rgb Blue{0x00, 0x00, 0xFF};
+constexpr Rgb White{0xFF, 0xFF, 0xFF};
 
 QCheckBox* Check(QWidget& dialog, int index)
 {
@@ -255,8 +255,8 @@ void TestFontDialog::neverEditedRecordOpensEmpty()
         QVERIFY(FamilyList(dialog)->selectedItems().isEmpty());
         QCOMPARE(SizeBar(dialog)->value(), 0);
         QCOMPARE(DisplayLabel(dialog, 1)->text(), u"指定なし"_qs);
-        QCOMPARE(Swatch(dialog, 2)->Color(), ColorValue(0));
-        QCOMPARE(Swatch(dialog, 3)->Color(), ColorValue(0));
+        QCOMPARE(Swatch(dialog, 2)->Color(), Rgb{});
+        QCOMPARE(Swatch(dialog, 3)->Color(), Rgb{});
         for (int i = 0; i < 4; ++i)
             QVERIFY2(!Check(dialog, i)->isChecked(), qPrintable(QString::number(i)));
         QVERIFY(!Button(dialog, u"SBTN(0)"_qs)->isEnabled());
@@ -301,15 +301,12 @@ void TestFontDialog::storedRecordIsShownAndKeptByAccept_data()
     QTest::addColumn<FontStyle>("stored");
     QTest::addColumn<FontStyle>("returned");
 
-    const FontStyle installed{NthFamily(2), 4, Green, 1, 1, Blue, 0};
+    const FontStyle installed{NthFamily(2), 4, Green, true, true, Blue, false};
     QTest::newRow("installed family, text colour on, bold") << installed << installed;
-    const FontStyle absent{u"Not An Installed Family"_qs, 7, Red, 0, 0, 0x00808080u, 1};
+    const FontStyle absent{u"Not An Installed Family"_qs, 7, Red, false, false, Rgb{0x80, 0x80, 0x80}, true};
     QTest::newRow("family not installed, background colour on") << absent << absent;
-    const FontStyle unnamed{QString(), 1, 0x00010203u, 1, 1, White, 1};
+    const FontStyle unnamed{QString(), 1, Rgb{0x03, 0x02, 0x01}, true, true, White, true};
     QTest::newRow("no family, every flag on") << unnamed << unnamed;
-    // Any non-zero flag reads as on; the dialog writes 1 for on.
-    QTest::newRow("flags other than 1 are on and come back as 1")
-        << FontStyle{QString(), 2, Red, 2, -1, Blue, 7} << FontStyle{QString(), 2, Red, 1, 1, Blue, 1};
 }
 
 // Whatever a record holds is shown as it is, and "決定" without an edit gives it back.
@@ -328,11 +325,11 @@ void TestFontDialog::storedRecordIsShownAndKeptByAccept()
         QCOMPARE(DisplayLabel(dialog, 1)->text(), QString::number(stored.Size));
         QCOMPARE(Swatch(dialog, 2)->Color(), stored.TextColor);
         QCOMPARE(Swatch(dialog, 3)->Color(), stored.BackColor);
-        QCOMPARE(Check(dialog, 1)->isChecked(), stored.UseTextColor != 0);
-        QCOMPARE(Check(dialog, 2)->isChecked(), stored.UseBackColor != 0);
-        QCOMPARE(Check(dialog, 3)->isChecked(), stored.Bold != 0);
-        QCOMPARE(Button(dialog, u"SBTN(0)"_qs)->isEnabled(), stored.UseTextColor != 0);
-        QCOMPARE(Button(dialog, u"SBTN(1)"_qs)->isEnabled(), stored.UseBackColor != 0);
+        QCOMPARE(Check(dialog, 1)->isChecked(), stored.UseTextColor);
+        QCOMPARE(Check(dialog, 2)->isChecked(), stored.UseBackColor);
+        QCOMPARE(Check(dialog, 3)->isChecked(), stored.Bold);
+        QCOMPARE(Button(dialog, u"SBTN(0)"_qs)->isEnabled(), stored.UseTextColor);
+        QCOMPARE(Button(dialog, u"SBTN(1)"_qs)->isEnabled(), stored.UseBackColor);
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
     QVERIFY(result.has_value());
@@ -522,13 +519,14 @@ void TestFontDialog::colourButtonsAskWithThisDialogAsOwner()
 {
     QFETCH(int, index);
     ScriptedDialogs dialogs;
-    dialogs.QueueColor(0x00123456u);
+    const Rgb chosen{0x56, 0x34, 0x12};
+    dialogs.QueueColor(chosen);
     dialogs.QueueColorCancel();
 
     FontStyle stored;
     stored.TextColor = Green;
     stored.BackColor = Blue;
-    const ColorValue other = index == 0 ? Blue : Green;
+    const Rgb other = index == 0 ? Blue : Green;
     const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
         QCheckBox* flag = Check(dialog, index + 1);
         QPushButton* pick = Button(dialog, u"SBTN(%1)"_qs.arg(index));
@@ -538,17 +536,17 @@ void TestFontDialog::colourButtonsAskWithThisDialogAsOwner()
         QVERIFY(pick->isEnabled());
 
         ClickButton(pick);
-        QTRY_COMPARE(swatch->Color(), ColorValue(0x00123456u));
+        QTRY_COMPARE(swatch->Color(), chosen);
         QCOMPARE(otherSwatch->Color(), other);
 
         // A cancel changes nothing.
         ClickButton(pick);
         QCOMPARE(dialogs.ColorRequests().size(), 2);
-        QCOMPARE(swatch->Color(), ColorValue(0x00123456u));
+        QCOMPARE(swatch->Color(), chosen);
         QCOMPARE(otherSwatch->Color(), other);
         // Owned by this dialog, each starting on the colour the swatch showed: the stored one,
         // then the one chosen.
-        const ColorValue shown[] = {index == 0 ? Green : Blue, 0x00123456u};
+        const Rgb shown[] = {index == 0 ? Green : Blue, chosen};
         for (int i = 0; i < 2; ++i) {
             const ScriptedDialogs::ColorCall& call = dialogs.ColorRequests().at(i);
             QCOMPARE(call.owner, static_cast<QWidget*>(&dialog));
@@ -559,13 +557,13 @@ void TestFontDialog::colourButtonsAskWithThisDialogAsOwner()
     QCOMPARE(dialogs.ColorRequests().size(), 2);
     FontStyle expected{};
     if (index == 0) {
-        expected.TextColor = 0x00123456u;
-        expected.UseTextColor = 1;
+        expected.TextColor = chosen;
+        expected.UseTextColor = true;
         expected.BackColor = Blue;
     } else {
         expected.TextColor = Green;
-        expected.BackColor = 0x00123456u;
-        expected.UseBackColor = 1;
+        expected.BackColor = chosen;
+        expected.UseBackColor = true;
     }
     QVERIFY(result.has_value());
     QCOMPARE(*result, expected);
@@ -592,7 +590,7 @@ void TestFontDialog::colourKeptWhileItsFlagIsOff()
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
     QVERIFY(result.has_value());
-    QCOMPARE(*result, (FontStyle{QString(), 0, Red, 0, 0, Green, 0}));
+    QCOMPARE(*result, (FontStyle{QString(), 0, Red, false, false, Green, false}));
     QCOMPARE(DescribeFontStyle(*result), QString());
 }
 
@@ -612,7 +610,7 @@ void TestFontDialog::closingDropsEdits()
     ScriptedDialogs dialogs;
     dialogs.QueueColor(Red);
 
-    const FontStyle stored{NthFamily(0), 2, Green, 0, 0, Blue, 1};
+    const FontStyle stored{NthFamily(0), 2, Green, false, false, Blue, true};
     const FontStyle before = stored;
 
     const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
@@ -625,7 +623,7 @@ void TestFontDialog::closingDropsEdits()
         QTRY_COMPARE(DisplayLabel(dialog, 0)->text(), NthFamily(1));
         QCOMPARE(Swatch(dialog, 2)->Color(), Red);
         // The edits are there to be dropped.
-        QCOMPARE(dialog.EditedStyle(), (FontStyle{NthFamily(1), 3, Red, 1, 1, Blue, 0}));
+        QCOMPARE(dialog.EditedStyle(), (FontStyle{NthFamily(1), 3, Red, true, true, Blue, false}));
 
         if (how == u"button")
             ClickButton(Button(dialog, u"BTN(1)"_qs));
@@ -643,9 +641,9 @@ void TestFontDialog::acceptReturnsWholeEditedRecord_data()
 {
     QTest::addColumn<FontStyle>("stored");
     QTest::newRow("never-edited record") << FontStyle{};
-    QTest::newRow("record with other values") << FontStyle{u"Other"_qs, 6, Blue, 0, 0, Green, 0};
-    QTest::newRow("record with flags other than 1")
-        << FontStyle{u"Other"_qs, 1, Blue, 2, -1, Green, 7};
+    QTest::newRow("record with other values") << FontStyle{u"Other"_qs, 6, Blue, false, false, Green, false};
+    QTest::newRow("record with every switch on")
+        << FontStyle{u"Other"_qs, 1, Blue, true, true, Green, true};
 }
 
 // Every field of the record comes from the controls when "決定" is pressed.
@@ -672,7 +670,7 @@ void TestFontDialog::acceptReturnsWholeEditedRecord()
         QTRY_COMPARE(DisplayLabel(dialog, 1)->text(), u"3"_qs);
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
-    const FontStyle expected{family, 3, Red, 1, 1, White, 1};
+    const FontStyle expected{family, 3, Red, true, true, White, true};
     QVERIFY(result.has_value());
     QCOMPARE(*result, expected);
     QCOMPARE(DescribeFontStyle(*result),
@@ -696,7 +694,7 @@ void TestFontDialog::activationKeepsEdits()
         ClickButton(Button(dialog, u"BTN(0)"_qs));
     });
     QVERIFY(result.has_value());
-    QCOMPARE(result->Bold, qint16(1));
+    QVERIFY(result->Bold);
     QCOMPARE(result->Size, qint16(1));
 }
 
@@ -707,7 +705,7 @@ void TestFontDialog::tabReachesEveryControlInReadingOrder_data()
 
     // From CHK(0), once round.
     QTest::newRow("every switch on: the list and both colour buttons are enabled")
-        << FontStyle{u"Any"_qs, 0, 0, 1, 0, 0, 1}
+        << FontStyle{u"Any"_qs, 0, Rgb{}, true, false, Rgb{}, true}
         << QStringList{u"LST"_qs, u"HSCR"_qs, u"CHK(1)"_qs, u"SBTN(0)"_qs, u"CHK(2)"_qs,
                        u"SBTN(1)"_qs, u"CHK(3)"_qs, u"BTN(0)"_qs, u"BTN(1)"_qs, u"CHK(0)"_qs};
     QTest::newRow("every switch off: disabled controls are passed over")
@@ -764,7 +762,7 @@ void TestFontDialog::keysPressTheFocusedButton()
     dialogs.QueueColor(Red);
 
     // Both colour switches on, so that both "..." buttons take the focus.
-    const FontStyle stored{QString(), 0, Green, 1, 0, Blue, 1};
+    const FontStyle stored{QString(), 0, Green, true, false, Blue, true};
     const std::optional<FontStyle> result = EditAndDrive(stored, [&](FontStyleDialog& dialog) {
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         ClickCheck(Check(dialog, 3));  // an edit that only "決定" gives back
@@ -784,7 +782,7 @@ void TestFontDialog::keysPressTheFocusedButton()
     }
     QVERIFY(result.has_value());
     FontStyle expected = stored;
-    expected.Bold = 1;
+    expected.Bold = true;
     if (button == u"SBTN(0)")
         expected.TextColor = Red;
     else if (button == u"SBTN(1)")
@@ -863,7 +861,7 @@ void TestFontDialog::controlsHaveAccessibleNames()
     QFETCH(QString, control);
     QFETCH(int, caption);
 
-    const FontStyle stored{NthFamily(0), 3, Red, 1, 0, Blue, 1};
+    const FontStyle stored{NthFamily(0), 3, Red, true, false, Blue, true};
     EditAndDrive(stored, [&](FontStyleDialog& dialog) {
         QWidget* widget = dialog.findChild<QWidget*>(control);
         QVERIFY(widget);
@@ -951,24 +949,24 @@ void TestFontDialog::describeFontStyle_data()
     QTest::addColumn<QString>("summary");
 
     QTest::newRow("never-edited record") << FontStyle{} << QString();
-    QTest::newRow("only bold") << FontStyle{QString(), 0, 0, 0, 1, 0, 0} << u"BOLD"_qs;
+    QTest::newRow("only bold") << FontStyle{QString(), 0, Rgb{}, false, true, Rgb{}, false} << u"BOLD"_qs;
     QTest::newRow("family, size 3, red text, bold")
-        << FontStyle{u"F"_qs, 3, Red, 1, 1, 0, 0} << u"F Size:3 Color:\"#ff0000\" BOLD"_qs;
+        << FontStyle{u"F"_qs, 3, Red, true, true, Rgb{}, false} << u"F Size:3 Color:\"#ff0000\" BOLD"_qs;
     QTest::newRow("background colour only")
-        << FontStyle{QString(), 0, 0, 0, 0, 0x00332211u, 1} << u"BGColor:\"#112233\""_qs;
+        << FontStyle{QString(), 0, Rgb{}, false, false, Rgb{0x11, 0x22, 0x33}, true} << u"BGColor:\"#112233\""_qs;
     QTest::newRow("text colour with its flag off")
-        << FontStyle{QString(), 0, Red, 0, 0, 0, 0} << QString();
+        << FontStyle{QString(), 0, Red, false, false, Rgb{}, false} << QString();
     QTest::newRow("background colour with its flag off, family kept")
-        << FontStyle{u"F"_qs, 0, 0, 0, 0, Blue, 0} << u"F"_qs;
-    QTest::newRow("size 7") << FontStyle{QString(), 7, 0, 0, 0, 0, 0} << u"Size:7"_qs;
+        << FontStyle{u"F"_qs, 0, Rgb{}, false, false, Blue, false} << u"F"_qs;
+    QTest::newRow("size 7") << FontStyle{QString(), 7, Rgb{}, false, false, Rgb{}, false} << u"Size:7"_qs;
     QTest::newRow("everything")
-        << FontStyle{u"IPAGothic"_qs, 7, 0x000080FFu, 1, 1, White, 1}
+        << FontStyle{u"IPAGothic"_qs, 7, Rgb{0xFF, 0x80, 0x00}, true, true, White, true}
         << u"IPAGothic Size:7 Color:\"#ff8000\" BGColor:\"#ffffff\" BOLD"_qs;
-    QTest::newRow("any non-zero flag is on")
-        << FontStyle{QString(), 0, Green, 2, -1, Blue, 7}
+    QTest::newRow("every switch on, no family or size")
+        << FontStyle{QString(), 0, Green, true, true, Blue, true}
         << u"Color:\"#00ff00\" BGColor:\"#0000ff\" BOLD"_qs;
     QTest::newRow("family with inner blanks")
-        << FontStyle{u"Noto Sans CJK JP"_qs, 1, 0, 0, 0, 0, 0} << u"Noto Sans CJK JP Size:1"_qs;
+        << FontStyle{u"Noto Sans CJK JP"_qs, 1, Rgb{}, false, false, Rgb{}, false} << u"Noto Sans CJK JP Size:1"_qs;
 }
 
 void TestFontDialog::describeFontStyle()

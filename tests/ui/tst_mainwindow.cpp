@@ -405,7 +405,7 @@ void TestMainWindow::typedAlignmentSelectsNoEntry()
     QCOMPARE(combo->currentText(), QStringLiteral("右寄せ"));
     QCOMPARE(combo->currentIndex(), -1);
     QCOMPARE(combo->count(), 3);
-    QCOMPARE(m_window->CurrentAlbum().Settings.Upper.Align, AlignCode(0));
+    QCOMPARE(m_window->CurrentAlbum().Settings.Upper.Align, HorizontalAlign::Centre);
 }
 
 void TestMainWindow::chosenAlignmentIsItsItemData()
@@ -417,16 +417,16 @@ void TestMainWindow::chosenAlignmentIsItsItemData()
     QTest::keyClick(upper, Qt::Key_Down);
     QTest::keyClick(upper, Qt::Key_Down);
     QCOMPARE(upper->currentText(), QStringLiteral("右寄せ"));
-    QCOMPARE(m_window->CurrentAlbum().Settings.Upper.Align, AlignCode(2));
+    QCOMPARE(m_window->CurrentAlbum().Settings.Upper.Align, HorizontalAlign::Right);
 
     ShowPanel(*m_window, 3);
     auto* vertical = Control<QComboBox>(*m_window, "CMB(3)");
     vertical->setCurrentIndex(2);
     QCOMPARE(vertical->currentText(), QStringLiteral("下寄せ"));
     const AlbumSettings settings = m_window->CurrentAlbum().Settings;
-    QCOMPARE(settings.CommentVAlign, AlignCode(2));
-    QCOMPARE(settings.CommentAlign, AlignCode(0));
-    QCOMPARE(settings.Lower.Align, AlignCode(0));
+    QCOMPARE(settings.CommentVAlign, VerticalAlign::Bottom);
+    QCOMPARE(settings.CommentAlign, HorizontalAlign::Centre);
+    QCOMPARE(settings.Lower.Align, HorizontalAlign::Centre);
 }
 
 void TestMainWindow::typingOverAChosenAlignmentDropsTheChoice_data()
@@ -443,29 +443,30 @@ void TestMainWindow::typingOverAChosenAlignmentDropsTheChoice()
 {
     QFETCH(int, panel);
     QFETCH(QString, combo);
+    // The position of the alignment the album holds: that of its entry in the box.
     const auto code = [this, &combo] {
         const AlbumSettings s = m_window->CurrentAlbum().Settings;
-        return combo == "CMB(0)" ? s.Upper.Align : combo == "CMB(1)" ? s.Lower.Align
-             : combo == "CMB(2)" ? s.CommentAlign : s.CommentVAlign;
+        return combo == "CMB(0)" ? int(s.Upper.Align) : combo == "CMB(1)" ? int(s.Lower.Align)
+             : combo == "CMB(2)" ? int(s.CommentAlign) : int(s.CommentVAlign);
     };
     ShowPanel(*m_window, panel);
     auto* box = Control<QComboBox>(*m_window, combo);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Down);
     QTest::keyClick(box, Qt::Key_Down);
-    QTest::keyClick(box, Qt::Key_Down);  // the third entry, code 2
-    QCOMPARE(code(), AlignCode(2));
+    QTest::keyClick(box, Qt::Key_Down);  // the third entry: right or bottom
+    QCOMPARE(code(), 2);
 
-    // The text no longer names the chosen entry, so the page must not get its code.
+    // The text no longer names the chosen entry, so the page must not get its alignment.
     box->lineEdit()->selectAll();
     TypeText(box->lineEdit(), QStringLiteral("center"));
     QCOMPARE(box->currentText(), QStringLiteral("center"));
     QCOMPARE(box->currentIndex(), -1);
-    QCOMPARE(code(), AlignCode(0));
+    QCOMPARE(code(), 0);
 
-    // Choosing an entry from the list again takes its code.
+    // Choosing an entry from the list again takes its alignment.
     box->setCurrentIndex(1);
-    QCOMPARE(code(), AlignCode(1));
+    QCOMPARE(code(), 1);
 }
 
 void TestMainWindow::backgroundOptionEnablesItsButton()

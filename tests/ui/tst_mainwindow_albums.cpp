@@ -185,8 +185,8 @@ void TestMainWindowAlbums::openShowsTheAlbum()
     album.Settings.Rows = 3;
     album.Settings.Border = 2;
     album.Settings.PageTitle = QStringLiteral("開いたアルバム");
-    album.Settings.Upper.Align = 2;
-    album.Styles[0].Bold = 1;
+    album.Settings.Upper.Align = HorizontalAlign::Right;
+    album.Styles[0].Bold = true;
     album.Images.Append({albumPath(QStringLiteral("a.jpg")), QStringLiteral("最初")});
     album.Images.Append({albumPath(QStringLiteral("b.jpg")), QStringLiteral("二番目")});
     const QString path = albumPath(QStringLiteral("open.quillory"));

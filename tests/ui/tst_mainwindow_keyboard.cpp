@@ -210,10 +210,10 @@ void TestMainWindowKeyboard::returnAndSpacePressTheFocusedButton()
     ShowPanel(*m_window, 0);
     auto* colour = PickerButton(*m_window, 0);
     colour->setFocus(Qt::TabFocusReason);
-    m_dialogs->QueueColor(0x00112233u);
+    m_dialogs->QueueColor(Rgb{0x33, 0x22, 0x11});
     QTest::keyClick(colour, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_COMPARE(m_dialogs->ColorRequests().size(), 1);
-    QTRY_COMPARE(SwatchColor(*m_window, 5), ColorValue(0x00112233u));
+    QTRY_COMPARE(SwatchColor(*m_window, 5), std::optional<Rgb>(Rgb{0x33, 0x22, 0x11}));
 }
 
 void TestMainWindowKeyboard::returnInATextBoxPressesNothing()

@@ -165,18 +165,19 @@ void TestMainWindowPickers::fileButtons()
 
 void TestMainWindowPickers::colorButton()
 {
-    m_dialogs->QueueColor(0x00336699u);
+    const Rgb chosen{0x99, 0x66, 0x33};
+    m_dialogs->QueueColor(chosen);
     Click(*m_window, PickerButton(*m_window, 0));
-    QCOMPARE(SwatchColor(*m_window, 5), ColorValue(0x00336699u));
-    QCOMPARE(m_window->CurrentAlbum().Settings.BackgroundColor, ColorValue(0x00336699u));
+    QCOMPARE(SwatchColor(*m_window, 5), std::optional<Rgb>(chosen));
+    QCOMPARE(m_window->CurrentAlbum().Settings.BackgroundColor, chosen);
 
     m_dialogs->QueueColorCancel();
     Click(*m_window, PickerButton(*m_window, 0));
-    QCOMPARE(SwatchColor(*m_window, 5), ColorValue(0x00336699u));
+    QCOMPARE(SwatchColor(*m_window, 5), std::optional<Rgb>(chosen));
     QCOMPARE(m_dialogs->ColorRequests().size(), 2);
     // Each dialog starts on the colour the swatch shows: white at start, then the one chosen.
-    QCOMPARE(m_dialogs->ColorRequests().at(0).question.startColor, ColorValue(0x00FFFFFFu));
-    QCOMPARE(m_dialogs->ColorRequests().at(1).question.startColor, ColorValue(0x00336699u));
+    QCOMPARE(m_dialogs->ColorRequests().at(0).question.startColor, (Rgb{0xFF, 0xFF, 0xFF}));
+    QCOMPARE(m_dialogs->ColorRequests().at(1).question.startColor, chosen);
     QCOMPARE(CheckedOptions(*m_window), (QList<int>{0, 2, 5}));
 }
 
@@ -271,7 +272,7 @@ void TestMainWindowPickers::fontButtons()
     });
     Click(*m_window, PickerButton(*m_window, 3));
     QVERIFY(!boldShown);
-    QCOMPARE(m_window->CurrentAlbum().Styles[0].Bold, qint16(1));
+    QVERIFY(m_window->CurrentAlbum().Styles[0].Bold);
     QCOMPARE(DisplayLabel(*m_window, 8)->text(), DescribeFontStyle(m_window->CurrentAlbum().Styles[0]));
     QVERIFY2(DisplayLabel(*m_window, 8)->text().contains(QStringLiteral("BOLD")),
              qPrintable(DisplayLabel(*m_window, 8)->text()));
@@ -295,7 +296,7 @@ void TestMainWindowPickers::fontButtons()
     Click(*m_window, PickerButton(*m_window, 3));
     QVERIFY(boldShown);
     QCOMPARE(DisplayLabel(*m_window, 8)->text(), DescribeFontStyle(m_window->CurrentAlbum().Styles[0]));
-    QCOMPARE(m_window->CurrentAlbum().Styles[0].Bold, qint16(1));
+    QVERIFY(m_window->CurrentAlbum().Styles[0].Bold);
 }
 
 void TestMainWindowPickers::longFontSummaryShowsWhole()
@@ -367,7 +368,7 @@ void TestMainWindowPickers::OpenFullAlbum()
 {
     Album album = AlbumDefaults::StartAlbum(m_folder->filePath(QStringLiteral("site/index.htm")));
     AlbumSettings& s = album.Settings;
-    s.BackgroundColor = 0x00336699u;
+    s.BackgroundColor = Rgb{0x99, 0x66, 0x33};
     s.BackgroundImage = QStringLiteral("/pics/back.jpg");
     s.Upper.Illustration = QStringLiteral("/pics/top.gif");
     s.Lower.Illustration = QStringLiteral("/pics/foot.png");
@@ -418,7 +419,7 @@ void TestMainWindowPickers::cancelLeavesEveryFieldAndTheAlbumUnchanged()
     for (int i : {6, 7, 9, 11, 16, 17, 18, 19, 20, 21})
         after.append(DisplayLabel(*m_window, i)->text());
     QCOMPARE(after, shown);
-    QCOMPARE(SwatchColor(*m_window, 5), ColorValue(0x00336699u));
+    QCOMPARE(SwatchColor(*m_window, 5), std::optional<Rgb>(Rgb{0x99, 0x66, 0x33}));
     QVERIFY(m_window->CurrentAlbum() == before);
     QVERIFY(!m_window->isWindowModified());
     QVERIFY(m_dialogs->TakePrompts().isEmpty());

@@ -140,18 +140,18 @@ Album TestOpenPage::ShownAlbum(const QString& path) const
     s.Columns = 2;
     s.CellSpacing = 2;
     s.Border = 1;
-    s.BackgroundColor = 0x00E0F0FF;
-    s.Upper = {true, 1, QStringLiteral("ようこそ"), IllustrationPlacement::Above, At(QStringLiteral("site/top.gif"))};
-    s.Lower = {true, 2, QStringLiteral("またね"), IllustrationPlacement::Below, At(QStringLiteral("pics/foot.gif"))};
+    s.BackgroundColor = Rgb{0xFF, 0xF0, 0xE0};
+    s.Upper = {true, HorizontalAlign::Left, QStringLiteral("ようこそ"), IllustrationPlacement::Above, At(QStringLiteral("site/top.gif"))};
+    s.Lower = {true, HorizontalAlign::Right, QStringLiteral("またね"), IllustrationPlacement::Below, At(QStringLiteral("pics/foot.gif"))};
     s.ImageWidth = 160;
     s.ImageHeight = 120;
     s.BlankEmptyCells = false;  // the empty cell is written, which tells both blank rules
-    s.CommentAlign = 1;
-    s.CommentVAlign = 2;
+    s.CommentAlign = HorizontalAlign::Left;
+    s.CommentVAlign = VerticalAlign::Bottom;
     s.Previous.Target = At(QStringLiteral("2025.htm"));
     s.Home = {At(QStringLiteral("index.htm")), At(QStringLiteral("site/home.gif"))};
     s.Next.Target = At(QStringLiteral("2027.htm"));  // with the texts around it, the image is the home page's
-    album.Styles[0].Bold = 1;
+    album.Styles[0].Bold = true;
     album.Styles[0].Size = 5;
     album.Styles[0].FontName = QStringLiteral("IPAGothic");
     album.Images.Append({At(QStringLiteral("site/photos/a.gif")), QStringLiteral("海辺にて")});

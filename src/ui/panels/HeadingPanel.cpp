@@ -108,7 +108,7 @@ HeadingPanel::HeadingPanel(Which which, QWidget* parent)
 void HeadingPanel::Load(const HeadingSettings& s, const FontStyle& style)
 {
     m_writeText->setChecked(s.WriteText);
-    m_align->SetCode(s.Align);
+    m_align->Set(s.Align);
     m_text->SetStoredText(s.Text);
     switch (s.Placement) {
     case IllustrationPlacement::Above:
@@ -129,7 +129,7 @@ void HeadingPanel::Load(const HeadingSettings& s, const FontStyle& style)
 void HeadingPanel::Store(HeadingSettings& s) const
 {
     s.WriteText = m_writeText->isChecked();
-    s.Align = m_align->Code();
+    s.Align = m_align->Horizontal();
     s.Text = m_text->StoredText();
     s.Placement = m_above->isChecked()   ? IllustrationPlacement::Above
                   : m_below->isChecked() ? IllustrationPlacement::Below

@@ -77,8 +77,8 @@ void ImageSizePanel::Load(const AlbumSettings& s)
     m_blankEmpty->setChecked(s.BlankEmptyCells);
     m_blankMissing->setChecked(s.BlankMissingFiles);
     m_makeThumbnails->setChecked(s.MakeThumbnails);
-    m_commentAlign->SetCode(s.CommentAlign);
-    m_commentVAlign->SetCode(s.CommentVAlign);
+    m_commentAlign->Set(s.CommentAlign);
+    m_commentVAlign->Set(s.CommentVAlign);
 }
 
 void ImageSizePanel::Store(AlbumSettings& s) const
@@ -88,8 +88,8 @@ void ImageSizePanel::Store(AlbumSettings& s) const
     s.BlankEmptyCells = m_blankEmpty->isChecked();
     s.BlankMissingFiles = m_blankMissing->isChecked();
     s.MakeThumbnails = m_makeThumbnails->isChecked();
-    s.CommentAlign = m_commentAlign->Code();
-    s.CommentVAlign = m_commentVAlign->Code();
+    s.CommentAlign = m_commentAlign->Horizontal();
+    s.CommentVAlign = m_commentVAlign->Vertical();
 }
 
 void ImageSizePanel::ShowValues()

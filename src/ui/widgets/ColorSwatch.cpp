@@ -1,7 +1,6 @@
 #include "ui/widgets/ColorSwatch.h"
 
-#include "core/ColorValue.h"
-#include "core/PageFormat.h"
+#include "platform/RgbColor.h"
 
 #include <QPalette>
 
@@ -12,19 +11,18 @@ ColorSwatch::ColorSwatch(const QString& objectName, const QString& accessibleNam
     setAccessibleName(accessibleName);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setAutoFillBackground(true);
-    SetColor(0);
+    SetColor(Rgb());
 }
 
-void ColorSwatch::SetColor(ColorValue color)
+void ColorSwatch::SetColor(Rgb color)
 {
-    const bool changed = (color & 0x00FFFFFFu) != m_color;
-    m_color = color & 0x00FFFFFFu;
+    const bool changed = color != m_color;
+    m_color = color;
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ToQColor(m_color));
     setPalette(palette);
     // A screen reader tells the colour as the page writes it.
-    QString html = PageFormat::ColorToHtml(m_color);
-    html.remove(QLatin1Char('"'));
+    const QString html = m_color.Html();
     setAccessibleDescription(html);
     setToolTip(html);
     if (changed)

@@ -11,8 +11,8 @@ class ColorSwatch : public QLabel {
 public:
     ColorSwatch(const QString& objectName, const QString& accessibleName, QWidget* parent);
 
-    ColorValue Color() const { return m_color; }
-    void SetColor(ColorValue color);
+    Rgb Color() const { return m_color; }
+    void SetColor(Rgb color);
 
     QSize sizeHint() const override;
 
@@ -20,5 +20,5 @@ signals:
     void colorChanged();
 
 private:
-    ColorValue m_color = 0;
+    Rgb m_color;
 };

@@ -48,15 +48,16 @@ AlignmentCombo::AlignmentCombo(const QString& objectName, const QString& accessi
     });
 }
 
-AlignCode AlignmentCombo::Code() const
+int AlignmentCombo::Chosen() const
 {
-    return currentIndex() < 0 ? AlignCode(0) : AlignCode(currentData().toInt());
+    return currentIndex() < 0 ? 0 : currentData().toInt();
 }
 
-void AlignmentCombo::SetCode(AlignCode code)
+void AlignmentCombo::Choose(int value)
 {
-    // Centre is also what no choice means; it is shown as at start, with no entry chosen.
-    const int index = code == 0 ? -1 : findData(int(code));
+    // Centre (or middle) is also what no choice means; it is shown as at start, with no entry
+    // chosen.
+    const int index = value == 0 ? -1 : findData(value);
     if (index < 0) {
         Reset();
         return;

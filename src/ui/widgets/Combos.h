@@ -20,9 +20,10 @@ public:
     QSize minimumSizeHint() const override;
 };
 
-// The alignment boxes: entries with the codes 0, 1, 2 as item data. The code is the item data
-// of the chosen entry, 0 when none is chosen. Editing the text drops the chosen entry, so that
-// the text shown never claims an alignment that the page does not get.
+// The alignment boxes, across (centre, left, right) or down (middle, top, bottom): one entry
+// for each alignment, in the order of their values, each with its value as item data. No entry
+// chosen means the first alignment, centre or middle. Editing the text drops the chosen entry,
+// so that the text shown never claims an alignment that the page does not get.
 class AlignmentCombo : public TextOnlyCombo {
     Q_OBJECT
 
@@ -30,9 +31,16 @@ public:
     AlignmentCombo(const QString& objectName, const QString& accessibleName,
                    const QStringList& captions, QWidget* parent);
 
-    AlignCode Code() const;
-    // Chooses the entry of code; 0 and a code without an entry choose none and show the first.
-    void SetCode(AlignCode code);
+    // The alignment chosen, of a box across or of a box down.
+    HorizontalAlign Horizontal() const { return HorizontalAlign(Chosen()); }
+    VerticalAlign Vertical() const { return VerticalAlign(Chosen()); }
+    // Chooses the entry of align; centre and middle choose none and show the first caption.
+    void Set(HorizontalAlign align) { Choose(int(align)); }
+    void Set(VerticalAlign align) { Choose(int(align)); }
     // No entry chosen and the first caption shown, as at start.
     void Reset();
+
+private:
+    int Chosen() const;
+    void Choose(int value);
 };

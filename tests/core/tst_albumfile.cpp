@@ -94,6 +94,8 @@ private slots:
     void webAddressLinksComeBackAsTyped();
     void refusedFiles_data();
     void refusedFiles();
+    void numbersAtTheEdgesOfTheirRanges_data();
+    void numbersAtTheEdgesOfTheirRanges();
     void colourTexts_data();
     void colourTexts();
     void missingImagesAreNoReasonToRefuse();
@@ -269,6 +271,15 @@ void TestAlbumFile::refusedFiles_data()
     QTest::newRow("thumbnail flag as text") << WithChange(good, {"images", "makeThumbnails"}, "yes") << "images.makeThumbnails";
     QTest::newRow("split flag as number") << WithChange(good, {"page", "splitIntoPages"}, 1) << "page.splitIntoPages";
     QTest::newRow("unknown alignment") << WithChange(good, {"images", "commentAlign"}, "justify") << "images.commentAlign";
+    QTest::newRow("alignment as its number") << WithChange(good, {"headings", "upper", "align"}, 1) << "headings.upper.align";
+    QTest::newRow("alignment 3, which has no name")
+        << WithChange(good, {"images", "commentVerticalAlign"}, 3) << "images.commentVerticalAlign";
+    QTest::newRow("vertical alignment by a name across")
+        << WithChange(good, {"images", "commentVerticalAlign"}, "left") << "images.commentVerticalAlign";
+    QTest::newRow("font flag as the number 1")
+        << WithChange(good, {"headings", "upper", "font", "bold"}, 1) << "headings.upper.font.bold";
+    QTest::newRow("font flag as the number 2")
+        << WithChange(good, {"headings", "lower", "font", "useBackColor"}, 2) << "headings.lower.font.useBackColor";
     QTest::newRow("font size 8") << WithChange(good, {"headings", "upper", "font", "size"}, 8) << "headings.upper.font.size";
     QTest::newRow("heading not an object") << WithChange(good, {"headings", "lower"}, 3) << "headings.lower";
     QTest::newRow("text of two million characters")
@@ -305,6 +316,71 @@ void TestAlbumFile::refusedFiles()
     // The message names the file.
     QVERIFY2(read.Problem.contains(QDir::toNativeSeparators(path)), qPrintable(read.Problem));
     QVERIFY(read.Value == Album());
+}
+
+// Every number that the album holds in 16 bits, at the ends of the range the window gives it
+// and beyond: read as it stands inside, refused with the member's name outside, however far
+// (a number that 16 bits would wrap into the range included).
+void TestAlbumFile::numbersAtTheEdgesOfTheirRanges_data()
+{
+    QTest::addColumn<QStringList>("member");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("read");
+
+    using namespace AlbumDefaults;
+    const struct {
+        QStringList Member;
+        int Least;
+        int Most;
+    } ranges[] = {
+        {{"page", "rows"}, RowsMin, RowsMax},
+        {{"page", "columns"}, ColumnsMin, ColumnsMax},
+        {{"page", "cellSpacing"}, TableMin, TableMax},
+        {{"page", "cellPadding"}, TableMin, TableMax},
+        {{"page", "border"}, TableMin, TableMax},
+        {{"images", "width"}, ImageWidthMin, ImageWidthMax},
+        {{"images", "height"}, ImageHeightMin, ImageHeightMax},
+        {{"headings", "upper", "font", "size"}, 0, 7},
+        {{"headings", "lower", "font", "size"}, 0, 7},
+    };
+    for (const auto& range : ranges) {
+        const QByteArray name = range.Member.join(u'.').toUtf8();
+        const auto row = [&](const char* what, double value, bool read) {
+            QTest::newRow((name + ": " + what).constData()) << range.Member << value << read;
+        };
+        row("least", range.Least, true);
+        row("most", range.Most, true);
+        row("one below the least", range.Least - 1, false);
+        row("one above the most", range.Most + 1, false);
+        row("32767, the most of 16 bits", 32767, false);
+        row("32768, one beyond 16 bits", 32768, false);
+        row("-32769, one below 16 bits", -32769, false);
+        row("65536 more than the least, which 16 bits would wrap to it", 65536 + range.Least, false);
+    }
+}
+
+void TestAlbumFile::numbersAtTheEdgesOfTheirRanges()
+{
+    QFETCH(QStringList, member);
+    QFETCH(double, value);
+    QFETCH(bool, read);
+
+    const QString where = QStringLiteral("/a/album.quillory");
+    const QByteArray content = WithChange(Json(FullAlbum(QStringLiteral("/a")), where), member, value);
+    const AlbumFile::ReadResult result = AlbumFile::Parse(content, where);
+    if (!read) {
+        QVERIFY(!result.Ok);
+        const QString name = member.join(u'.');
+        QVERIFY2(result.Problem.contains(name + QStringLiteral("の値 %1 は").arg(QString::number(value, 'g', 17))), qPrintable(result.Problem));
+        QVERIFY(result.Value == Album());
+        return;
+    }
+    QVERIFY2(result.Ok, qPrintable(result.Problem));
+    // Saved again, the member holds the number it was read with.
+    QJsonValue stored = Json(result.Value, where);
+    for (const QString& key : member)
+        stored = stored.toObject().value(key);
+    QCOMPARE(stored.toDouble(), value);
 }
 
 // A colour's text: "#" and six hexadecimal digits, blue first, of either letter case; anything

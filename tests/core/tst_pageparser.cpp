@@ -38,6 +38,9 @@ private slots:
     void otherLayoutsAreRefusedAtTheirFirstLine();
     void everyCutOfAPageIsRefused();
     void gridBeyondTheWritersLimitIsRefused();
+    void numbersAtTheEdgesOfSixteenBits_data();
+    void numbersAtTheEdgesOfSixteenBits();
+    void rowsBeyondSixteenBitsAreRefused();
     void filesTooLargeAreRefusedUnread();
     void thumbnailsComeBackAsTheirOption_data();
     void thumbnailsComeBackAsTheirOption();
@@ -389,6 +392,106 @@ void TestPageParser::gridBeyondTheWritersLimitIsRefused()
     const PageReader::ReadResult refused = PageReader::Parse(larger, m_place.Tree.Page);
     QVERIFY(!refused.Ok);
     QVERIFY2(refused.Problem.contains(QStringLiteral("  <!-- 3 Row -->")), qPrintable(refused.Problem));
+}
+
+// Every number of the page goes into a 16-bit field of the album: the most and the least of 16
+// bits read and come back, one beyond is refused at its first line, never wrapped.
+void TestPageParser::numbersAtTheEdgesOfSixteenBits_data()
+{
+    QTest::addColumn<AlbumEdit>("make");  // an album whose only number of that value is the one tried
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<QString>("beyond");
+
+    QTest::newRow("border, most") << AlbumEdit([](Album& a, const Place&) { a.Settings.Border = 32767; })
+                                  << "32767" << "32768";
+    QTest::newRow("border, least") << AlbumEdit([](Album& a, const Place&) { a.Settings.Border = -32768; })
+                                   << "-32768" << "-32769";
+    QTest::newRow("cell spacing, most") << AlbumEdit([](Album& a, const Place&) { a.Settings.CellSpacing = 32767; })
+                                        << "32767" << "32768";
+    QTest::newRow("cell spacing, least") << AlbumEdit([](Album& a, const Place&) { a.Settings.CellSpacing = -32768; })
+                                         << "-32768" << "-32769";
+    QTest::newRow("cell padding, most") << AlbumEdit([](Album& a, const Place&) { a.Settings.CellPadding = 32767; })
+                                        << "32767" << "32768";
+    QTest::newRow("cell padding, least") << AlbumEdit([](Album& a, const Place&) { a.Settings.CellPadding = -32768; })
+                                         << "-32768" << "-32769";
+    // Columns are told by the colspan of the headings, over a grid of no rows.
+    QTest::newRow("columns, most") << AlbumEdit([](Album& a, const Place&) {
+        a.Settings.Rows = 0;
+        a.Settings.Columns = 32767;
+    }) << "32767" << "32768";
+    QTest::newRow("columns, least") << AlbumEdit([](Album& a, const Place&) {
+        a.Settings.Rows = 0;
+        a.Settings.Columns = -32768;
+    }) << "-32768" << "-32769";
+    QTest::newRow("image width, most") << AlbumEdit([](Album& a, const Place&) { a.Settings.ImageWidth = 32767; })
+                                       << "32767" << "32768";
+    QTest::newRow("image width, least") << AlbumEdit([](Album& a, const Place&) { a.Settings.ImageWidth = -32768; })
+                                        << "-32768" << "-32769";
+    QTest::newRow("image height, most") << AlbumEdit([](Album& a, const Place&) { a.Settings.ImageHeight = 32767; })
+                                        << "32767" << "32768";
+    QTest::newRow("image height, least") << AlbumEdit([](Album& a, const Place&) { a.Settings.ImageHeight = -32768; })
+                                         << "-32768" << "-32769";
+    QTest::newRow("font size, most") << AlbumEdit([](Album& a, const Place&) { a.Styles[0].Size = 32767; })
+                                     << "32767" << "32768";
+    QTest::newRow("font size, least") << AlbumEdit([](Album& a, const Place&) { a.Styles[1].Size = -32768; })
+                                      << "-32768" << "-32769";
+    QTest::newRow("font size, 65536 more than 5, which 16 bits would wrap to 5")
+        << AlbumEdit([](Album& a, const Place&) { a.Styles[0].Size = 5; }) << "5" << "65541";
+}
+
+void TestPageParser::numbersAtTheEdgesOfSixteenBits()
+{
+    QFETCH(AlbumEdit, make);
+    QFETCH(QString, edge);
+    QFETCH(QString, beyond);
+
+    Album album = SmallAlbum(m_place);
+    album.Settings.BlankEmptyCells = false;  // every cell written, with its picture's size
+    Add(album, m_place.At("album/a.gif"), QStringLiteral("a"));
+    make(album, m_place);
+    const QByteArray page = PageOf(album, m_place.Tree.Page);
+    QVERIFY(!page.isEmpty());
+    const QByteArray quotedEdge = '"' + edge.toLatin1() + '"';
+    QVERIFY(page.contains(quotedEdge));
+
+    const PageReader::ReadResult read = PageReader::Parse(page, m_place.Tree.Page);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    const QString difference = FirstDifference(page, PageOf(read.Value, m_place.Tree.Page));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    QByteArray outside = page;
+    outside.replace(quotedEdge, '"' + beyond.toLatin1() + '"');
+    const int line = int(outside.left(outside.indexOf('"' + beyond.toLatin1() + '"')).count('\n')) + 1;
+    const PageReader::ReadResult refused = PageReader::Parse(outside, m_place.Tree.Page);
+    QVERIFY(!refused.Ok);
+    QVERIFY(refused.Value == Album());
+    QCOMPARE(refused.Line, line);
+    QVERIFY2(refused.Problem.contains(QStringLiteral("(-32768 から 32767)")), qPrintable(refused.Problem));
+}
+
+// A grid of the most rows an album holds reads; one row more is refused at its row line.
+void TestPageParser::rowsBeyondSixteenBitsAreRefused()
+{
+    Album album = SmallAlbum(m_place);
+    album.Settings.Rows = 32767;
+    album.Settings.Columns = 0;  // rows without cells: the page stays small
+    const QByteArray page = PageOf(album, m_place.Tree.Page);
+    QVERIFY(!page.isEmpty());
+    const PageReader::ReadResult read = PageReader::Parse(page, m_place.Tree.Page);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QCOMPARE(read.Value.Settings.Rows, qint16(32767));
+
+    const qsizetype last = page.indexOf("  <!-- 32767 Row -->");
+    const qsizetype foot = page.indexOf("\r\n  <!-- Foot Row -->");
+    QVERIFY(last > 0 && foot > last);
+    QByteArray next = page.mid(last, foot + 2 - last);
+    next.replace("  <!-- 32767 Row -->", "  <!-- 32768 Row -->");
+    QByteArray larger = page;
+    larger.insert(foot + 2, next);
+    const PageReader::ReadResult refused = PageReader::Parse(larger, m_place.Tree.Page);
+    QVERIFY(!refused.Ok);
+    QCOMPARE(refused.Line, int(larger.left(larger.indexOf("  <!-- 32768 Row -->")).count('\n')) + 1);
+    QVERIFY2(refused.Problem.contains(QStringLiteral("32767 行までの表")), qPrintable(refused.Problem));
 }
 
 void TestPageParser::filesTooLargeAreRefusedUnread()

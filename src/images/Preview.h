@@ -28,11 +28,12 @@
 
 class PreviewCanvas;
 
-// LoadPIC: the hidden picture box that a picture is loaded into before it is copied into VIEW.
+// LoadPIC: the work surface, never shown itself, that a picture is loaded into before it is
+// drawn into VIEW.
 struct PreviewSurface {
-    // 2055 × 2415 twips at 15 twips to the pixel: the blank surface at start.
-    static constexpr int DesignWidth = 2055 / 15;
-    static constexpr int DesignHeight = 2415 / 15;
+    // The size of the blank surface at start: 137 × 161 pixels.
+    static constexpr int DesignWidth = 137;
+    static constexpr int DesignHeight = 161;
 
     PreviewSurface();
 

@@ -21,9 +21,9 @@ const QString FontStyleDialog::NoSelect = QStringLiteral("No Select");
 
 namespace {
 
-// The client area as designed: 4350 × 5520 twips at 15 twips to the pixel; the size when the
+// The least size of the dialog's client area, 290 × 368 pixels: the size it has when the
 // captions fit in it.
-constexpr QSize DesignSize(4350 / 15, 5520 / 15);
+constexpr QSize DesignSize(290, 368);
 
 QCheckBox* NewCheck(const QString& caption, int index, QWidget* parent)
 {

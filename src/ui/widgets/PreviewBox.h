@@ -19,8 +19,8 @@ class PreviewBox : public QWidget, public PreviewCanvas {
     Q_OBJECT
 
 public:
-    // 1455 twips square at 15 twips to the pixel.
-    static constexpr int DesignSide = 1455 / 15;
+    // The side of the box at its least: 97 pixels.
+    static constexpr int DesignSide = 97;
 
     explicit PreviewBox(QWidget* parent = nullptr);
 

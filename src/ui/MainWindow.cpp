@@ -65,9 +65,9 @@ private:
     }
 };
 
-// The design's client area, 5415 × 5085 twips at 15 twips to the pixel: the start size when
-// the captions of this platform's font fit in it.
-constexpr QSize DesignClientSize(5415 / 15, 5085 / 15);
+// The window's client area at its first start, 361 × 339 pixels, when the captions of this
+// platform's font fit in it.
+constexpr QSize DesignClientSize(361, 339);
 
 }  // namespace
 

@@ -15,5 +15,5 @@ QLabel* NewNumberDisplay(const QString& objectName, const QString& accessibleNam
 // caption as the name and the text as the description.
 void SetShownValue(QLabel& label, const QString& text);
 
-// "DSP(7)", "SBTN(3)": the name of element index of a control array of the album's vocabulary.
+// "DSP(7)", "SBTN(3)": the name of element index of a numbered family of controls.
 QString Indexed(const char* tag, int index);

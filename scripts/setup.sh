@@ -14,6 +14,7 @@ packages=(
   libjpeg62-turbo-dev
   xvfb xauth xdg-utils xdotool
   desktop-file-utils appstream shared-mime-info libxml2-utils
+  chromium tidy
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "core/AtomicFile.h"
 #include "core/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -177,7 +178,7 @@ public:
     {
         const QJsonValue v = parent.value(key);
         if (!v.isObject())
-            Fail(Member(where, key), v.isUndefined() ? u"がありません"_qs : u"はオブジェクトではありません"_qs);
+            Fail(Member(where, key), v.isUndefined() ? QCoreApplication::translate("AlbumFile", "がありません") : QCoreApplication::translate("AlbumFile", "はオブジェクトではありません"));
         return v.toObject();
     }
 
@@ -186,13 +187,13 @@ public:
     {
         const QJsonValue v = o.value(key);
         if (!v.isDouble()) {
-            Fail(Member(where, key), v.isUndefined() ? u"がありません"_qs : u"は数ではありません"_qs);
+            Fail(Member(where, key), v.isUndefined() ? QCoreApplication::translate("AlbumFile", "がありません") : QCoreApplication::translate("AlbumFile", "は数ではありません"));
             return qint16(min);
         }
         const double d = v.toDouble();
         // The range first: a huge number has no integer to compare it with.
         if (!(d >= min && d <= max) || d != std::floor(d)) {
-            Fail(Member(where, key), QStringLiteral("の値 %1 は %2〜%3 の整数ではありません")
+            Fail(Member(where, key), QCoreApplication::translate("AlbumFile", "の値 %1 は %2〜%3 の整数ではありません")
                                   .arg(QString::number(d, 'g', 17)).arg(min).arg(max));
             return qint16(min);
         }
@@ -203,7 +204,7 @@ public:
     {
         const QJsonValue v = o.value(key);
         if (!v.isBool())
-            Fail(Member(where, key), v.isUndefined() ? u"がありません"_qs : u"は true か false ではありません"_qs);
+            Fail(Member(where, key), v.isUndefined() ? QCoreApplication::translate("AlbumFile", "がありません") : QCoreApplication::translate("AlbumFile", "は true か false ではありません"));
         return v.toBool();
     }
 
@@ -212,12 +213,12 @@ public:
     {
         const QJsonValue v = o.value(key);
         if (!v.isString()) {
-            Fail(Member(where, key), v.isUndefined() ? u"がありません"_qs : u"は文字列ではありません"_qs);
+            Fail(Member(where, key), v.isUndefined() ? QCoreApplication::translate("AlbumFile", "がありません") : QCoreApplication::translate("AlbumFile", "は文字列ではありません"));
             return {};
         }
         QString text = v.toString();
         if (text.size() > MaxTextLength) {
-            Fail(Member(where, key), QStringLiteral("が長すぎます (%1 文字、最大 %2 文字)").arg(text.size()).arg(MaxTextLength));
+            Fail(Member(where, key), QCoreApplication::translate("AlbumFile", "が長すぎます (%1 文字、最大 %2 文字)").arg(text.size()).arg(MaxTextLength));
             return {};
         }
         return text;
@@ -229,16 +230,16 @@ public:
     {
         const QJsonValue v = o.value(key);
         if (!v.isString()) {
-            Fail(Member(where, key), v.isUndefined() ? u"がありません"_qs : u"は文字列ではありません"_qs);
+            Fail(Member(where, key), v.isUndefined() ? QCoreApplication::translate("AlbumFile", "がありません") : QCoreApplication::translate("AlbumFile", "は文字列ではありません"));
             return {};
         }
         const QString stored = v.toString();
         if (stored.size() > MaxPathLength) {
-            Fail(Member(where, key), QStringLiteral("のパスが長すぎます (%1 文字)").arg(stored.size()));
+            Fail(Member(where, key), QCoreApplication::translate("AlbumFile", "のパスが長すぎます (%1 文字)").arg(stored.size()));
             return {};
         }
         if (stored.contains(QChar(u'\0'))) {
-            Fail(Member(where, key), u"のパスに NUL 文字があります"_qs);
+            Fail(Member(where, key), QCoreApplication::translate("AlbumFile", "のパスに NUL 文字があります"));
             return {};
         }
         // A link to a web address is no file: it stands as typed.
@@ -258,7 +259,7 @@ public:
             return {};
         const std::optional<Rgb> color = ColorOf(text);
         if (!color) {
-            Fail(Member(where, key), QStringLiteral("の色 \"%1\" は #rrggbb の形ではありません").arg(text.left(20)));
+            Fail(Member(where, key), QCoreApplication::translate("AlbumFile", "の色 \"%1\" は #rrggbb の形ではありません").arg(text.left(20)));
             return {};
         }
         return *color;
@@ -277,7 +278,7 @@ public:
         QStringList allowed;
         for (const char* name : names)
             allowed.append(QString::fromLatin1(name));
-        Fail(Member(where, key), QStringLiteral("の値 \"%1\" は %2 のどれでもありません")
+        Fail(Member(where, key), QCoreApplication::translate("AlbumFile", "の値 \"%1\" は %2 のどれでもありません")
                               .arg(text.left(40), allowed.join(QStringLiteral(", "))));
         return Enum(0);
     }
@@ -402,24 +403,24 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError) {
-        result.Problem = QStringLiteral("JSON として読めません (%1 バイト目: %2)。")
+        result.Problem = QCoreApplication::translate("AlbumFile", "JSON として読めません (%1 バイト目: %2)。")
                              .arg(error.offset + 1)
                              .arg(error.errorString());
         return result;
     }
     const QJsonObject root = document.object();
     if (!document.isObject() || root.value(QStringLiteral("format")).toString() != FormatName) {
-        result.Problem = u"Quillory のアルバムファイルではありません。"_qs;
+        result.Problem = QCoreApplication::translate("AlbumFile", "Quillory のアルバムファイルではありません。");
         return result;
     }
     const QJsonValue version = root.value(QStringLiteral("version"));
     const double versionNumber = version.toDouble();
     if (!version.isDouble() || !(versionNumber >= 1 && versionNumber < 1e9) || versionNumber != std::floor(versionNumber)) {
-        result.Problem = u"形式の版 (version) が正しくありません。"_qs;
+        result.Problem = QCoreApplication::translate("AlbumFile", "形式の版 (version) が正しくありません。");
         return result;
     }
     if (versionNumber > FormatVersion) {
-        result.Problem = QStringLiteral("新しい形式 (版 %1) のファイルです。このプログラムが読めるのは版 %2 までです。")
+        result.Problem = QCoreApplication::translate("AlbumFile", "新しい形式 (版 %1) のファイルです。このプログラムが読めるのは版 %2 までです。")
                              .arg(qint64(versionNumber))
                              .arg(FormatVersion);
         return result;
@@ -477,11 +478,11 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
     if (!r.Failed()) {
         const QJsonValue listValue = root.value(QStringLiteral("list"));
         if (!listValue.isArray()) {
-            r.Fail(QStringLiteral("list"), listValue.isUndefined() ? u"がありません"_qs : u"は配列ではありません"_qs);
+            r.Fail(QStringLiteral("list"), listValue.isUndefined() ? QCoreApplication::translate("AlbumFile", "がありません") : QCoreApplication::translate("AlbumFile", "は配列ではありません"));
         } else {
             const QJsonArray list = listValue.toArray();
             if (list.size() > ImageList::MaxEntries) {
-                r.Fail(QStringLiteral("list"), QStringLiteral("の画像が多すぎます (%1 件、最大 %2 件)")
+                r.Fail(QStringLiteral("list"), QCoreApplication::translate("AlbumFile", "の画像が多すぎます (%1 件、最大 %2 件)")
                                                    .arg(list.size())
                                                    .arg(ImageList::MaxEntries));
             } else {
@@ -493,7 +494,7 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
                     const auto where = [i] { return QStringLiteral("list[%1].").arg(i); };
                     const QJsonValue value = list.at(i);
                     if (!value.isObject()) {
-                        r.Fail(QStringLiteral("list[%1]").arg(i), u"はオブジェクトではありません"_qs);
+                        r.Fail(QStringLiteral("list[%1]").arg(i), QCoreApplication::translate("AlbumFile", "はオブジェクトではありません"));
                         break;
                     }
                     const QJsonObject entry = value.toObject();
@@ -519,21 +520,21 @@ ReadResult Read(const QString& path)
     const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.Problem = QStringLiteral("アルバムファイルを開けません。\n%1\n%2").arg(shown, file.errorString());
+        result.Problem = QCoreApplication::translate("AlbumFile", "アルバムファイルを開けません。\n%1\n%2").arg(shown, file.errorString());
         return result;
     }
     if (file.size() > MaxFileBytes) {
-        result.Problem = QStringLiteral("アルバムファイルが大きすぎます (%1 バイト)。\n%2").arg(file.size()).arg(shown);
+        result.Problem = QCoreApplication::translate("AlbumFile", "アルバムファイルが大きすぎます (%1 バイト)。\n%2").arg(file.size()).arg(shown);
         return result;
     }
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        result.Problem = QStringLiteral("アルバムファイルを読めません。\n%1\n%2").arg(shown, file.errorString());
+        result.Problem = QCoreApplication::translate("AlbumFile", "アルバムファイルを読めません。\n%1\n%2").arg(shown, file.errorString());
         return result;
     }
     result = Parse(content, path);
     if (!result.Ok)
-        result.Problem = QStringLiteral("アルバムファイルを読めません。\n%1\n%2").arg(shown, result.Problem);
+        result.Problem = QCoreApplication::translate("AlbumFile", "アルバムファイルを読めません。\n%1\n%2").arg(shown, result.Problem);
     return result;
 }
 
@@ -545,9 +546,9 @@ FileResult Save(const Album& album, const QString& path)
         Files::ReplaceFile(path, Compose(album, path), Signature(), Files::Existing::AnyRegular);
     if (!replaced.Ok()) {
         const QString kept = replaced.State == Files::PathState::EarlierFileKept
-                                 ? u"\n元のファイルはそのまま残っています。"_qs
+                                 ? QCoreApplication::translate("AlbumFile", "\n元のファイルはそのまま残っています。")
                                  : QString();
-        result.Message = QStringLiteral("アルバムを保存できませんでした。\n%1\n%2%3")
+        result.Message = QCoreApplication::translate("AlbumFile", "アルバムを保存できませんでした。\n%1\n%2%3")
                              .arg(QDir::toNativeSeparators(path), replaced.Reason(), kept);
         return result;
     }

@@ -2,6 +2,7 @@
 #include "core/AtomicFilePlatform.h"
 #include "core/FileStatPlatform.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -64,26 +65,26 @@ QString ReplaceResult::Reason() const
     QString step;
     switch (FailedStep) {
     case ReplaceStep::None: return QString();
-    case ReplaceStep::OpenFolder: step = QStringLiteral("ページのフォルダを開けません"); break;
-    case ReplaceStep::InspectPath: step = QStringLiteral("ページのパスを調べられません"); break;
-    case ReplaceStep::WriteProtected: step = QStringLiteral("以前のファイルは書き込みが禁止されています"); break;
-    case ReplaceStep::CreateNew: step = QStringLiteral("フォルダに新しいファイルを作れません"); break;
-    case ReplaceStep::Write: step = QStringLiteral("新しいファイルに書き込めません"); break;
-    case ReplaceStep::Sync: step = QStringLiteral("新しいファイルをディスクに書き込めません"); break;
-    case ReplaceStep::Close: step = QStringLiteral("新しいファイルを閉じられません"); break;
-    case ReplaceStep::Rename: step = QStringLiteral("新しいファイルを以前のファイルと置き換えられません"); break;
-    case ReplaceStep::SyncFolder: step = QStringLiteral("フォルダの変更をディスクに書き込めません"); break;
+    case ReplaceStep::OpenFolder: step = QCoreApplication::translate("AtomicFile", "ページのフォルダを開けません"); break;
+    case ReplaceStep::InspectPath: step = QCoreApplication::translate("AtomicFile", "ページのパスを調べられません"); break;
+    case ReplaceStep::WriteProtected: step = QCoreApplication::translate("AtomicFile", "以前のファイルは書き込みが禁止されています"); break;
+    case ReplaceStep::CreateNew: step = QCoreApplication::translate("AtomicFile", "フォルダに新しいファイルを作れません"); break;
+    case ReplaceStep::Write: step = QCoreApplication::translate("AtomicFile", "新しいファイルに書き込めません"); break;
+    case ReplaceStep::Sync: step = QCoreApplication::translate("AtomicFile", "新しいファイルをディスクに書き込めません"); break;
+    case ReplaceStep::Close: step = QCoreApplication::translate("AtomicFile", "新しいファイルを閉じられません"); break;
+    case ReplaceStep::Rename: step = QCoreApplication::translate("AtomicFile", "新しいファイルを以前のファイルと置き換えられません"); break;
+    case ReplaceStep::SyncFolder: step = QCoreApplication::translate("AtomicFile", "フォルダの変更をディスクに書き込めません"); break;
     case ReplaceStep::NotRegularFile:
-        step = QStringLiteral("ページのパスにあるのは通常のファイルではないため、置き換えません");
+        step = QCoreApplication::translate("AtomicFile", "ページのパスにあるのは通常のファイルではないため、置き換えません");
         break;
     case ReplaceStep::OtherOwner:
-        step = QStringLiteral("ページのパスにあるファイルはほかのユーザーのものなので、置き換えません");
+        step = QCoreApplication::translate("AtomicFile", "ページのパスにあるファイルはほかのユーザーのものなので、置き換えません");
         break;
     case ReplaceStep::NotOwnFile:
-        step = QStringLiteral("ページのパスにあるファイルはこのプログラムが書いたものではないため、置き換えません");
+        step = QCoreApplication::translate("AtomicFile", "ページのパスにあるファイルはこのプログラムが書いたものではないため、置き換えません");
         break;
     case ReplaceStep::Journal:
-        step = QStringLiteral("ページをまとめて置き換えるための記録を作れません");
+        step = QCoreApplication::translate("AtomicFile", "ページをまとめて置き換えるための記録を作れません");
         break;
     }
     return step + QStringLiteral(": ") + SystemReason;

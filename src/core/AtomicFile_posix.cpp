@@ -11,6 +11,7 @@
 #include "core/ReplacementJournal.h"
 #include "core/SystemReason.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -189,19 +190,19 @@ QString RefusalReason(ReplaceStep step, const Seen& seen)
     if (step == ReplaceStep::NotRegularFile) {
         const mode_t mode = seen.Info.st_mode;
         if (S_ISLNK(mode))
-            return QStringLiteral("シンボリックリンクです");
+            return QCoreApplication::translate("AtomicFile", "シンボリックリンクです");
         if (S_ISDIR(mode))
-            return QStringLiteral("フォルダです (%1)").arg(SystemText(EISDIR));
+            return QCoreApplication::translate("AtomicFile", "フォルダです (%1)").arg(SystemText(EISDIR));
         if (S_ISFIFO(mode))
-            return QStringLiteral("FIFO です");
+            return QCoreApplication::translate("AtomicFile", "FIFO です");
         if (S_ISSOCK(mode))
-            return QStringLiteral("ソケットです");
-        return QStringLiteral("デバイスです");
+            return QCoreApplication::translate("AtomicFile", "ソケットです");
+        return QCoreApplication::translate("AtomicFile", "デバイスです");
     }
     if (step == ReplaceStep::OtherOwner)
-        return QStringLiteral("所有者のユーザー ID は %1 です").arg(seen.Info.st_uid);
+        return QCoreApplication::translate("AtomicFile", "所有者のユーザー ID は %1 です").arg(seen.Info.st_uid);
     if (step == ReplaceStep::NotOwnFile)
-        return QStringLiteral("このプログラムのページの始まりがありません");
+        return QCoreApplication::translate("AtomicFile", "このプログラムのページの始まりがありません");
     return SystemText(seen.Error);
 }
 

@@ -13,6 +13,7 @@
 #include "core/AtomicFile.h"
 #include "core/AtomicFilePlatform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -319,9 +320,9 @@ ReplaceResult Replacement::Refuse(ReplaceStep step, const TargetState& state)
     result.FailedStep = step;
     result.Error = state.Error;
     if (step == ReplaceStep::NotRegularFile)
-        result.SystemReason = QStringLiteral("フォルダ、リンク、デバイスのいずれかです");
+        result.SystemReason = QCoreApplication::translate("AtomicFile", "フォルダ、リンク、デバイスのいずれかです");
     else if (step == ReplaceStep::NotOwnFile)
-        result.SystemReason = QStringLiteral("このプログラムのページの始まりがありません");
+        result.SystemReason = QCoreApplication::translate("AtomicFile", "このプログラムのページの始まりがありません");
     else
         result.SystemReason = SystemText(DWORD(state.Error));
     result.State = state.Kind == Target::Unknown ? PathState::Unknown : PathState::EarlierFileKept;

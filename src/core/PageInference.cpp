@@ -6,6 +6,7 @@
 #include "core/Parallel.h"
 #include "core/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -116,13 +117,13 @@ void Images(const std::vector<PageRead>& pages, const QString& folder, Album* al
     s.BlankEmptyCells = emptyCells.value_or(AlbumDefaults::BlankEmptyCells);
     s.BlankMissingFiles = missingFiles.value_or(AlbumDefaults::BlankMissingFiles);
     if (!emptyCells && !missingFiles && blankTrailing) {
-        *notes << QStringLiteral("空白のセルが「空の部分は、空白にする」と「ファイルがない場合は、空白にする」の"
+        *notes << QCoreApplication::translate("PageInference", "空白のセルが「空の部分は、空白にする」と「ファイルがない場合は、空白にする」の"
                                  "どちらによるものかは、ページからは分かりません。どちらも初期値 (前者はオン、後者はオフ) にしました。");
     } else {
         if (!emptyCells)
-            *notes << QStringLiteral("「空の部分は、空白にする」はページからは分かりません。初期値 (オン) にしました。");
+            *notes << QCoreApplication::translate("PageInference", "「空の部分は、空白にする」はページからは分かりません。初期値 (オン) にしました。");
         if (!missingFiles)
-            *notes << QStringLiteral("「ファイルがない場合は、空白にする」はページからは分かりません。初期値 (オフ) にしました。");
+            *notes << QCoreApplication::translate("PageInference", "「ファイルがない場合は、空白にする」はページからは分かりません。初期値 (オフ) にしました。");
     }
 
     album->Images.Reserve(int(entries));
@@ -142,7 +143,7 @@ void Images(const std::vector<PageRead>& pages, const QString& folder, Album* al
         album->Images.Append(ImageEntry{path, cell.Comment});
     }
     if (lost > 0)
-        *notes << QStringLiteral("%1 個の画像は空白のセルとして書かれていたため、ファイルが分かりません。"
+        *notes << QCoreApplication::translate("PageInference", "%1 個の画像は空白のセルとして書かれていたため、ファイルが分かりません。"
                                  "コメントだけを読み込みました (画像なし)。").arg(lost);
 }
 
@@ -150,27 +151,27 @@ void RangeNotes(const AlbumSettings& s, QStringList* notes)
 {
     using namespace AlbumDefaults;
     struct Range {
-        const char16_t* Name;
+        const char* Name;
         qint16 Value;
         qint16 Min;
         qint16 Max;
     };
     const Range ranges[] = {
-        {u"行数", s.Rows, RowsMin, RowsMax},
-        {u"列数", s.Columns, ColumnsMin, ColumnsMax},
-        {u"セルの間隔 (cellspacing)", s.CellSpacing, TableMin, TableMax},
-        {u"セルの余白 (cellpadding)", s.CellPadding, TableMin, TableMax},
-        {u"枠の太さ (border)", s.Border, TableMin, TableMax},
-        {u"画像の幅", s.ImageWidth, ImageWidthMin, ImageWidthMax},
-        {u"画像の高さ", s.ImageHeight, ImageHeightMin, ImageHeightMax},
+        {QT_TRANSLATE_NOOP("PageInference", "行数"), s.Rows, RowsMin, RowsMax},
+        {QT_TRANSLATE_NOOP("PageInference", "列数"), s.Columns, ColumnsMin, ColumnsMax},
+        {QT_TRANSLATE_NOOP("PageInference", "セルの間隔 (cellspacing)"), s.CellSpacing, TableMin, TableMax},
+        {QT_TRANSLATE_NOOP("PageInference", "セルの余白 (cellpadding)"), s.CellPadding, TableMin, TableMax},
+        {QT_TRANSLATE_NOOP("PageInference", "枠の太さ (border)"), s.Border, TableMin, TableMax},
+        {QT_TRANSLATE_NOOP("PageInference", "画像の幅"), s.ImageWidth, ImageWidthMin, ImageWidthMax},
+        {QT_TRANSLATE_NOOP("PageInference", "画像の高さ"), s.ImageHeight, ImageHeightMin, ImageHeightMax},
     };
     QStringList outside;
     for (const Range& range : ranges) {
         if (range.Value < range.Min || range.Value > range.Max)
-            outside << QStringLiteral("%1 %2 (%3～%4)").arg(QString::fromUtf16(range.Name)).arg(range.Value).arg(range.Min).arg(range.Max);
+            outside << QStringLiteral("%1 %2 (%3～%4)").arg(QCoreApplication::translate("PageInference", range.Name)).arg(range.Value).arg(range.Min).arg(range.Max);
     }
     if (!outside.isEmpty())
-        *notes << QStringLiteral("次の値は画面で設定できる範囲の外にあります。画面では範囲の端の値になり、"
+        *notes << QCoreApplication::translate("PageInference", "次の値は画面で設定できる範囲の外にあります。画面では範囲の端の値になり、"
                                  "そのまま作成するとページが変わります: %1。").arg(outside.join(QStringLiteral("、")));
 }
 
@@ -196,34 +197,34 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
     else if (first.CellessRows)
         s.Columns = 0;
     else
-        unshown << QStringLiteral("列数");
+        unshown << QCoreApplication::translate("PageInference", "列数");
 
     const struct {
         const Heading* Read;
         HeadingSettings* Settings;
         FontStyle* Style;
         const Repeated<HorizontalAlign>* Align;
-        const char16_t* Name;
-    } headings[] = {{&first.Upper, &s.Upper, &album.Styles[0], &first.UpperAlign, u"見出し上段"},
-                    {&first.Lower, &s.Lower, &album.Styles[1], &first.LowerAlign, u"見出し下段"}};
+        const char* Name;
+    } headings[] = {{&first.Upper, &s.Upper, &album.Styles[0], &first.UpperAlign, QT_TRANSLATE_NOOP("PageInference", "見出し上段")},
+                    {&first.Lower, &s.Lower, &album.Styles[1], &first.LowerAlign, QT_TRANSLATE_NOOP("PageInference", "見出し下段")}};
     for (const auto& h : headings) {
-        const QString name = QString::fromUtf16(h.Name);
+        const QString name = QCoreApplication::translate("PageInference", h.Name);
         h.Settings->WriteText = h.Read->Text;
         if (h.Read->Text) {
             h.Settings->Text = h.Read->TextValue;
             *h.Style = h.Read->Style;
         } else {
-            unshown << name + QStringLiteral("の文章と文字の形");
+            unshown << name + QCoreApplication::translate("PageInference", "の文章と文字の形");
         }
         if (h.Align->Value)
             h.Settings->Align = *h.Align->Value;
         else
-            unshown << name + QStringLiteral("の配置");
+            unshown << name + QCoreApplication::translate("PageInference", "の配置");
         if (h.Read->Illustration) {
             h.Settings->Illustration = h.Read->IllustrationPath;
             h.Settings->Placement = h.Read->IllustrationFirst ? IllustrationPlacement::Above : IllustrationPlacement::Below;
             if (!h.Read->Text)
-                notes << QStringLiteral("%1は画像の行だけなので、画像が見出しの上か下かは分かりません。"
+                notes << QCoreApplication::translate("PageInference", "%1は画像の行だけなので、画像が見出しの上か下かは分かりません。"
                                         "「見出しの上」にしました。").arg(name);
         }
     }
@@ -231,13 +232,13 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
         s.ImageWidth = *first.Width.Value;
         s.ImageHeight = *first.Height.Value;
     } else {
-        unshown << QStringLiteral("画像の大きさ");
+        unshown << QCoreApplication::translate("PageInference", "画像の大きさ");
     }
     if (first.CommentAlign.Value) {
         s.CommentAlign = *first.CommentAlign.Value;
         s.CommentVAlign = *first.CommentVAlign.Value;
     } else {
-        unshown << QStringLiteral("コメントの配置");
+        unshown << QCoreApplication::translate("PageInference", "コメントの配置");
     }
 
     // The album's own links: Previous on the first page, Next on the last; their images also on
@@ -261,21 +262,21 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
         }
     }
     if (!guessed.isEmpty()) {
-        notes << QStringLiteral("画像で示したリンクが「前のページ」「ホームページ」「次のページ」のどれなのかは、"
+        notes << QCoreApplication::translate("PageInference", "画像で示したリンクが「前のページ」「ホームページ」「次のページ」のどれなのかは、"
                                 "ページからは分かりません。%1 のリンクとしました。").arg(guessed.join(QStringLiteral("、")));
     }
 
     Images(pages, Paths::DirectoryOf(firstPage), &album, &notes);
     if (!unshown.isEmpty())
-        notes.prepend(QStringLiteral("ページにない次の設定は初期値にしました: %1。").arg(unshown.join(QStringLiteral("、"))));
+        notes.prepend(QCoreApplication::translate("PageInference", "ページにない次の設定は初期値にしました: %1。").arg(unshown.join(QStringLiteral("、"))));
     bool hadBreak = false;
     for (const PageRead& page : pages)
         hadBreak = hadBreak || page.HadBreak;
     if (hadBreak)
-        notes << QStringLiteral("文章の <br> は改行として読みました (入力された <br> と改行は、ページでは区別できません)。");
+        notes << QCoreApplication::translate("PageInference", "文章の <br> は改行として読みました (入力された <br> と改行は、ページでは区別できません)。");
     RangeNotes(s, &notes);
     if (pages.size() > 1)
-        notes.prepend(QStringLiteral("%1 ページに分けて書かれたアルバムとして、%2 から %3 までを読みました。")
+        notes.prepend(QCoreApplication::translate("PageInference", "%1 ページに分けて書かれたアルバムとして、%2 から %3 までを読みました。")
                           .arg(pages.size())
                           .arg(Paths::FileNameOf(firstPage), Paths::FileNameOf(PageSet::PagePath(firstPage, int(pages.size())))));
     notes << joinNotes;

@@ -6,6 +6,7 @@
 #include "core/PathHelpers.h"
 #include "core/TextEncoding.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -250,17 +251,17 @@ QString FromPageText(QString text, bool* hadBreak)
 // The writer's words of the alignments, each at its value, and how a message names them.
 struct AlignWords {
     std::array<QStringView, 3> Words;
-    QStringView Named;
+    const char* Named;
 };
 
 constexpr AlignWords WordsOf(HorizontalAlign)
 {
-    return {{u"center", u"left", u"right"}, u"\"center\"、\"left\" か \"right\""};
+    return {{u"center", u"left", u"right"}, QT_TRANSLATE_NOOP("PageParser", "\"center\"、\"left\" か \"right\"")};
 }
 
 constexpr AlignWords WordsOf(VerticalAlign)
 {
-    return {{u"middle", u"top", u"bottom"}, u"\"middle\"、\"top\" か \"bottom\""};
+    return {{u"middle", u"top", u"bottom"}, QT_TRANSLATE_NOOP("PageParser", "\"middle\"、\"top\" か \"bottom\"")};
 }
 
 // An alignment from its word; any other word gives none.
@@ -379,7 +380,7 @@ bool Parser::SplitLines()
         if (feed > start && text[feed - 1] == u'\r') {
             if (qsizetype(m_lines.size()) == MaxPageLines) {
                 m_at = MaxPageLines - 1;
-                return Fail(QStringLiteral("%1 行までのページ").arg(Number(MaxPageLines)));
+                return Fail(QCoreApplication::translate("PageParser", "%1 行までのページ").arg(Number(MaxPageLines)));
             }
             m_lines.push_back({start, feed - 1 - start});
             start = feed + 1;
@@ -388,7 +389,7 @@ bool Parser::SplitLines()
     if (start < m_text.size()) {
         m_lines.push_back({start, m_text.size() - start});
         m_at = qsizetype(m_lines.size()) - 1;
-        return Fail(QStringLiteral("行の終わりの CR LF"));
+        return Fail(QCoreApplication::translate("PageParser", "行の終わりの CR LF"));
     }
     return true;
 }
@@ -406,7 +407,7 @@ bool Parser::FailAt(qsizetype index, const QString& expected)
 bool Parser::Expect(QStringView line)
 {
     if (!Is(line))
-        return Fail(line.isEmpty() ? QStringLiteral("空の行") : Quote(line));
+        return Fail(line.isEmpty() ? QCoreApplication::translate("PageParser", "空の行") : Quote(line));
     ++m_at;
     return true;
 }
@@ -428,7 +429,7 @@ bool Parser::NumberLine(QStringView prefix, qint16* value)
     if (!Quoted(prefix, &text))
         return false;
     if (!ParseNumber(text, value))
-        return FailAt(m_at - 1, Quote(prefix.toString() + QStringLiteral("\"数\"")) + QStringLiteral(" (-32768 から 32767)"));
+        return FailAt(m_at - 1, Quote(prefix.toString() + QCoreApplication::translate("PageParser", "\"数\"")) + QCoreApplication::translate("PageParser", " (-32768 から 32767)"));
     return true;
 }
 
@@ -449,8 +450,8 @@ bool Parser::AlignLine(QStringView prefix, Align* align)
     if (!Quoted(prefix, &text))
         return false;
     if (!ParseAlign(text, align)) {
-        return FailAt(m_at - 1, Quote(prefix.toString() + QStringLiteral("…")) + QStringLiteral(" に ")
-                                    + WordsOf(Align()).Named.toString());
+        return FailAt(m_at - 1, Quote(prefix.toString() + QStringLiteral("…")) + QCoreApplication::translate("PageParser", " に ")
+                                    + QCoreApplication::translate("PageParser", WordsOf(Align()).Named));
     }
     return true;
 }
@@ -469,14 +470,14 @@ bool Parser::PathLine(QStringView prefix, QStringView* raw)
     const qsizetype close = QStringView(m_text).first(limit).indexOf(u'"', open);
     if (close < 0) {
         if (limit < m_text.size())
-            return Fail(QStringLiteral("%1 文字までのパス").arg(Number(AlbumFile::MaxPathLength)));
+            return Fail(QCoreApplication::translate("PageParser", "%1 文字までのパス").arg(Number(AlbumFile::MaxPathLength)));
         return Fail(expected);
     }
     // The line that holds the closing mark must end with it.
     while (m_lines[size_t(m_at)].Start + m_lines[size_t(m_at)].Length <= close)
         ++m_at;
     if (close != m_lines[size_t(m_at)].Start + m_lines[size_t(m_at)].Length - 1)
-        return Fail(QStringLiteral("パスを閉じる「\"」で終わる行"));
+        return Fail(QCoreApplication::translate("PageParser", "パスを閉じる「\"」で終わる行"));
     *raw = QStringView(m_text).mid(open, close - open);
     ++m_at;
     return true;
@@ -498,9 +499,9 @@ bool Parser::Path(QStringView raw, qsizetype line, QString* path)
     if (!Paths::IsWebAddress(reference))
         reference = UnescapePath(reference);
     if (reference.size() > AlbumFile::MaxPathLength)
-        return FailAt(line, QStringLiteral("%1 文字までのパス").arg(Number(AlbumFile::MaxPathLength)));
+        return FailAt(line, QCoreApplication::translate("PageParser", "%1 文字までのパス").arg(Number(AlbumFile::MaxPathLength)));
     if (reference.contains(QChar(u'\0')))
-        return FailAt(line, QStringLiteral("NUL 文字のないパス"));
+        return FailAt(line, QCoreApplication::translate("PageParser", "NUL 文字のないパス"));
     *path = reference;
     return true;
 }
@@ -508,10 +509,10 @@ bool Parser::Path(QStringView raw, qsizetype line, QString* path)
 bool Parser::Text(QStringView raw, qsizetype line, QString* text)
 {
     if (raw.size() > 4 * qsizetype(AlbumFile::MaxTextLength))
-        return FailAt(line, QStringLiteral("%1 文字までの文章").arg(Number(AlbumFile::MaxTextLength)));
+        return FailAt(line, QCoreApplication::translate("PageParser", "%1 文字までの文章").arg(Number(AlbumFile::MaxTextLength)));
     *text = FromPageText(DecodeReferences(raw), &m_read.HadBreak);
     if (text->size() > AlbumFile::MaxTextLength)
-        return FailAt(line, QStringLiteral("%1 文字までの文章").arg(Number(AlbumFile::MaxTextLength)));
+        return FailAt(line, QCoreApplication::translate("PageParser", "%1 文字までの文章").arg(Number(AlbumFile::MaxTextLength)));
     return true;
 }
 
@@ -567,7 +568,7 @@ bool Parser::Same(Repeated<T>& repeated, T value, qsizetype line, const QString&
     }
     if (*repeated.Value == value)
         return true;
-    return FailAt(line, QStringLiteral("%1行目と同じ%2").arg(Number(repeated.Line + 1), what));
+    return FailAt(line, QCoreApplication::translate("PageParser", "%1行目と同じ%2").arg(Number(repeated.Line + 1), what));
 }
 
 bool Parser::TakeColspan(qint16 colspan, qsizetype line)
@@ -575,12 +576,12 @@ bool Parser::TakeColspan(qint16 colspan, qsizetype line)
     // Rows without cells were written for a number of columns of 0 or less.
     if (m_read.CellessRows && !m_read.Columns.Value) {
         if (colspan > 0)
-            return FailAt(line, QStringLiteral("0 以下の colspan (表の行にセルがありません)"));
+            return FailAt(line, QCoreApplication::translate("PageParser", "0 以下の colspan (表の行にセルがありません)"));
         m_read.Columns.Value = colspan;
         m_read.Columns.Line = line;
         return true;
     }
-    return Same(m_read.Columns, colspan, line, QStringLiteral("列数 (colspan)"));
+    return Same(m_read.Columns, colspan, line, QCoreApplication::translate("PageParser", "列数 (colspan)"));
 }
 
 bool Parser::Head()
@@ -633,7 +634,7 @@ bool Parser::HeadingRows(Heading* heading, Repeated<HorizontalAlign>* align)
             return false;
         HorizontalAlign across = HorizontalAlign::Centre;
         if (!AlignLine(u"          align=", &across)
-            || !Same(*align, across, m_at - 1, QStringLiteral("見出しの配置 (align)")))
+            || !Same(*align, across, m_at - 1, QCoreApplication::translate("PageParser", "見出しの配置 (align)")))
             return false;
         heading->Align = across;
 
@@ -654,7 +655,7 @@ bool Parser::HeadingRows(Heading* heading, Repeated<HorizontalAlign>* align)
         if (text ? heading->Text : (heading->Illustration || back))
             return Fail(Quote(text ? u"        <img src=\"…\"" : u"        <font "));
         if (!text && !Starts(u"        <img src="))
-            return Fail(QStringLiteral("%1 か %2").arg(Quote(u"        <font "), Quote(u"        <img src=\"…\"")));
+            return Fail(QCoreApplication::translate("PageParser", "%1 か %2").arg(Quote(u"        <font "), Quote(u"        <img src=\"…\"")));
         if (!(text ? TextRow(heading, back) : IllustrationRow(heading)))
             return false;
         ++heading->Rows;
@@ -682,18 +683,18 @@ bool Parser::TextRow(Heading* heading, std::optional<Rgb> back)
         if (!Quoted(u"              face=", &raw))
             return false;
         if (raw.isEmpty())
-            return FailAt(m_at - 1, QStringLiteral("フォント名"));
+            return FailAt(m_at - 1, QCoreApplication::translate("PageParser", "フォント名"));
         if (raw.size() > 4 * qsizetype(AlbumFile::MaxTextLength))
-            return FailAt(m_at - 1, QStringLiteral("%1 文字までのフォント名").arg(Number(AlbumFile::MaxTextLength)));
+            return FailAt(m_at - 1, QCoreApplication::translate("PageParser", "%1 文字までのフォント名").arg(Number(AlbumFile::MaxTextLength)));
         style.FontName = DecodeReferences(raw);
         if (style.FontName.size() > AlbumFile::MaxTextLength)
-            return FailAt(m_at - 1, QStringLiteral("%1 文字までのフォント名").arg(Number(AlbumFile::MaxTextLength)));
+            return FailAt(m_at - 1, QCoreApplication::translate("PageParser", "%1 文字までのフォント名").arg(Number(AlbumFile::MaxTextLength)));
     }
     if (Starts(u"              size=")) {
         if (!NumberLine(u"              size=", &style.Size))
             return false;
         if (style.Size == 0)
-            return FailAt(m_at - 1, QStringLiteral("0 ではない大きさ (0 は書かれません)"));
+            return FailAt(m_at - 1, QCoreApplication::translate("PageParser", "0 ではない大きさ (0 は書かれません)"));
     }
     if (!Expect(u"              >"))
         return false;
@@ -736,14 +737,14 @@ bool Parser::Grid()
         const int row = m_read.Rows + 1;
         const QString rowLine = QStringLiteral("  <!-- %1 Row -->").arg(row);
         if (!Is(rowLine))
-            return Fail(QStringLiteral("%1 か %2").arg(Quote(rowLine), Quote(u"  <!-- Foot Row -->")));
+            return Fail(QCoreApplication::translate("PageParser", "%1 か %2").arg(Quote(rowLine), Quote(u"  <!-- Foot Row -->")));
         // The album holds its rows in 16 bits.
         if (row > std::numeric_limits<qint16>::max())
-            return Fail(QStringLiteral("32767 行までの表"));
+            return Fail(QCoreApplication::translate("PageParser", "32767 行までの表"));
         // -1 until a row or a full-width row tells; rows without cells tell 0 or less.
         const qint64 columns = m_read.Columns.Value ? std::max<qint64>(*m_read.Columns.Value, 0) : m_read.CellessRows ? 0 : -1;
         if (columns > 0 && qint64(row) * columns > PageWriter::MaxGridCells)
-            return Fail(QStringLiteral("%1 個までのセル").arg(Number(PageWriter::MaxGridCells)));
+            return Fail(QCoreApplication::translate("PageParser", "%1 個までのセル").arg(Number(PageWriter::MaxGridCells)));
         ++m_at;
         if (!Expect(u"    <tr>"))
             return false;
@@ -752,7 +753,7 @@ bool Parser::Grid()
         qint64 count = 0;
         while (Is(u"      <td ") && (columns < 0 || count < columns)) {
             if (count == 32767 || qint64(m_read.Cells.size()) == PageWriter::MaxGridCells)
-                return Fail(QStringLiteral("%1 個までのセル").arg(Number(PageWriter::MaxGridCells)));
+                return Fail(QCoreApplication::translate("PageParser", "%1 個までのセル").arg(Number(PageWriter::MaxGridCells)));
             if (!ImageCell())
                 return false;
             ++count;
@@ -785,9 +786,9 @@ bool Parser::ImageCell()
     qint16 width = 0;
     qint16 height = 0;
     if (!Expect(u"      <td ") || !NumberLine(u"          width=", &width)
-        || !Same(m_read.Width, width, m_at - 1, QStringLiteral("画像の幅"))
+        || !Same(m_read.Width, width, m_at - 1, QCoreApplication::translate("PageParser", "画像の幅"))
         || !NumberLine(u"          height=", &height)
-        || !Same(m_read.Height, height, m_at - 1, QStringLiteral("画像の高さ")) || !Expect(u"          >"))
+        || !Same(m_read.Height, height, m_at - 1, QCoreApplication::translate("PageParser", "画像の高さ")) || !Expect(u"          >"))
         return false;
     Cell cell;
     cell.Line = m_at;
@@ -806,7 +807,7 @@ bool Parser::ImageCell()
             if (!Path(image, imageLine, &shown))
                 return false;
             if (!IsThumbnail(Absolute(shown)))
-                return FailAt(imageLine, QStringLiteral("リンクと同じ画像 %1").arg(Quote(Shown(link))));
+                return FailAt(imageLine, QCoreApplication::translate("PageParser", "リンクと同じ画像 %1").arg(Quote(Shown(link))));
             m_read.Thumbnails = true;
         }
         qint16 shownWidth = 0;
@@ -814,11 +815,11 @@ bool Parser::ImageCell()
         if (!NumberLine(u"                 width=", &shownWidth))
             return false;
         if (shownWidth != width)
-            return FailAt(m_at - 1, QStringLiteral("セルと同じ幅 \"%1\"").arg(width));
+            return FailAt(m_at - 1, QCoreApplication::translate("PageParser", "セルと同じ幅 \"%1\"").arg(width));
         if (!NumberLine(u"                 height=", &shownHeight))
             return false;
         if (shownHeight != height)
-            return FailAt(m_at - 1, QStringLiteral("セルと同じ高さ \"%1\"").arg(height));
+            return FailAt(m_at - 1, QCoreApplication::translate("PageParser", "セルと同じ高さ \"%1\"").arg(height));
         if (!Expect(u"                 border=\"0\"") || !Expect(u"                 ></a>"))
             return false;
         if (!Path(link, cell.Line, &cell.Reference))
@@ -828,7 +829,7 @@ bool Parser::ImageCell()
     }
     if (!Is(u"      </td>"))
         return Fail(cell.Written ? Quote(u"      </td>")
-                                 : QStringLiteral("%1 か %2").arg(Quote(u"        <a href=\"…\""), Quote(u"      </td>")));
+                                 : QCoreApplication::translate("PageParser", "%1 か %2").arg(Quote(u"        <a href=\"…\""), Quote(u"      </td>")));
     ++m_at;
     m_read.Cells.push_back(std::move(cell));
     return true;
@@ -840,9 +841,9 @@ bool Parser::CommentCell(Cell& cell)
     VerticalAlign valign = VerticalAlign::Middle;
     return Expect(u"      <td colspan=\"1\"") && Expect(u"          rowspan=\"1\"")
            && AlignLine(u"          align=", &align)
-           && Same(m_read.CommentAlign, align, m_at - 1, QStringLiteral("コメントの配置 (align)"))
+           && Same(m_read.CommentAlign, align, m_at - 1, QCoreApplication::translate("PageParser", "コメントの配置 (align)"))
            && AlignLine(u"          valign=", &valign)
-           && Same(m_read.CommentVAlign, valign, m_at - 1, QStringLiteral("コメントの縦の配置 (valign)"))
+           && Same(m_read.CommentVAlign, valign, m_at - 1, QCoreApplication::translate("PageParser", "コメントの縦の配置 (valign)"))
            && Expect(u"          >") && TextAfter(u"        ", &cell.Comment) && Expect(u"      </td>");
 }
 
@@ -857,7 +858,7 @@ bool Parser::LinkRow()
     // The link row takes the alignment of the upper heading.
     if (!Expect(u"    <tr>") || !NumberLine(u"      <td colspan=", &colspan) || !TakeColspan(colspan, m_at - 1)
         || !AlignLine(u"          align=", &align)
-        || !Same(m_read.UpperAlign, align, m_at - 1, QStringLiteral("見出し上段の配置 (align)"))
+        || !Same(m_read.UpperAlign, align, m_at - 1, QCoreApplication::translate("PageParser", "見出し上段の配置 (align)"))
         || !Expect(u"          >"))
         return false;
     while (m_read.Links.size() < 3 && Starts(u"        <a href=")) {
@@ -882,7 +883,7 @@ bool Parser::LinkRow()
             link.Slot = LinkSlot::Next;
             ++m_at;
         } else {
-            return Fail(QStringLiteral("%1 かリンクの文字 (%2 など)").arg(Quote(u"          ><img src=\"…\""), Quote(NextText)));
+            return Fail(QCoreApplication::translate("PageParser", "%1 かリンクの文字 (%2 など)").arg(Quote(u"          ><img src=\"…\""), Quote(NextText)));
         }
         m_read.Links.push_back(std::move(link));
     }
@@ -899,7 +900,7 @@ bool Parser::End()
             return false;
     }
     if (!AtEnd())
-        return Fail(QStringLiteral("ページの終わり (「</html>」の後の空の行で終わります)"));
+        return Fail(QCoreApplication::translate("PageParser", "ページの終わり (「</html>」の後の空の行で終わります)"));
     return true;
 }
 
@@ -950,7 +951,7 @@ bool Parser::PlaceLinks()
     if (!inOrder(true, &wrong)) {
         byName = false;
         if (!inOrder(false, &wrong))
-            return FailAt(wrong, QStringLiteral("前のページ、ホームページ、次のページの順のリンク"));
+            return FailAt(wrong, QCoreApplication::translate("PageParser", "前のページ、ホームページ、次のページの順のリンク"));
     }
 
     static const std::vector<Placement> orders[3] = {
@@ -996,10 +997,10 @@ bool Parser::BlankCellsAgree()
     if (!writtenEmpty || !blank)
         return true;
     if (blank->Line > writtenEmpty->Line) {
-        return FailAt(blank->Line, QStringLiteral("空の参照のセル (%1 行目のように空白の規則がオフのとき)")
+        return FailAt(blank->Line, QCoreApplication::translate("PageParser", "空の参照のセル (%1 行目のように空白の規則がオフのとき)")
                                        .arg(Number(writtenEmpty->Line + 1)));
     }
-    return FailAt(writtenEmpty->Line, QStringLiteral("空白のセル (%1 行目のように空白の規則がオンのとき)")
+    return FailAt(writtenEmpty->Line, QCoreApplication::translate("PageParser", "空白のセル (%1 行目のように空白の規則がオンのとき)")
                                           .arg(Number(blank->Line + 1)));
 }
 
@@ -1008,18 +1009,18 @@ QString Parser::Problem() const
     const qsizetype index = std::min<qsizetype>(m_failLine, qsizetype(m_lines.size()));
     const QString page = QDir::toNativeSeparators(m_pagePath);
     if (index < qsizetype(m_lines.size())) {
-        return QStringLiteral("「%1」は、このプログラムが書くページの形ではないため開けません。\n"
+        return QCoreApplication::translate("PageParser", "「%1」は、このプログラムが書くページの形ではないため開けません。\n"
                               "%2 行目が合いません: 「%3」\nここには %4 が来るはずです。")
             .arg(page, Number(index + 1), Shown(LineAt(index)), m_expected);
     }
-    return QStringLiteral("「%1」は、このプログラムが書くページの形ではないため開けません。\n"
+    return QCoreApplication::translate("PageParser", "「%1」は、このプログラムが書くページの形ではないため開けません。\n"
                           "ページが %2 行目で終わっています。ここには %3 が来るはずです。")
         .arg(page, Number(index + 1), m_expected);
 }
 
 QString TooLarge(const QString& page, qint64 size)
 {
-    return QStringLiteral("「%1」は大きすぎるため開けません (%2 バイト、最大 %3 バイト)。")
+    return QCoreApplication::translate("PageParser", "「%1」は大きすぎるため開けません (%2 バイト、最大 %3 バイト)。")
         .arg(QDir::toNativeSeparators(page), Number(size), Number(MaxPageBytes));
 }
 
@@ -1032,8 +1033,9 @@ QString Number(qint64 value)
 
 void ApplyPlacement(PageRead& page, const Placement& placement, bool guessed)
 {
-    static const QString names[3] = {QStringLiteral("前のページ"), QStringLiteral("ホームページ"),
-                                     QStringLiteral("次のページ")};
+    static const char* const names[3] = {QT_TRANSLATE_NOOP("PageParser", "前のページ"),
+                                         QT_TRANSLATE_NOOP("PageParser", "ホームページ"),
+                                         QT_TRANSLATE_NOOP("PageParser", "次のページ")};
     page.Placed = {};
     page.Shown = {};
     page.GuessedPlaces.clear();
@@ -1045,7 +1047,7 @@ void ApplyPlacement(PageRead& page, const Placement& placement, bool guessed)
         if (link.Slot == LinkSlot::Unknown)
             page.Placed[place].Image = link.Image;
         if (guessed && page.Slots[i] == LinkSlot::Unknown)
-            page.GuessedPlaces << names[place];
+            page.GuessedPlaces << QCoreApplication::translate("PageParser", names[place]);
     }
 }
 
@@ -1063,12 +1065,12 @@ bool Load(const QString& page, QByteArray* content, ReadResult* failure)
 {
     const QString shown = QDir::toNativeSeparators(page);
     if (QFileInfo(page).isDir()) {
-        failure->Problem = QStringLiteral("「%1」はフォルダなので、ページとして開けません。").arg(shown);
+        failure->Problem = QCoreApplication::translate("PageParser", "「%1」はフォルダなので、ページとして開けません。").arg(shown);
         return false;
     }
     QFile file(page);
     if (!file.open(QIODevice::ReadOnly)) {
-        failure->Problem = QStringLiteral("ページ「%1」を開けません: %2").arg(shown, file.errorString());
+        failure->Problem = QCoreApplication::translate("PageParser", "ページ「%1」を開けません: %2").arg(shown, file.errorString());
         return false;
     }
     if (file.size() > MaxPageBytes) {
@@ -1078,7 +1080,7 @@ bool Load(const QString& page, QByteArray* content, ReadResult* failure)
     // Read up to one byte past the limit: a file that grew after the check is refused too.
     *content = file.read(MaxPageBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        failure->Problem = QStringLiteral("ページ「%1」を読めません: %2").arg(shown, file.errorString());
+        failure->Problem = QCoreApplication::translate("PageParser", "ページ「%1」を読めません: %2").arg(shown, file.errorString());
         return false;
     }
     return true;
@@ -1095,7 +1097,7 @@ bool Parse(const QByteArray& content, const QString& page, const QString& firstP
     qsizetype badLine = 0;
     if (!TextEncoding::FromCodePage932Strict(content, &text, &badLine)) {
         failure->Line = int(badLine + 1);
-        failure->Problem = QStringLiteral("「%1」は、このプログラムが書くページの形ではないため開けません。\n"
+        failure->Problem = QCoreApplication::translate("PageParser", "「%1」は、このプログラムが書くページの形ではないため開けません。\n"
                                           "%2 行目に、コードページ 932 (Shift_JIS) の文字ではないバイトがあります。")
                                .arg(QDir::toNativeSeparators(page), Number(badLine + 1));
         return false;

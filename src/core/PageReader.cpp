@@ -5,6 +5,7 @@
 #include "core/PageParser.h"
 #include "core/PageSetReader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ QString ReadResult::NotesMessage() const
 {
     if (Notes.isEmpty())
         return QString();
-    return QStringLiteral("ページを開きました。ページから分からなかったことがあります:\n\n・%1")
+    return QCoreApplication::translate("PageReader", "ページを開きました。ページから分からなかったことがあります:\n\n・%1")
         .arg(Notes.join(QStringLiteral("\n・")));
 }
 

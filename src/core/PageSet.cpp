@@ -5,6 +5,7 @@
 #include "core/PathHelpers.h"
 #include "core/TextEncoding.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -73,15 +74,15 @@ QString Result::Message() const
         return QString();
     QString text = Write.Message();
     if (Pages > 1 && Page > 0) {
-        text = QStringLiteral("%1 ページ中 %2 ページ目: %3\n\n%4")
+        text = QCoreApplication::translate("PageSet", "%1 ページ中 %2 ページ目: %3\n\n%4")
                    .arg(Pages)
                    .arg(Page)
                    .arg(Paths::FileNameOf(Write.Path), text);
         if (PagesInPlace > 0) {
-            text += QStringLiteral("\n1 ページ目から %1 ページ目までは新しいページに置き換わっています。")
+            text += QCoreApplication::translate("PageSet", "\n1 ページ目から %1 ページ目までは新しいページに置き換わっています。")
                         .arg(PagesInPlace);
         } else {
-            text += QStringLiteral("\nどのページも以前のまま変わっていません。");
+            text += QCoreApplication::translate("PageSet", "\nどのページも以前のまま変わっていません。");
         }
     }
     return text;
@@ -94,7 +95,7 @@ QString Result::UnlinkedMessage() const
     QStringList names;
     for (const QString& path : Unlinked)
         names << Paths::FileNameOf(path);
-    return QStringLiteral("%1 ページを作成しました。\n"
+    return QCoreApplication::translate("PageSet", "%1 ページを作成しました。\n"
                           "以前の作成で書かれた次のページは、どのページからもリンクされなくなりました "
                           "(削除はしていません):\n%2")
         .arg(Pages)

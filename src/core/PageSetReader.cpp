@@ -5,6 +5,7 @@
 #include "core/PageSet.h"
 #include "core/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <optional>
@@ -43,21 +44,21 @@ QString WhyNotJoined(const std::vector<PageRead>& pages, const PageRead& page, c
                           && page.CommentAlign.Value == first.CommentAlign.Value
                           && page.CommentVAlign.Value == first.CommentVAlign.Value;
     if (!sameLook)
-        return QStringLiteral("ほかのページと設定が違う");
+        return QCoreApplication::translate("PageSetReader", "ほかのページと設定が違う");
     if (page.Placed[0].Target != PageSet::PagePath(firstPage, number - 1))
-        return QStringLiteral("「前のページ」が「%1」に戻らない").arg(Paths::FileNameOf(PageSet::PagePath(firstPage, number - 1)));
+        return QCoreApplication::translate("PageSetReader", "「前のページ」が「%1」に戻らない").arg(Paths::FileNameOf(PageSet::PagePath(firstPage, number - 1)));
     if (page.Placed[1] != first.Placed[1] || page.Shown[1] != first.Shown[1])
-        return QStringLiteral("「ホームページ」のリンクがほかのページと違う");
+        return QCoreApplication::translate("PageSetReader", "「ホームページ」のリンクがほかのページと違う");
     // The links between the pages show the album's own Previous and Next images, as do its own
     // Previous link on the first page and its own Next link on the last.
     const QString previousImage = first.Shown[0] ? first.Placed[0].Image
                                   : pages.size() > 1 ? pages[1].Placed[0].Image : page.Placed[0].Image;
     if (page.Placed[0].Image != previousImage)
-        return QStringLiteral("「前のページ」の画像がほかのページと違う");
+        return QCoreApplication::translate("PageSetReader", "「前のページ」の画像がほかのページと違う");
     if (page.Shown[2] && page.Placed[2].Image != first.Placed[2].Image)
-        return QStringLiteral("「次のページ」の画像がほかのページと違う");
+        return QCoreApplication::translate("PageSetReader", "「次のページ」の画像がほかのページと違う");
     if (first.CellCount() <= 0 || qint64(number - 1) * first.CellCount() >= ImageList::MaxEntries)
-        return QStringLiteral("前までのページで画像が %1 個になる").arg(Number(ImageList::MaxEntries));
+        return QCoreApplication::translate("PageSetReader", "前までのページで画像が %1 個になる").arg(Number(ImageList::MaxEntries));
     // Both blank rules off on one page and one of them on, on another.
     const auto has = [](const PageRead& read, bool written) {
         for (const Cell& cell : read.Cells) {
@@ -73,7 +74,7 @@ QString WhyNotJoined(const std::vector<PageRead>& pages, const PageRead& page, c
         writtenEmptyBefore = writtenEmptyBefore || has(before, true);
     }
     if ((blankBefore && has(page, true)) || (writtenEmptyBefore && has(page, false)))
-        return QStringLiteral("空白のセルの規則がほかのページと違う");
+        return QCoreApplication::translate("PageSetReader", "空白のセルの規則がほかのページと違う");
     return QString();
 }
 
@@ -159,7 +160,7 @@ void Follow(const QString& firstPage, std::vector<PageRead>* pages, QStringList*
             return;
         const QString name = Paths::FileNameOf(next);
         if (!QFileInfo::exists(next)) {
-            *notes << QStringLiteral("「次のページ」のリンク先「%1」がないため、%2 ページまでを読みました。")
+            *notes << QCoreApplication::translate("PageSetReader", "「次のページ」のリンク先「%1」がないため、%2 ページまでを読みました。")
                           .arg(name).arg(number - 1);
             return;
         }
@@ -168,20 +169,20 @@ void Follow(const QString& firstPage, std::vector<PageRead>* pages, QStringList*
         PageRead read;
         if (!PageParser::Load(next, &content, &failure) || !PageParser::Parse(content, next, firstPage, number, &read, &failure)) {
             *notes << (failure.Line > 0
-                           ? QStringLiteral("「次のページ」のリンク先「%1」は %2 行目がこのプログラムのページの形と合わないため、"
+                           ? QCoreApplication::translate("PageSetReader", "「次のページ」のリンク先「%1」は %2 行目がこのプログラムのページの形と合わないため、"
                                             "%3 ページまでを読みました。").arg(name).arg(failure.Line).arg(number - 1)
-                           : QStringLiteral("「次のページ」のリンク先「%1」を読めないため、%2 ページまでを読みました。")
+                           : QCoreApplication::translate("PageSetReader", "「次のページ」のリンク先「%1」を読めないため、%2 ページまでを読みました。")
                                  .arg(name).arg(number - 1));
             return;
         }
         QString why = PlaceWith(*pages, read, number) ? WhyNotJoined(*pages, read, firstPage, number)
-                                                      : QStringLiteral("「ホームページ」のリンクがほかのページと違う");
+                                                      : QCoreApplication::translate("PageSetReader", "「ホームページ」のリンクがほかのページと違う");
         if (!why.isEmpty()) {
             if (number == 2) {
                 PageRead& first = pages->front();
                 ApplyPlacement(first, first.Fitting.front(), first.Fitting.size() > 1);
             }
-            *notes << QStringLiteral("「次のページ」のリンク先「%1」は%2ため、このアルバムのページとして読みませんでした。")
+            *notes << QCoreApplication::translate("PageSetReader", "「次のページ」のリンク先「%1」は%2ため、このアルバムのページとして読みませんでした。")
                           .arg(name, why);
             return;
         }
@@ -220,7 +221,7 @@ ReadResult Read(const QString& page)
         std::vector<PageRead> pages;
         QStringList notes;
         if (ReadFrom(firstPage, &pages, &notes) && int(pages.size()) >= number) {
-            notes.prepend(QStringLiteral("開いた「%1」は %2 ページ目なので、1 ページ目の「%3」からアルバム全体を読みました。")
+            notes.prepend(QCoreApplication::translate("PageSetReader", "開いた「%1」は %2 ページ目なので、1 ページ目の「%3」からアルバム全体を読みました。")
                               .arg(Paths::FileNameOf(page))
                               .arg(number)
                               .arg(Paths::FileNameOf(firstPage)));

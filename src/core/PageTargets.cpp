@@ -3,6 +3,7 @@
 #include "core/PageSet.h"
 #include "core/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -84,7 +85,7 @@ QString OwnFileRefusal(const Album& album, const QString& albumFile)
             if (QFileInfo(page).fileName().toCaseFolded() != name)
                 continue;
             if (Clean(page) == Clean(own) || SameFile(page, own)) {
-                return QStringLiteral("ページの書き込み先が、このアルバムが使うファイルと同じです。\n"
+                return QCoreApplication::translate("PageTargets", "ページの書き込み先が、このアルバムが使うファイルと同じです。\n"
                                       "ページ: %1\n\n"
                                       "アルバムのファイル、画像、イラスト、背景やリンクの画像はページで置き換えません。"
                                       "出力ファイルに別のファイルを選んでください。")
@@ -129,16 +130,16 @@ QString ConfirmationQuestion(const QString& page, const QString& folder)
     switch (UnusualPlace(page, folder)) {
     case Unusual::None:
     case Unusual::Outside:
-        why = QStringLiteral("アルバムのファイルがあるフォルダ (%1) の外です。").arg(QDir::toNativeSeparators(Clean(folder)));
+        why = QCoreApplication::translate("PageTargets", "アルバムのファイルがあるフォルダ (%1) の外です。").arg(QDir::toNativeSeparators(Clean(folder)));
         break;
     case Unusual::Hidden:
-        why = QStringLiteral("隠しフォルダか隠しファイルです。");
+        why = QCoreApplication::translate("PageTargets", "隠しフォルダか隠しファイルです。");
         break;
     case Unusual::NotAPageName:
-        why = QStringLiteral("名前が .htm や .html で終わっていません。");
+        why = QCoreApplication::translate("PageTargets", "名前が .htm や .html で終わっていません。");
         break;
     }
-    return QStringLiteral("このアルバムのページは次の場所に書かれます:\n%1\n\n%2この場所に書き込んでよろしいですか？")
+    return QCoreApplication::translate("PageTargets", "このアルバムのページは次の場所に書かれます:\n%1\n\n%2この場所に書き込んでよろしいですか？")
         .arg(QDir::toNativeSeparators(page), why);
 }
 

@@ -5,6 +5,7 @@
 #include "core/PathHelpers.h"
 #include "core/FileStatus.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -326,18 +327,18 @@ QString StateSentence(Files::PathState state)
 {
     switch (state) {
     case Files::PathState::EarlierFileKept:
-        return QStringLiteral("以前のファイルはそのまま残っています。");
+        return QCoreApplication::translate("PageWriter", "以前のファイルはそのまま残っています。");
     case Files::PathState::NothingBefore:
-        return QStringLiteral("ページは作成されていません。");
+        return QCoreApplication::translate("PageWriter", "ページは作成されていません。");
     case Files::PathState::FolderGone:
-        return QStringLiteral("作成中にページのフォルダがなくなったため、以前のファイルがどうなったかは分かりません。");
+        return QCoreApplication::translate("PageWriter", "作成中にページのフォルダがなくなったため、以前のファイルがどうなったかは分かりません。");
     case Files::PathState::NewFileInPlace:
-        return QStringLiteral("新しいページは置かれましたが、ディスクに書き込まれたことを確かめられませんでした。"
+        return QCoreApplication::translate("PageWriter", "新しいページは置かれましたが、ディスクに書き込まれたことを確かめられませんでした。"
                               "停電などのときは以前のページに戻ることがあります。");
     case Files::PathState::Unknown:
         break;
     }
-    return QStringLiteral("以前のファイルが残っているかどうかは確かめられませんでした。");
+    return QCoreApplication::translate("PageWriter", "以前のファイルが残っているかどうかは確かめられませんでした。");
 }
 
 }  // namespace
@@ -348,16 +349,16 @@ QString WriteResult::Message() const
     case WriteError::None:
         return QString();
     case WriteError::NoOutputFile:
-        return QStringLiteral("出力ファイルが指定されていません。\n"
+        return QCoreApplication::translate("PageWriter", "出力ファイルが指定されていません。\n"
                               "「ページ全体の設定」の「ファイル名」で出力ファイルを選んでください。");
     case WriteError::CannotWrite:
-        return QStringLiteral("ページを書き込めませんでした。\n%1\n\n理由: %2\n\n%3")
+        return QCoreApplication::translate("PageWriter", "ページを書き込めませんでした。\n%1\n\n理由: %2\n\n%3")
             .arg(Path, Reason, StateSentence(State));
     case WriteError::SystemError:
-        return QStringLiteral("%1\n\n画像ファイルを調べられなかったため、ページの作成を中止しました。\n"
+        return QCoreApplication::translate("PageWriter", "%1\n\n画像ファイルを調べられなかったため、ページの作成を中止しました。\n"
                               "ページ: %2\n%3").arg(Reason, Path, StateSentence(State));
     case WriteError::GridTooLarge:
-        return QStringLiteral("表が大きすぎるため、ページを作成できません (%1)。\n"
+        return QCoreApplication::translate("PageWriter", "表が大きすぎるため、ページを作成できません (%1)。\n"
                               "表のセル (行数 × 列数) は %2 個までです。\nページ: %3\n%4")
             .arg(Reason, QLocale::c().toString(MaxGridCells), Path, StateSentence(State));
     }
@@ -366,8 +367,8 @@ QString WriteResult::Message() const
 
 QString WriteResult::Title() const
 {
-    return Error == WriteError::SystemError ? QStringLiteral("システムエラー")
-                                            : QStringLiteral("作成できません");
+    return Error == WriteError::SystemError ? QCoreApplication::translate("PageWriter", "システムエラー")
+                                            : QCoreApplication::translate("PageWriter", "作成できません");
 }
 
 QString ReferenceOf(const QString& path, const QString& pageDirectory)
@@ -400,7 +401,7 @@ QString ComposeAlbumPage(const Album& album, const QString& outputPath, const Pa
     if (cells > MaxGridCells) {
         if (error) {
             error->Error = WriteError::GridTooLarge;
-            error->Reason = QStringLiteral("%1 行 × %2 列").arg(album.Settings.Rows).arg(album.Settings.Columns);
+            error->Reason = QCoreApplication::translate("PageWriter", "%1 行 × %2 列").arg(album.Settings.Rows).arg(album.Settings.Columns);
         }
         return QString();
     }
@@ -427,7 +428,7 @@ QString ComposeCheckedPage(const Album& album, const QString& outputPath, const 
         error.State = Files::UntouchedPathState(outputPath);
     } else if (QFileInfo(outputPath).isDir()) {
         error.Error = WriteError::CannotWrite;
-        error.Reason = QStringLiteral("同じ名前のフォルダがあります (Is a directory)");
+        error.Reason = QCoreApplication::translate("PageWriter", "同じ名前のフォルダがあります (Is a directory)");
         error.State = Files::PathState::EarlierFileKept;
     }
     return text;

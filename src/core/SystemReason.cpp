@@ -1,5 +1,6 @@
 #include "core/SystemReason.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -11,12 +12,12 @@ QString SystemReason(int error)
     const QString system = qt_error_string(error);
 #ifdef EDQUOT
     if (error == EDQUOT)
-        return QStringLiteral("ディスクの使用量の上限に達しました (%1)").arg(system);
+        return QCoreApplication::translate("SystemReason", "ディスクの使用量の上限に達しました (%1)").arg(system);
 #endif
     if (error == ENOSPC)
-        return QStringLiteral("ディスクがいっぱいです (%1)").arg(system);
+        return QCoreApplication::translate("SystemReason", "ディスクがいっぱいです (%1)").arg(system);
     if (error == 0)
-        return QStringLiteral("理由はわかりません");
+        return QCoreApplication::translate("SystemReason", "理由はわかりません");
     return system;
 }
 

@@ -7,6 +7,7 @@
 #include "core/TextEncoding.h"
 #include "images/Thumbnail.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,7 @@ constexpr int MaxNamesListed = 20;
 
 QString WriteSentence(const QString& path, const QString& reason)
 {
-    return QStringLiteral("縮小画像を書き込めませんでした。\n%1\n\n理由: %2")
+    return QCoreApplication::translate("PageThumbnails", "縮小画像を書き込めませんでした。\n%1\n\n理由: %2")
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
@@ -43,22 +44,22 @@ Files::OwnFolder OpenFolder(const QString& firstPage, bool create)
 // The sentence for a thumbnail folder that could not be opened, and the path it names.
 void Refused(const Files::OwnFolder& folder, const QString& firstPage, Made& made)
 {
-    const QString untouched = QStringLiteral("そこには何も書き込まず、何も削除しませんでした。");
+    const QString untouched = QCoreApplication::translate("PageThumbnails", "そこには何も書き込まず、何も削除しませんでした。");
     QString reason;
     made.FailedPath = folder.Path();
     switch (folder.Status()) {
     case Files::OwnFolder::State::SymbolicLink:
-        reason = QStringLiteral("縮小画像のフォルダーの名前がシンボリックリンクなので、") + untouched;
+        reason = QCoreApplication::translate("PageThumbnails", "縮小画像のフォルダーの名前がシンボリックリンクなので、") + untouched;
         break;
     case Files::OwnFolder::State::NotAFolder:
-        reason = QStringLiteral("縮小画像のフォルダーの名前がフォルダーでないものに使われているので、") + untouched;
+        reason = QCoreApplication::translate("PageThumbnails", "縮小画像のフォルダーの名前がフォルダーでないものに使われているので、") + untouched;
         break;
     case Files::OwnFolder::State::NotOwned:
-        reason = QStringLiteral("縮小画像のフォルダーがこのユーザーのものではないので、") + untouched;
+        reason = QCoreApplication::translate("PageThumbnails", "縮小画像のフォルダーがこのユーザーのものではないので、") + untouched;
         break;
     case Files::OwnFolder::State::ParentMissing:
         made.FailedPath = Paths::DirectoryOf(firstPage);
-        reason = QStringLiteral("ページを置くフォルダーがないので、縮小画像のフォルダーを作りませんでした (%1)")
+        reason = QCoreApplication::translate("PageThumbnails", "ページを置くフォルダーがないので、縮小画像のフォルダーを作りませんでした (%1)")
                      .arg(Files::SystemReason(folder.Error()));
         break;
     case Files::OwnFolder::State::Open:
@@ -115,7 +116,7 @@ QString NameList(const QStringList& paths)
         names << Paths::FileNameOf(paths.at(i));
     QString list = names.join(QLatin1Char('\n'));
     if (paths.size() > MaxNamesListed)
-        list += QStringLiteral("\nほか %1 件").arg(QLocale::c().toString(paths.size() - MaxNamesListed));
+        list += QCoreApplication::translate("PageThumbnails", "\nほか %1 件").arg(QLocale::c().toString(paths.size() - MaxNamesListed));
     return list;
 }
 
@@ -125,7 +126,7 @@ QString Made::UnreadableMessage() const
 {
     if (!Ok() || Unreadable.isEmpty())
         return QString();
-    return QStringLiteral("次の画像は読み込めなかったため、縮小画像を作らず、画像そのものをページに載せました:\n%1")
+    return QCoreApplication::translate("PageThumbnails", "次の画像は読み込めなかったため、縮小画像を作らず、画像そのものをページに載せました:\n%1")
         .arg(NameList(Unreadable));
 }
 
@@ -133,7 +134,7 @@ QString Made::MissingMessage() const
 {
     if (!Ok() || Missing.isEmpty())
         return QString();
-    return QStringLiteral("次の画像のファイルが見つからないため、縮小画像を作れませんでした。"
+    return QCoreApplication::translate("PageThumbnails", "次の画像のファイルが見つからないため、縮小画像を作れませんでした。"
                           "ページはそのファイルを指したままです:\n%1")
         .arg(NameList(Missing));
 }

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -607,7 +608,7 @@ Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box
     const QString name = base + Extension(png);
     const QByteArray encoded = png ? ThumbnailCodec::EncodePng(image, icc) : ThumbnailCodec::EncodeJpeg(image, Quality, icc);
     if (encoded.isEmpty())
-        return Failure(Outcome::Status::WriteFailed, QStringLiteral("the thumbnail could not be encoded"), folder.Path() + name);
+        return Failure(Outcome::Status::WriteFailed, QCoreApplication::translate("Thumbnail", "the thumbnail could not be encoded"), folder.Path() + name);
     if (StopWanted(stop))
         return Stopped();
 

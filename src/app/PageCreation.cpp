@@ -4,6 +4,7 @@
 #include "core/PageWriter.h"
 #include "core/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -21,7 +22,7 @@ Files::Existing ExistingFor(const Consent& agreed)
 
 QString BusySentence(const QString& page)
 {
-    return QStringLiteral("このページは、いま別の作成が作っているところです。\n%1\n\n"
+    return QCoreApplication::translate("PageCreation", "このページは、いま別の作成が作っているところです。\n%1\n\n"
                           "同じフォルダのページは一度に一つずつ作成します。"
                           "その作成が終わってから、もう一度作成してください。何も書き込んでいません。")
         .arg(QDir::toNativeSeparators(page));
@@ -32,7 +33,7 @@ QString BusySentence(const QString& page)
 QString Outcome::ErrorTitle() const
 {
     if (!Refusal.isEmpty() || !Thumbnails.WriteFailure.isEmpty())
-        return QStringLiteral("作成できません");
+        return QCoreApplication::translate("PageCreation", "作成できません");
     return Pages.Title();
 }
 
@@ -46,8 +47,8 @@ QString Outcome::ErrorMessage() const
         // No page was touched: say what stands at the first page's path.
         const bool earlier = QFileInfo(Pages.Write.Path).isFile();
         return Thumbnails.WriteFailure
-               + (earlier ? QStringLiteral("\n\nページは書き込んでいません。以前のページはそのまま残っています。")
-                          : QStringLiteral("\n\nページは作成されていません。"));
+               + (earlier ? QCoreApplication::translate("PageCreation", "\n\nページは書き込んでいません。以前のページはそのまま残っています。")
+                          : QCoreApplication::translate("PageCreation", "\n\nページは作成されていません。"));
     }
     return Pages.Message();
 }
@@ -60,7 +61,7 @@ QString Outcome::Notice() const
     if (const QString unlinked = Pages.UnlinkedMessage(); !unlinked.isEmpty())
         parts << unlinked;
     if (LeftOut > 0) {
-        parts << QStringLiteral("%1 枚の画像はページに載っていません (表のセルは %2 個です)。"
+        parts << QCoreApplication::translate("PageCreation", "%1 枚の画像はページに載っていません (表のセルは %2 個です)。"
                                 "「複数ページに分ける」をオンにすると、すべての画像が載ります。")
                      .arg(LeftOut)
                      .arg(Cells);
@@ -165,8 +166,8 @@ QString ReplaceQuestion(const QStringList& files)
     for (qsizetype i = 0; i < files.size() && i < MaxFilesListed; ++i)
         names << QDir::toNativeSeparators(files.at(i));
     if (files.size() > MaxFilesListed)
-        names << QStringLiteral("ほか %1 件").arg(files.size() - MaxFilesListed);
-    return QStringLiteral("ページの書き込み先に、このプログラムが書いたものではないファイルがあります:\n%1\n\n"
+        names << QCoreApplication::translate("PageCreation", "ほか %1 件").arg(files.size() - MaxFilesListed);
+    return QCoreApplication::translate("PageCreation", "ページの書き込み先に、このプログラムが書いたものではないファイルがあります:\n%1\n\n"
                           "ページで置き換えますか？")
         .arg(names.join(QLatin1Char('\n')));
 }

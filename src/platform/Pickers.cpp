@@ -3,6 +3,7 @@
 #include "core/PathHelpers.h"
 #include "platform/DialogService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -10,20 +11,20 @@ namespace {
 
 QStringList PageFilters()
 {
-    return {QStringLiteral("HTMLﾌｧｲﾙ (*.htm *.html)")};
+    return {QCoreApplication::translate("Pickers", "HTMLﾌｧｲﾙ (*.htm *.html)")};
 }
 
 QStringList ImageFilters()
 {
     // Every spelling of the kinds the picture loader decodes: pictures for any browser first,
     // then those with the kinds of Windows as well.
-    return {QStringLiteral("HTML画像ﾌｧｲﾙ (*.gif *.jpg *.jpeg *.jpe *.jfif *.png)"),
-            QStringLiteral("WIN用HTML画像ﾌｧｲﾙ (*.gif *.jpg *.jpeg *.jpe *.jfif *.png *.bmp *.dib *.ico)")};
+    return {QCoreApplication::translate("Pickers", "HTML画像ﾌｧｲﾙ (*.gif *.jpg *.jpeg *.jpe *.jfif *.png)"),
+            QCoreApplication::translate("Pickers", "WIN用HTML画像ﾌｧｲﾙ (*.gif *.jpg *.jpeg *.jpe *.jfif *.png *.bmp *.dib *.ico)")};
 }
 
 QStringList AlbumFilters()
 {
-    return {QStringLiteral("Quillory アルバム (*.quillory)"), QStringLiteral("すべてのファイル (*)")};
+    return {QCoreApplication::translate("Pickers", "Quillory アルバム (*.quillory)"), QCoreApplication::translate("Pickers", "すべてのファイル (*)")};
 }
 
 bool EndsAsPage(const QString& name)
@@ -69,9 +70,9 @@ std::optional<QString> PickAlbumToOpen(QWidget* owner, const QString& folder)
 {
     OpenFileQuestion question;
     // Pages open too: the album they were written from is read back.
-    question.nameFilters = {QStringLiteral("Quillory アルバムとページ (*.quillory *.htm *.html)"),
-                            QStringLiteral("Quillory アルバム (*.quillory)"),
-                            QStringLiteral("HTMLﾌｧｲﾙ (*.htm *.html)"), QStringLiteral("すべてのファイル (*)")};
+    question.nameFilters = {QCoreApplication::translate("Pickers", "Quillory アルバムとページ (*.quillory *.htm *.html)"),
+                            QCoreApplication::translate("Pickers", "Quillory アルバム (*.quillory)"),
+                            QCoreApplication::translate("Pickers", "HTMLﾌｧｲﾙ (*.htm *.html)"), QCoreApplication::translate("Pickers", "すべてのファイル (*)")};
     question.folder = folder;
     return DialogService::Current().OpenFile(owner, question);
 }
@@ -106,8 +107,8 @@ std::optional<QStringList> PickImages(QWidget* owner)
 
 std::optional<QString> PickWebAddress(QWidget* owner, const QString& shown)
 {
-    const QString title = QStringLiteral("リンク先の URL");
-    const QString label = QStringLiteral("リンク先の URL (http://、https:// または mailto: で始まるもの):");
+    const QString title = QCoreApplication::translate("Pickers", "リンク先の URL");
+    const QString label = QCoreApplication::translate("Pickers", "リンク先の URL (http://、https:// または mailto: で始まるもの):");
     QString text = Paths::IsWebAddress(shown) ? shown : QStringLiteral("https://");
     for (;;) {
         const std::optional<QString> typed = DialogService::Current().AskText(owner, title, label, text);
@@ -119,6 +120,6 @@ std::optional<QString> PickWebAddress(QWidget* owner, const QString& shown)
         // Asked again with what was typed, so that a slip is mended rather than typed anew.
         DialogService::Current().ShowMessage(
             owner, MessageKind::Error, title,
-            QStringLiteral("「%1」は URL ではありません。\nhttp://、https:// または mailto: で始めてください。").arg(text));
+            QCoreApplication::translate("Pickers", "「%1」は URL ではありません。\nhttp://、https:// または mailto: で始めてください。").arg(text));
     }
 }

@@ -31,7 +31,7 @@ public:
                 if (!chosen.isDir() && !QFileInfo(chosen.absolutePath()).isDir()) {
                     DialogService::Current().ShowMessage(
                         this, MessageKind::Error, windowTitle(),
-                        QStringLiteral("%1\nフォルダーが見つかりません。")
+                        QCoreApplication::translate("QtDialogService", "%1\nフォルダーが見つかりません。")
                             .arg(QDir::toNativeSeparators(chosen.absolutePath())));
                     return;
                 }
@@ -161,9 +161,9 @@ Answer QtDialogService::AskYesNo(QWidget* owner, const QString& title, const QSt
 SaveChoice QtDialogService::AskSaveChanges(QWidget* owner, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, owner);
-    QPushButton* save = box.addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("保存しない(&N)"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    QPushButton* save = box.addButton(tr("保存(&S)"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(tr("保存しない(&N)"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(tr("キャンセル"), QMessageBox::RejectRole);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.exec();
@@ -191,8 +191,8 @@ std::optional<QString> QtDialogService::AskText(QWidget* owner, const QString& t
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextValue(initial);
-    dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+    dialog.setOkButtonText(tr("OK"));
+    dialog.setCancelButtonText(tr("キャンセル"));
     // Wide enough for a web address to be read whole while it is typed.
     dialog.resize(std::max(dialog.sizeHint().width(), dialog.fontMetrics().averageCharWidth() * 60),
                   dialog.sizeHint().height());

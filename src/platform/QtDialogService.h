@@ -4,7 +4,11 @@
 
 #include "platform/DialogService.h"
 
+#include <QCoreApplication>
+
 class QtDialogService final : public DialogService {
+    Q_DECLARE_TR_FUNCTIONS(QtDialogService)
+
 public:
     std::optional<QString> OpenFile(QWidget* owner, const OpenFileQuestion& question) override;
     std::optional<QStringList> OpenFiles(QWidget* owner, const OpenFilesQuestion& question) override;

@@ -50,17 +50,17 @@ FontStyleDialog::FontStyleDialog(const FontStyle& style, QWidget* owner)
     , m_style(style)
 {
     setObjectName(QStringLiteral("FontStyleDialog"));
-    setWindowTitle(QStringLiteral("フォント指定"));
+    setWindowTitle(tr("フォント指定"));
     setSizeGripEnabled(false);
 
     auto* grid = new QGridLayout(this);
     grid->setColumnStretch(1, 1);
 
     // Made in reading order, which is the order of Tab.
-    grid->addWidget(NewCaption(Indexed("LBL", 0), QStringLiteral("フォント名"), this), 0, 0);
-    m_useFont = NewCheck(QStringLiteral("フォントを指定する"), 0, this);
+    grid->addWidget(NewCaption(Indexed("LBL", 0), tr("フォント名"), this), 0, 0);
+    m_useFont = NewCheck(tr("フォントを指定する"), 0, this);
     grid->addWidget(m_useFont, 0, 1, 1, 3);
-    m_family = NewDisplay(0, QStringLiteral("フォント名"), this);
+    m_family = NewDisplay(0, tr("フォント名"), this);
     // Wide enough for every name it can show: the record's and each family of the list, in
     // this fixed frame.
     QString widest = NoSelect;
@@ -77,18 +77,18 @@ FontStyleDialog::FontStyleDialog(const FontStyle& style, QWidget* owner)
     grid->addWidget(m_family, 1, 1, 1, 3);
     m_families = new QListWidget(this);
     m_families->setObjectName(QStringLiteral("LST"));
-    m_families->setAccessibleName(QStringLiteral("フォント名の一覧"));
+    m_families->setAccessibleName(tr("フォント名の一覧"));
     m_families->setSortingEnabled(false);
     m_families->setSelectionMode(QAbstractItemView::SingleSelection);
     m_families->setUniformItemSizes(true);
     grid->addWidget(m_families, 2, 1, 1, 3);
     grid->setRowStretch(2, 1);
 
-    grid->addWidget(NewCaption(Indexed("LBL", 1), QStringLiteral("サイズ"), this), 3, 0);
-    m_size = NewDisplay(1, QStringLiteral("サイズ"), this);
+    grid->addWidget(NewCaption(Indexed("LBL", 1), tr("サイズ"), this), 3, 0);
+    m_size = NewDisplay(1, tr("サイズ"), this);
     m_size->setAlignment(Qt::AlignCenter);
-    m_size->setMinimumWidth(m_size->fontMetrics().horizontalAdvance(QStringLiteral("指定なし")) + 16);
-    m_sizeBar = new SpinBar(Qt::Horizontal, 0, 7, QStringLiteral("HSCR"), QStringLiteral("サイズ"), this);
+    m_size->setMinimumWidth(m_size->fontMetrics().horizontalAdvance(tr("指定なし")) + 16);
+    m_sizeBar = new SpinBar(Qt::Horizontal, 0, 7, QStringLiteral("HSCR"), tr("サイズ"), this);
     grid->addWidget(m_size, 3, 1);
     grid->addWidget(m_sizeBar, 3, 2, 1, 2);
 
@@ -99,24 +99,24 @@ FontStyleDialog::FontStyleDialog(const FontStyle& style, QWidget* owner)
         check = NewCheck(checkCaption, checkIndex, this);
         swatch = new ColorSwatch(Indexed("DSP", swatchIndex), caption, this);
         button = new KeyButton(QStringLiteral("..."), Indexed("SBTN", buttonIndex), this);
-        button->setAccessibleName(caption + QStringLiteral("を選ぶ"));
+        button->setAccessibleName(caption + tr("を選ぶ"));
         grid->addWidget(check, row, 1, 1, 1);
         grid->addWidget(swatch, row, 2, Qt::AlignRight);
         grid->addWidget(button, row, 3);
     };
     // The "･" of the two colour captions is the half-width middle dot.
-    colourRow(4, 2, QStringLiteral("色･文字"), 1, QStringLiteral("文字に色をつける"), 2, 0,
+    colourRow(4, 2, tr("色･文字"), 1, tr("文字に色をつける"), 2, 0,
               m_useTextColor, m_textColor, m_textColorButton);
-    colourRow(5, 3, QStringLiteral("色･背景"), 2, QStringLiteral("背景に色をつける"), 3, 1,
+    colourRow(5, 3, tr("色･背景"), 2, tr("背景に色をつける"), 3, 1,
               m_useBackColor, m_backColor, m_backColorButton);
 
-    grid->addWidget(NewCaption(Indexed("LBL", 4), QStringLiteral("太字"), this), 6, 0);
-    m_bold = NewCheck(QStringLiteral("太字にする"), 3, this);
+    grid->addWidget(NewCaption(Indexed("LBL", 4), tr("太字"), this), 6, 0);
+    m_bold = NewCheck(tr("太字にする"), 3, this);
     grid->addWidget(m_bold, 6, 1, 1, 3);
 
     auto* buttons = new QHBoxLayout;
-    m_ok = new KeyButton(QStringLiteral("決定"), Indexed("BTN", 0), this);
-    m_close = new KeyButton(QStringLiteral("閉じる"), Indexed("BTN", 1), this);
+    m_ok = new KeyButton(tr("決定"), Indexed("BTN", 0), this);
+    m_close = new KeyButton(tr("閉じる"), Indexed("BTN", 1), this);
     buttons->addWidget(m_ok);
     buttons->addStretch(1);
     buttons->addWidget(m_close);
@@ -192,7 +192,7 @@ void FontStyleDialog::UpdateEnabling()
 void FontStyleDialog::ShowSize()
 {
     const int value = m_sizeBar->value();
-    m_size->setText(value == 0 ? QStringLiteral("指定なし") : QString::number(value));
+    m_size->setText(value == 0 ? tr("指定なし") : QString::number(value));
 }
 
 void FontStyleDialog::FamilyChosen()

@@ -20,14 +20,14 @@ namespace {
 // The names of one heading panel's controls in the album's vocabulary.
 struct HeadingNames {
     int panel;
-    const char16_t* title;
-    const char16_t* heading;  // spoken before each control's own name
+    const char* title;
+    const char* heading;  // spoken before each control's own name
     int titleCaption, alignCaption, fontCaption, illustrationCaption;
     int check, combo, summary, text, firstOption, illustration, styleButton, illustrationButton;
 };
 
-constexpr HeadingNames UpperNames{1, u"見出し上", u"見出し上", 4, 5, 6, 20, 0, 0, 8, 1, 2, 9, 3, 4};
-constexpr HeadingNames LowerNames{2, u"見出し下", u"見出し下", 10, 9, 8, 21, 1, 1, 10, 2, 5, 11, 5, 6};
+constexpr HeadingNames UpperNames{1, QT_TRANSLATE_NOOP("HeadingPanel", "見出し上"), QT_TRANSLATE_NOOP("HeadingPanel", "見出し上"), 4, 5, 6, 20, 0, 0, 8, 1, 2, 9, 3, 4};
+constexpr HeadingNames LowerNames{2, QT_TRANSLATE_NOOP("HeadingPanel", "見出し下"), QT_TRANSLATE_NOOP("HeadingPanel", "見出し下"), 10, 9, 8, 21, 1, 1, 10, 2, 5, 11, 5, 6};
 
 }  // namespace
 
@@ -35,7 +35,7 @@ HeadingPanel::HeadingPanel(Which which, QWidget* parent)
     : QFrame(parent)
 {
     const HeadingNames& n = which == Which::Upper ? UpperNames : LowerNames;
-    const QString heading = QString::fromUtf16(n.heading);
+    const QString heading = tr(n.heading);
     const auto spoken = [&heading](const QString& what) { return heading + u' ' + what; };
     setObjectName(Indexed("BoxLine", n.panel));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -43,21 +43,21 @@ HeadingPanel::HeadingPanel(Which which, QWidget* parent)
     auto* grid = new QGridLayout(this);
     grid->setColumnStretch(1, 1);
 
-    grid->addWidget(NewCaption(Indexed("LBL", n.titleCaption), QString::fromUtf16(n.title), this), 0, 0);
-    m_writeText = new QCheckBox(QStringLiteral("作成する"), this);
+    grid->addWidget(NewCaption(Indexed("LBL", n.titleCaption), tr(n.title), this), 0, 0);
+    m_writeText = new QCheckBox(tr("作成する"), this);
     m_writeText->setObjectName(Indexed("CHK", n.check));
-    m_writeText->setAccessibleName(spoken(QStringLiteral("作成する")));
+    m_writeText->setAccessibleName(spoken(tr("作成する")));
     grid->addWidget(m_writeText, 0, 1, 1, 2);
 
-    QLabel* alignCaption = NewCaption(Indexed("LBL", n.alignCaption), QStringLiteral("配置"), this);
+    QLabel* alignCaption = NewCaption(Indexed("LBL", n.alignCaption), tr("配置"), this);
     m_align = new AlignmentCombo(Indexed("CMB", n.combo), spoken(alignCaption->text()),
-                                 {QStringLiteral("中央"), QStringLiteral("左寄せ"), QStringLiteral("右寄せ")},
+                                 {tr("中央"), tr("左寄せ"), tr("右寄せ")},
                                  this);
     alignCaption->setBuddy(m_align);
     grid->addWidget(alignCaption, 1, 0);
     grid->addWidget(m_align, 1, 1, Qt::AlignLeft);
 
-    QLabel* fontCaption = NewCaption(Indexed("LBL", n.fontCaption), QStringLiteral("フォント"), this);
+    QLabel* fontCaption = NewCaption(Indexed("LBL", n.fontCaption), tr("フォント"), this);
     m_summary = new QLabel(this);
     m_summary->setObjectName(Indexed("DSP", n.summary));
     m_summary->setAccessibleName(spoken(fontCaption->text()));
@@ -69,24 +69,24 @@ HeadingPanel::HeadingPanel(Which which, QWidget* parent)
     m_summary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     m_summary->setFocusPolicy(Qt::TabFocus);
     m_styleButton = new KeyButton(QStringLiteral("..."), Indexed("SBTN", n.styleButton), this);
-    m_styleButton->setAccessibleName(spoken(QStringLiteral("フォント指定")));
+    m_styleButton->setAccessibleName(spoken(tr("フォント指定")));
     grid->addWidget(fontCaption, 2, 0, Qt::AlignTop);
     grid->addWidget(m_summary, 2, 1);
     grid->addWidget(m_styleButton, 2, 2, Qt::AlignTop);
 
-    m_text = new TextBox(Indexed("FLD", n.text), spoken(QStringLiteral("テキスト")), this);
+    m_text = new TextBox(Indexed("FLD", n.text), spoken(tr("テキスト")), this);
     grid->addWidget(m_text, 3, 0, 1, 3);
 
-    grid->addWidget(NewCaption(Indexed("LBL", n.illustrationCaption), QStringLiteral("イラスト"), this), 4, 0);
+    grid->addWidget(NewCaption(Indexed("LBL", n.illustrationCaption), tr("イラスト"), this), 4, 0);
     auto* options = new QHBoxLayout;
     auto* placement = new QButtonGroup(this);
-    const QString captions[] = {QStringLiteral("つけない"), QStringLiteral("見出しの上"),
-                                QStringLiteral("見出しの下")};
+    const QString captions[] = {tr("つけない"), tr("見出しの上"),
+                                tr("見出しの下")};
     QRadioButton** buttons[] = {&m_noIllustration, &m_above, &m_below};
     for (int k = 0; k < 3; ++k) {
         auto* option = new QRadioButton(captions[k], this);
         option->setObjectName(Indexed("OPT", n.firstOption + k));
-        option->setAccessibleName(spoken(QStringLiteral("イラスト ") + captions[k]));
+        option->setAccessibleName(spoken(tr("イラスト ") + captions[k]));
         placement->addButton(option);
         options->addWidget(option);
         *buttons[k] = option;
@@ -94,9 +94,9 @@ HeadingPanel::HeadingPanel(Which which, QWidget* parent)
     options->addStretch(1);
     grid->addLayout(options, 4, 1, 1, 2);
 
-    m_illustration = new PathLabel(Indexed("DSP", n.illustration), spoken(QStringLiteral("イラスト")), this);
+    m_illustration = new PathLabel(Indexed("DSP", n.illustration), spoken(tr("イラスト")), this);
     m_illustrationButton = new KeyButton(QStringLiteral("..."), Indexed("SBTN", n.illustrationButton), this);
-    m_illustrationButton->setAccessibleName(spoken(QStringLiteral("イラストを選ぶ")));
+    m_illustrationButton->setAccessibleName(spoken(tr("イラストを選ぶ")));
     grid->addWidget(m_illustration, 5, 1);
     grid->addWidget(m_illustrationButton, 5, 2);
     grid->setRowStretch(3, 1);

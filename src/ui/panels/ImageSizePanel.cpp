@@ -18,47 +18,47 @@ ImageSizePanel::ImageSizePanel(QWidget* parent)
     auto* grid = new QGridLayout(this);
     grid->setColumnStretch(8, 1);
 
-    grid->addWidget(NewCaption(Indexed("LBL", 30), QStringLiteral("画像サイズ"), this), 0, 0);
-    grid->addWidget(NewCaption(Indexed("LBL", 25), QStringLiteral("サイズ"), this), 0, 1);
+    grid->addWidget(NewCaption(Indexed("LBL", 30), tr("画像サイズ"), this), 0, 0);
+    grid->addWidget(NewCaption(Indexed("LBL", 25), tr("サイズ"), this), 0, 1);
     const QString widest = QStringLiteral("888");
     m_width = new SpinBar(Qt::Vertical, ImageWidthMin, ImageWidthMax, Indexed("VSCR", 4),
-                          QStringLiteral("画像の幅"), this);
-    m_widthShown = NewNumberDisplay(Indexed("DSP", 12), QStringLiteral("画像の幅"), widest, this);
+                          tr("画像の幅"), this);
+    m_widthShown = NewNumberDisplay(Indexed("DSP", 12), tr("画像の幅"), widest, this);
     m_height = new SpinBar(Qt::Vertical, ImageHeightMin, ImageHeightMax, Indexed("VSCR", 5),
-                           QStringLiteral("画像の高さ"), this);
-    m_heightShown = NewNumberDisplay(Indexed("DSP", 13), QStringLiteral("画像の高さ"), widest, this);
+                           tr("画像の高さ"), this);
+    m_heightShown = NewNumberDisplay(Indexed("DSP", 13), tr("画像の高さ"), widest, this);
     grid->addWidget(m_width, 0, 2);
     grid->addWidget(m_widthShown, 0, 3);
-    grid->addWidget(NewCaption(Indexed("LBL", 31), QStringLiteral("Pix×"), this), 0, 4);
+    grid->addWidget(NewCaption(Indexed("LBL", 31), tr("Pix×"), this), 0, 4);
     grid->addWidget(m_height, 0, 5);
     grid->addWidget(m_heightShown, 0, 6);
     grid->addWidget(NewCaption(Indexed("LBL", 32), QStringLiteral("Pix"), this), 0, 7);
 
-    m_blankEmpty = new QCheckBox(QStringLiteral("空の部分は、空白にする"), this);
+    m_blankEmpty = new QCheckBox(tr("空の部分は、空白にする"), this);
     m_blankEmpty->setObjectName(Indexed("CHK", 2));
-    m_blankMissing = new QCheckBox(QStringLiteral("ファイルがない場合は、空白にする"), this);
+    m_blankMissing = new QCheckBox(tr("ファイルがない場合は、空白にする"), this);
     m_blankMissing->setObjectName(Indexed("CHK", 3));
     grid->addWidget(m_blankEmpty, 1, 1, 1, 8);
     grid->addWidget(m_blankMissing, 2, 1, 1, 8);
     // Smaller copies of the photos beside the page: the page looks the same, and loads lighter.
-    m_makeThumbnails = new QCheckBox(QStringLiteral("縮小画像を作る"), this);
+    m_makeThumbnails = new QCheckBox(tr("縮小画像を作る"), this);
     m_makeThumbnails->setObjectName(QStringLiteral("MakeThumbnails"));
     m_makeThumbnails->setAccessibleName(m_makeThumbnails->text());
     m_makeThumbnails->setAccessibleDescription(
-        QStringLiteral("ページには画像サイズの 2 倍までに縮小した画像を載せ、元の写真へリンクします"));
+        tr("ページには画像サイズの 2 倍までに縮小した画像を載せ、元の写真へリンクします"));
     grid->addWidget(m_makeThumbnails, 3, 1, 1, 8);
     grid->setRowMinimumHeight(4, 6);
 
-    const QStringList across = {QStringLiteral("中央"), QStringLiteral("左寄せ"), QStringLiteral("右寄せ")};
+    const QStringList across = {tr("中央"), tr("左寄せ"), tr("右寄せ")};
     // The second entry ends in a blank, as the entry has always read.
-    const QStringList down = {QStringLiteral("中央"), QStringLiteral("上寄せ "), QStringLiteral("下寄せ")};
-    QLabel* acrossCaption = NewCaption(Indexed("LBL", 12), QStringLiteral("横配置"), this);
-    QLabel* downCaption = NewCaption(Indexed("LBL", 13), QStringLiteral("縦配置"), this);
-    m_commentAlign = new AlignmentCombo(Indexed("CMB", 2), QStringLiteral("コメント 横配置"), across, this);
-    m_commentVAlign = new AlignmentCombo(Indexed("CMB", 3), QStringLiteral("コメント 縦配置"), down, this);
+    const QStringList down = {tr("中央"), tr("上寄せ "), tr("下寄せ")};
+    QLabel* acrossCaption = NewCaption(Indexed("LBL", 12), tr("横配置"), this);
+    QLabel* downCaption = NewCaption(Indexed("LBL", 13), tr("縦配置"), this);
+    m_commentAlign = new AlignmentCombo(Indexed("CMB", 2), tr("コメント 横配置"), across, this);
+    m_commentVAlign = new AlignmentCombo(Indexed("CMB", 3), tr("コメント 縦配置"), down, this);
     acrossCaption->setBuddy(m_commentAlign);
     downCaption->setBuddy(m_commentVAlign);
-    grid->addWidget(NewCaption(Indexed("LBL", 11), QStringLiteral("コメント"), this), 5, 0);
+    grid->addWidget(NewCaption(Indexed("LBL", 11), tr("コメント"), this), 5, 0);
     grid->addWidget(acrossCaption, 5, 1);
     grid->addWidget(m_commentAlign, 5, 2, 1, 6, Qt::AlignLeft);
     grid->addWidget(downCaption, 6, 1);

@@ -12,16 +12,16 @@
 namespace {
 
 struct LinkNames {
-    const char16_t* title;
+    const char* title;
     int caption;                    // LBL
     int target, targetButton;       // DSP, SBTN
     int image, imageButton;         // DSP, SBTN
 };
 
 constexpr LinkNames Names[3] = {
-    {u"ホームページへ", 26, 16, 10, 17, 11},
-    {u"次のページへ", 27, 18, 12, 19, 13},
-    {u"前のページへ", 28, 20, 14, 21, 15},
+    {QT_TRANSLATE_NOOP("LinkPanel", "ホームページへ"), 26, 16, 10, 17, 11},
+    {QT_TRANSLATE_NOOP("LinkPanel", "次のページへ"), 27, 18, 12, 19, 13},
+    {QT_TRANSLATE_NOOP("LinkPanel", "前のページへ"), 28, 20, 14, 21, 15},
 };
 
 }  // namespace
@@ -38,7 +38,7 @@ LinkPanel::LinkPanel(QWidget* parent)
     grid->setColumnStretch(2, 1);
     int row = 0;
     for (int k = 0; k < 3; ++k) {
-        const QString title = QString::fromUtf16(Names[k].title);
+        const QString title = tr(Names[k].title);
         grid->addWidget(NewCaption(Indexed("LBL", Names[k].caption), title, this), row, 0);
 
         // A link target is a page, a link image a picture; a cancel leaves the field as it was.
@@ -50,7 +50,7 @@ LinkPanel::LinkPanel(QWidget* parent)
             auto* label = new PathLabel(Indexed("DSP", display), spoken, this);
             label->SetClearedByDelete(true);
             auto* button = new KeyButton(QStringLiteral("..."), Indexed("SBTN", buttonIndex), this);
-            button->setAccessibleName(spoken + QStringLiteral("を選ぶ"));
+            button->setAccessibleName(spoken + tr("を選ぶ"));
             grid->addWidget(label, row, 2);
             grid->addWidget(button, row, 3);
             connect(button, &QPushButton::clicked, this, [this, label, kind] {
@@ -58,9 +58,9 @@ LinkPanel::LinkPanel(QWidget* parent)
                     label->SetPath(*path);
             });
             if (kind == FileKind::Page) {
-                auto* address = new KeyButton(QStringLiteral("URL"), Indexed("LinkTargetUrl", k), this);
-                address->setAccessibleName(spoken + QStringLiteral("の URL を入力"));
-                address->setToolTip(QStringLiteral("リンク先に URL (http://、https://、mailto:) を入力します"));
+                auto* address = new KeyButton(tr("URL"), Indexed("LinkTargetUrl", k), this);
+                address->setAccessibleName(spoken + tr("の URL を入力"));
+                address->setToolTip(tr("リンク先に URL (http://、https://、mailto:) を入力します"));
                 grid->addWidget(address, row, 4);
                 connect(address, &QPushButton::clicked, this, [this, label] {
                     if (const auto typed = PickWebAddress(window(), label->Path()))
@@ -68,20 +68,20 @@ LinkPanel::LinkPanel(QWidget* parent)
                 });
             }
             auto* clear = new KeyButton(QStringLiteral("×"), Indexed(clearName, k), this);
-            clear->setAccessibleName(spoken + QStringLiteral("を消す"));
+            clear->setAccessibleName(spoken + tr("を消す"));
             // As narrow as a "..." button: the caption is one sign.
             const QFontMetrics metrics = clear->fontMetrics();
             clear->setFixedWidth(std::max(metrics.horizontalAdvance(clear->text()) + 2 * metrics.averageCharWidth() + 12,
                                           clear->sizeHint().height()));
-            clear->setToolTip(spoken + QStringLiteral("を消します (Delete キーでも消せます)"));
+            clear->setToolTip(spoken + tr("を消します (Delete キーでも消せます)"));
             grid->addWidget(clear, row, 5);
             connect(clear, &QPushButton::clicked, label, [label] { label->SetPath(QString()); });
             ++row;
             return label;
         };
-        m_links[k].target = addRow("LinkTargetCaption", QStringLiteral("リンク先"), Names[k].target,
+        m_links[k].target = addRow("LinkTargetCaption", tr("リンク先"), Names[k].target,
                                   Names[k].targetButton, FileKind::Page, "LinkTargetClear");
-        m_links[k].image = addRow("LinkImageCaption", QStringLiteral("画像"), Names[k].image,
+        m_links[k].image = addRow("LinkImageCaption", tr("画像"), Names[k].image,
                                  Names[k].imageButton, FileKind::Image, "LinkImageClear");
         if (k < 2)
             grid->setRowMinimumHeight(row++, 8);

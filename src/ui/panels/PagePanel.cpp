@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString None = QStringLiteral("なし");
+const char* const None = QT_TRANSLATE_NOOP("PagePanel", "なし");
 
 }  // namespace
 
@@ -34,7 +34,7 @@ PagePanel::PagePanel(QWidget* parent)
     grid->setColumnStretch(8, 1);
 
     // Controls are made in reading order, which is the order of Tab.
-    QLabel* titleCaption = NewCaption(Indexed("LBL", 0), QStringLiteral("ページタイトル"), this);
+    QLabel* titleCaption = NewCaption(Indexed("LBL", 0), tr("ページタイトル"), this);
     m_title = new QLineEdit(this);
     m_title->setObjectName(Indexed("FLD", 0));
     m_title->setAccessibleName(titleCaption->text());
@@ -42,53 +42,53 @@ PagePanel::PagePanel(QWidget* parent)
     grid->addWidget(titleCaption, 0, 0);
     grid->addWidget(m_title, 0, 1, 1, 9);
 
-    grid->addWidget(NewCaption(Indexed("LBL", 3), QStringLiteral("シート"), this), 1, 0);
-    grid->addWidget(NewCaption(Indexed("LBL", 14), QStringLiteral("サイズ"), this), 1, 1);
+    grid->addWidget(NewCaption(Indexed("LBL", 3), tr("シート"), this), 1, 0);
+    grid->addWidget(NewCaption(Indexed("LBL", 14), tr("サイズ"), this), 1, 1);
     const QString widest = QStringLiteral("88");
-    m_rows = new SpinBar(Qt::Vertical, RowsMin, RowsMax, Indexed("VSCR", 0), QStringLiteral("行数"), this);
-    m_rowsShown = NewNumberDisplay(Indexed("DSP", 0), QStringLiteral("行数"), widest, this);
-    m_columns = new SpinBar(Qt::Vertical, ColumnsMin, ColumnsMax, Indexed("VSCR", 1), QStringLiteral("列数"), this);
-    m_columnsShown = NewNumberDisplay(Indexed("DSP", 1), QStringLiteral("列数"), widest, this);
+    m_rows = new SpinBar(Qt::Vertical, RowsMin, RowsMax, Indexed("VSCR", 0), tr("行数"), this);
+    m_rowsShown = NewNumberDisplay(Indexed("DSP", 0), tr("行数"), widest, this);
+    m_columns = new SpinBar(Qt::Vertical, ColumnsMin, ColumnsMax, Indexed("VSCR", 1), tr("列数"), this);
+    m_columnsShown = NewNumberDisplay(Indexed("DSP", 1), tr("列数"), widest, this);
     grid->addWidget(m_rows, 1, 2);
     grid->addWidget(m_rowsShown, 1, 3);
-    grid->addWidget(NewCaption(Indexed("LBL", 1), QStringLiteral("行×"), this), 1, 4);
+    grid->addWidget(NewCaption(Indexed("LBL", 1), tr("行×"), this), 1, 4);
     grid->addWidget(m_columns, 1, 5);
     grid->addWidget(m_columnsShown, 1, 6);
-    grid->addWidget(NewCaption(Indexed("LBL", 2), QStringLiteral("列"), this), 1, 7);
+    grid->addWidget(NewCaption(Indexed("LBL", 2), tr("列"), this), 1, 7);
 
-    grid->addWidget(NewCaption(Indexed("LBL", 15), QStringLiteral("枠"), this), 2, 1);
-    m_spacing = new SpinBar(Qt::Vertical, TableMin, TableMax, Indexed("VSCR", 2), QStringLiteral("枠 セルの間隔"), this);
-    m_spacingShown = NewNumberDisplay(Indexed("DSP", 2), QStringLiteral("枠 セルの間隔"), widest, this);
-    m_padding = new SpinBar(Qt::Vertical, TableMin, TableMax, Indexed("VSCR", 3), QStringLiteral("枠 セルの余白"), this);
-    m_paddingShown = NewNumberDisplay(Indexed("DSP", 3), QStringLiteral("枠 セルの余白"), widest, this);
+    grid->addWidget(NewCaption(Indexed("LBL", 15), tr("枠"), this), 2, 1);
+    m_spacing = new SpinBar(Qt::Vertical, TableMin, TableMax, Indexed("VSCR", 2), tr("枠 セルの間隔"), this);
+    m_spacingShown = NewNumberDisplay(Indexed("DSP", 2), tr("枠 セルの間隔"), widest, this);
+    m_padding = new SpinBar(Qt::Vertical, TableMin, TableMax, Indexed("VSCR", 3), tr("枠 セルの余白"), this);
+    m_paddingShown = NewNumberDisplay(Indexed("DSP", 3), tr("枠 セルの余白"), widest, this);
     grid->addWidget(m_spacing, 2, 2);
     grid->addWidget(m_spacingShown, 2, 3);
-    grid->addWidget(NewCaption(Indexed("LBL", 17), QStringLiteral("Px×"), this), 2, 4);
+    grid->addWidget(NewCaption(Indexed("LBL", 17), tr("Px×"), this), 2, 4);
     grid->addWidget(m_padding, 2, 5);
     grid->addWidget(m_paddingShown, 2, 6);
     grid->addWidget(NewCaption(Indexed("LBL", 18), QStringLiteral("Px"), this), 2, 7);
 
-    grid->addWidget(NewCaption(Indexed("LBL", 16), QStringLiteral("隙間"), this), 3, 1);
-    m_border = new SpinBar(Qt::Horizontal, TableMin, TableMax, Indexed("HSCR", 0), QStringLiteral("隙間"), this);
-    m_borderShown = NewNumberDisplay(Indexed("DSP", 4), QStringLiteral("隙間"), None, this);
+    grid->addWidget(NewCaption(Indexed("LBL", 16), tr("隙間"), this), 3, 1);
+    m_border = new SpinBar(Qt::Horizontal, TableMin, TableMax, Indexed("HSCR", 0), tr("隙間"), this);
+    m_borderShown = NewNumberDisplay(Indexed("DSP", 4), tr("隙間"), tr(None), this);
     grid->addWidget(m_border, 3, 2, 1, 4);
     grid->addWidget(m_borderShown, 3, 6);
 
-    grid->addWidget(NewCaption(Indexed("LBL", 7), QStringLiteral("背景"), this), 4, 0);
-    m_useColor = new QRadioButton(QStringLiteral("色指定"), this);
+    grid->addWidget(NewCaption(Indexed("LBL", 7), tr("背景"), this), 4, 0);
+    m_useColor = new QRadioButton(tr("色指定"), this);
     m_useColor->setObjectName(Indexed("OPT", 0));
-    m_color = new ColorSwatch(Indexed("DSP", 5), QStringLiteral("背景色"), this);
+    m_color = new ColorSwatch(Indexed("DSP", 5), tr("背景色"), this);
     m_colorButton = new KeyButton(QStringLiteral("..."), Indexed("SBTN", 0), this);
-    m_colorButton->setAccessibleName(QStringLiteral("背景色を選ぶ"));
+    m_colorButton->setAccessibleName(tr("背景色を選ぶ"));
     grid->addWidget(m_useColor, 4, 1);
     grid->addWidget(m_color, 4, 2, 1, 2);
     grid->addWidget(m_colorButton, 4, 9);
 
-    m_useImage = new QRadioButton(QStringLiteral("画像指定"), this);
+    m_useImage = new QRadioButton(tr("画像指定"), this);
     m_useImage->setObjectName(Indexed("OPT", 1));
-    m_image = new PathLabel(Indexed("DSP", 6), QStringLiteral("背景画像"), this);
+    m_image = new PathLabel(Indexed("DSP", 6), tr("背景画像"), this);
     m_imageButton = new KeyButton(QStringLiteral("..."), Indexed("SBTN", 1), this);
-    m_imageButton->setAccessibleName(QStringLiteral("背景画像を選ぶ"));
+    m_imageButton->setAccessibleName(tr("背景画像を選ぶ"));
     grid->addWidget(m_useImage, 5, 1);
     grid->addWidget(m_image, 5, 2, 1, 7);
     grid->addWidget(m_imageButton, 5, 9);
@@ -96,20 +96,20 @@ PagePanel::PagePanel(QWidget* parent)
     background->addButton(m_useColor);
     background->addButton(m_useImage);
 
-    QLabel* fileCaption = NewCaption(Indexed("LBL", 19), QStringLiteral("ファイル名"), this);
+    QLabel* fileCaption = NewCaption(Indexed("LBL", 19), tr("ファイル名"), this);
     m_outputFile = new PathLabel(Indexed("DSP", 7), fileCaption->text(), this);
     m_outputButton = new KeyButton(QStringLiteral("..."), Indexed("SBTN", 2), this);
-    m_outputButton->setAccessibleName(QStringLiteral("ファイル名を選ぶ"));
+    m_outputButton->setAccessibleName(tr("ファイル名を選ぶ"));
     grid->addWidget(fileCaption, 6, 0);
     grid->addWidget(m_outputFile, 6, 1, 1, 8);
     grid->addWidget(m_outputButton, 6, 9);
 
     // More images than cells make more pages, beside the output file.
-    m_splitPages = new QCheckBox(QStringLiteral("複数ページに分ける"), this);
+    m_splitPages = new QCheckBox(tr("複数ページに分ける"), this);
     m_splitPages->setObjectName(QStringLiteral("SplitPages"));
     m_splitPages->setAccessibleName(m_splitPages->text());
     m_splitPages->setAccessibleDescription(
-        QStringLiteral("画像が升目より多いとき、次のページ、その次のページと分けて作成します"));
+        tr("画像が升目より多いとき、次のページ、その次のページと分けて作成します"));
     grid->addWidget(m_splitPages, 7, 1, 1, 8);
     grid->setRowStretch(8, 1);
 
@@ -186,7 +186,7 @@ void PagePanel::ShowValues()
     SetShownValue(*m_columnsShown, QString::number(m_columns->value()));
     SetShownValue(*m_spacingShown, QString::number(m_spacing->value()));
     SetShownValue(*m_paddingShown, QString::number(m_padding->value()));
-    SetShownValue(*m_borderShown, m_border->value() == 0 ? None : QString::number(m_border->value()));
+    SetShownValue(*m_borderShown, m_border->value() == 0 ? tr(None) : QString::number(m_border->value()));
 }
 
 void PagePanel::BackgroundOptionChosen()

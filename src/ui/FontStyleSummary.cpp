@@ -2,6 +2,8 @@
 
 #include "core/PageFormat.h"
 
+#include <QCoreApplication>
+
 QString DescribeFontStyle(const FontStyle& style)
 {
     // Each piece is followed by one blank; the blanks at both ends are cut off afterwards.
@@ -9,13 +11,13 @@ QString DescribeFontStyle(const FontStyle& style)
     if (!style.FontName.isEmpty())
         summary += style.FontName + u' ';
     if (style.Size != 0)
-        summary += u"Size:"_qs + QString::number(style.Size) + u' ';
+        summary += QCoreApplication::translate("FontStyleSummary", "Size:") + QString::number(style.Size) + u' ';
     if (style.UseTextColor)
-        summary += u"Color:"_qs + PageFormat::ColorToHtml(style.TextColor) + u' ';
+        summary += QCoreApplication::translate("FontStyleSummary", "Color:") + PageFormat::ColorToHtml(style.TextColor) + u' ';
     if (style.UseBackColor)
-        summary += u"BGColor:"_qs + PageFormat::ColorToHtml(style.BackColor) + u' ';
+        summary += QCoreApplication::translate("FontStyleSummary", "BGColor:") + PageFormat::ColorToHtml(style.BackColor) + u' ';
     if (style.Bold)
-        summary += u"BOLD"_qs + u' ';
+        summary += QCoreApplication::translate("FontStyleSummary", "BOLD") + u' ';
 
     // Only blanks are cut, as the pieces are joined with blanks; other white space in a family
     // name stays.

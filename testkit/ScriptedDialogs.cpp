@@ -25,6 +25,16 @@ void ScriptedDialogs::QueueColor(Rgb color)
     colorAnswers_.enqueue(color);
 }
 
+void ScriptedDialogs::QueueFontStyle(const FontStyle& style)
+{
+    fontStyleAnswers_.enqueue(style);
+}
+
+void ScriptedDialogs::QueueFontStyleCancel()
+{
+    fontStyleAnswers_.enqueue(std::nullopt);
+}
+
 void ScriptedDialogs::QueueColorCancel()
 {
     colorAnswers_.enqueue(std::nullopt);
@@ -113,4 +123,13 @@ std::optional<QString> ScriptedDialogs::AskText(QWidget* owner, const QString& t
 {
     textCalls_.append({owner, title, label, initial});
     return textAnswers_.isEmpty() ? std::nullopt : textAnswers_.dequeue();
+}
+
+std::optional<FontStyle> ScriptedDialogs::EditFontStyle(QWidget* owner, const FontStyleQuestion& question)
+{
+    fontStyleCalls_.append(question);
+    if (!fontStyleAnswers_.isEmpty())
+        return fontStyleAnswers_.dequeue();
+    const FontStyleEditor editor = InstalledFontStyleEditor();
+    return editor ? editor(owner, question.style) : std::nullopt;
 }

@@ -32,6 +32,9 @@ public:
     // Answers for the next "save the changes?" questions (Cancel when none is queued).
     void QueueSaveChoice(SaveChoice choice);
     // Answers for the next one-line text questions, in order.
+    // The font style dialog's answer; without one queued, the installed dialog is shown.
+    void QueueFontStyle(const FontStyle& style);
+    void QueueFontStyleCancel();
     void QueueText(const QString& text);
     void QueueTextCancel();
 
@@ -60,6 +63,7 @@ public:
     const QList<FileCall>& FileRequests() const { return fileCalls_; }
     const QList<ColorCall>& ColorRequests() const { return colorCalls_; }
     const QList<TextCall>& TextRequests() const { return textCalls_; }
+    const QList<FontStyleQuestion>& FontStyleRequests() const { return fontStyleCalls_; }
     // Questions and messages shown, in order; TakePrompts() also forgets them.
     const QList<Prompt>& Prompts() const { return prompts_; }
     QList<Prompt> TakePrompts();
@@ -67,7 +71,7 @@ public:
     int PendingAnswers() const
     {
         return int(fileAnswers_.size() + colorAnswers_.size() + answers_.size() + saveChoices_.size()
-                   + textAnswers_.size());
+                   + textAnswers_.size() + fontStyleAnswers_.size());
     }
 
     std::optional<QString> OpenFile(QWidget* owner, const OpenFileQuestion& question) override;
@@ -80,12 +84,15 @@ public:
                      const QString& text) override;
     std::optional<QString> AskText(QWidget* owner, const QString& title, const QString& label,
                                    const QString& initial) override;
+    std::optional<FontStyle> EditFontStyle(QWidget* owner, const FontStyleQuestion& question) override;
 
 private:
     std::optional<QStringList> NextFiles(const FileCall& call);
 
     QQueue<std::optional<QStringList>> fileAnswers_;
     QQueue<std::optional<Rgb>> colorAnswers_;
+    QQueue<std::optional<FontStyle>> fontStyleAnswers_;
+    QList<FontStyleQuestion> fontStyleCalls_;
     QQueue<Answer> answers_;
     QQueue<SaveChoice> saveChoices_;
     QQueue<std::optional<QString>> textAnswers_;

@@ -5,6 +5,7 @@
 namespace {
 
 DialogService* g_testService = nullptr;
+FontStyleEditor g_fontStyleEditor = nullptr;
 
 }  // namespace
 
@@ -17,4 +18,14 @@ DialogService& DialogService::Current()
 void DialogService::SetForTesting(DialogService* service)
 {
     g_testService = service;
+}
+
+void DialogService::SetFontStyleEditor(FontStyleEditor editor)
+{
+    g_fontStyleEditor = editor;
+}
+
+FontStyleEditor DialogService::InstalledFontStyleEditor()
+{
+    return g_fontStyleEditor;
 }

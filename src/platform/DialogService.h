@@ -41,6 +41,15 @@ struct ColorQuestion {
     Rgb startColor;
 };
 
+// The look of a heading's text, starting on style.
+struct FontStyleQuestion {
+    FontStyle style;
+};
+
+// The program's own font style dialog, which the window layer provides (this layer knows no
+// such dialog): the edited record, or nothing when the dialog was closed without it.
+using FontStyleEditor = std::optional<FontStyle> (*)(QWidget* owner, const FontStyle& style);
+
 enum class Answer { Yes, No };
 // The answer to "save the changes first?".
 enum class SaveChoice { Save, Discard, Cancel };
@@ -71,8 +80,16 @@ public:
     virtual std::optional<QString> AskText(QWidget* owner, const QString& title, const QString& label,
                                            const QString& initial) = 0;
 
+    // The record as the font style dialog leaves it after "決定", or nothing after "閉じる".
+    virtual std::optional<FontStyle> EditFontStyle(QWidget* owner, const FontStyleQuestion& question) = 0;
+
     // The service every question goes through.
     static DialogService& Current();
     // Test only: routes every question to service (not owned) until reset; nullptr resets.
     static void SetForTesting(DialogService* service);
+    // The font style dialog that answers EditFontStyle for the real dialogs, installed by the
+    // window layer before any heading is edited; a stand-in of the tests shows it too when no
+    // answer is scripted.
+    static void SetFontStyleEditor(FontStyleEditor editor);
+    static FontStyleEditor InstalledFontStyleEditor();
 };

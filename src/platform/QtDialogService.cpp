@@ -200,3 +200,9 @@ std::optional<QString> QtDialogService::AskText(QWidget* owner, const QString& t
         return std::nullopt;
     return dialog.textValue();
 }
+
+std::optional<FontStyle> QtDialogService::EditFontStyle(QWidget* owner, const FontStyleQuestion& question)
+{
+    const FontStyleEditor editor = InstalledFontStyleEditor();
+    return editor ? editor(owner, question.style) : std::nullopt;
+}

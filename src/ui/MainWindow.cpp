@@ -10,6 +10,7 @@
 #include "core/AlbumFile.h"
 #include "core/PageSet.h"
 #include "core/PathHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/Pickers.h"
 #include "platform/DesktopLaunch.h"
 #include "platform/UserPrompts.h"
@@ -18,6 +19,7 @@
 #include "ui/panels/ImageSizePanel.h"
 #include "ui/panels/LinkPanel.h"
 #include "ui/panels/PagePanel.h"
+#include "ui/FontStyleDialog.h"
 #include "ui/WindowState.h"
 #include "ui/widgets/ChangeWatch.h"
 #include "ui/widgets/Combos.h"
@@ -94,6 +96,10 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quillory"));
+    // The headings' font style is asked through the dialog service like every other question;
+    // the dialog that answers it is this layer's own.
+    DialogService::SetFontStyleEditor(
+        [](QWidget* owner, const FontStyle& style) { return FontStyleDialog::Edit(style, owner); });
     m_createThread = new QThreadPool(this);
     m_createThread->setMaxThreadCount(1);
 

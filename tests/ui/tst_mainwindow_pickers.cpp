@@ -72,6 +72,7 @@ private slots:
     void illustrationSelectsBelowOnlyFromNone_data();
     void illustrationSelectsBelowOnlyFromNone();
     void fontButtons();
+    void fontStyleIsAskedThroughTheDialogService();
     void longFontSummaryShowsWhole();
     void addButtonAfterChoiceAndCancel();
     void createWithoutOutputFileWritesNothing();
@@ -297,6 +298,33 @@ void TestMainWindowPickers::fontButtons()
     QVERIFY(boldShown);
     QCOMPARE(DisplayLabel(*m_window, 8)->text(), DescribeFontStyle(m_window->CurrentAlbum().Styles[0]));
     QVERIFY(m_window->CurrentAlbum().Styles[0].Bold);
+}
+
+void TestMainWindowPickers::fontStyleIsAskedThroughTheDialogService()
+{
+    // A scripted answer stands in for the dialog: nothing is shown, and the panel takes the
+    // record as the dialog would have given it.
+    FontStyle edited;
+    edited.FontName = QStringLiteral("IPAGothic");
+    edited.Size = 5;
+    edited.Bold = true;
+    edited.UseTextColor = true;
+    edited.TextColor = Rgb{255, 0, 0};
+    m_dialogs->QueueFontStyle(edited);
+    Click(*m_window, PickerButton(*m_window, 3));
+    QCOMPARE(m_dialogs->FontStyleRequests().size(), 1);
+    QCOMPARE(m_dialogs->FontStyleRequests().at(0).style, FontStyle{});
+    QCOMPARE(m_window->CurrentAlbum().Styles[0], edited);
+    QCOMPARE(DisplayLabel(*m_window, 8)->text(), DescribeFontStyle(edited));
+    QVERIFY(m_window->isWindowModified());
+
+    // Asked again, it starts from the record just taken; a cancel keeps it.
+    m_dialogs->QueueFontStyleCancel();
+    Click(*m_window, PickerButton(*m_window, 3));
+    QCOMPARE(m_dialogs->FontStyleRequests().size(), 2);
+    QCOMPARE(m_dialogs->FontStyleRequests().at(1).style, edited);
+    QCOMPARE(m_window->CurrentAlbum().Styles[0], edited);
+    QCOMPARE(m_dialogs->PendingAnswers(), 0);
 }
 
 void TestMainWindowPickers::longFontSummaryShowsWhole()

@@ -1,7 +1,7 @@
 #include "ui/panels/HeadingPanel.h"
 
 #include "platform/Pickers.h"
-#include "ui/FontStyleDialog.h"
+#include "platform/DialogService.h"
 #include "ui/FontStyleSummary.h"
 #include "ui/widgets/Combos.h"
 #include "ui/widgets/KeyButton.h"
@@ -139,7 +139,7 @@ void HeadingPanel::Store(HeadingSettings& s) const
 
 void HeadingPanel::EditStyle()
 {
-    if (const auto edited = FontStyleDialog::Edit(m_style, window())) {
+    if (const auto edited = DialogService::Current().EditFontStyle(window(), {m_style})) {
         m_style = *edited;
         emit styleChanged();
     }

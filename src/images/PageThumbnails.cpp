@@ -4,7 +4,6 @@
 #include "core/Parallel.h"
 #include "core/PathHelpers.h"
 #include "core/SystemReason.h"
-#include "core/TextEncoding.h"
 #include "images/Thumbnail.h"
 
 #include <QCoreApplication>
@@ -144,6 +143,7 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
     Made made;
     const AlbumSettings& s = album.Settings;
     const QSize box = BoxFor(s);
+    const bool oneX = s.Style == PageStyle::Responsive;
     const QStringList photos =
         s.MakeThumbnails && !box.isEmpty() && !s.OutputFile.isEmpty() ? PhotosOf(album, &made.Missing) : QStringList();
     if (progress) {
@@ -187,14 +187,17 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
     };
     const auto run = [&](size_t index) {
         Done& done = results[index];
+        QString small;
         if (stop()) {
             done.Outcome.State = Thumbnails::Outcome::Status::Stopped;
-        } else if (const QString current = Thumbnails::UpToDate(work[index], folder, box); !current.isEmpty()) {
+        } else if (const QString current = Thumbnails::UpToDate(work[index], folder, box, oneX ? &small : nullptr);
+                   !current.isEmpty()) {
             done.Outcome.State = Thumbnails::Outcome::Status::Made;
             done.Outcome.Path = current;
+            done.Outcome.Path1x = small;
             done.Reused = true;
         } else {
-            done.Outcome = Thumbnails::Make(work[index], folder, box, stop);
+            done.Outcome = Thumbnails::Make(work[index], folder, box, stop, oneX);
             if (done.Outcome.State == Thumbnails::Outcome::Status::WriteFailed)
                 failed = true;
         }
@@ -216,6 +219,8 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         switch (done.Outcome.State) {
         case Thumbnails::Outcome::Status::Made:
             made.Sources.insert(photos.at(i), done.Outcome.Path);
+            if (oneX)
+                made.Sources1x.insert(photos.at(i), done.Outcome.Path1x);
             if (first)
                 (done.Reused ? made.Reused : made.Decoded) += 1;
             break;
@@ -256,16 +261,22 @@ QStringList RemoveUnused(const QString& firstPage, const Made& made, const QStri
     if (!folder.IsOpen())
         return removed;
     QSet<QString> used;
-    for (const QString& thumbnail : made.Sources)
-        used.insert(QFileInfo(thumbnail).fileName());
-    QStringList keptTexts;
+    for (const PageWriter::ImageSources* sources : {&made.Sources, &made.Sources1x}) {
+        for (const QString& thumbnail : *sources)
+            used.insert(QFileInfo(thumbnail).fileName());
+    }
+    // The names are ASCII, and a page names a file as it is: they are looked for in the kept
+    // pages' bytes, which serves a page in code page 932 and one in UTF-8 alike.
+    QList<QByteArray> keptPageBytes;
     for (const QString& page : keptPages) {
         QFile file(page);
         if (file.open(QIODevice::ReadOnly))
-            keptTexts << TextEncoding::FromCodePage932(file.readAll());
+            keptPageBytes << file.readAll();
     }
-    const auto shownByKeptPage = [&keptTexts](const QString& name) {
-        return std::any_of(keptTexts.begin(), keptTexts.end(), [&name](const QString& text) { return text.contains(name); });
+    const auto shownByKeptPage = [&keptPageBytes](const QString& name) {
+        const QByteArray bytes = name.toLatin1();
+        return std::any_of(keptPageBytes.begin(), keptPageBytes.end(),
+                           [&bytes](const QByteArray& page) { return page.contains(bytes); });
     };
     for (const QString& name : folder.Names()) {
         if (!Thumbnails::IsEngineFileName(name) || used.contains(name) || shownByKeptPage(name))

@@ -8,6 +8,10 @@
 // else is ever touched. The folder is reached by its name inside the page's folder only: a
 // symbolic link, something else than a folder, or another user's folder in its place is
 // refused, and nothing is written or removed there.
+//
+// Pages of the responsive style show the thumbnail to screens of high density and a 1x
+// thumbnail, at most the page's image size and made from the same decode, to the others; the
+// classic page has only the thumbnail.
 
 #include "core/AlbumModel.h"
 #include "core/PageSet.h"
@@ -33,6 +37,10 @@ QStringList PhotosOf(const Album& album, QStringList* missing = nullptr);
 
 struct Made {
     PageWriter::ImageSources Sources;  // photo -> thumbnail, for every photo that has one
+    // Responsive pages: photo -> its 1x thumbnail, for every photo of Sources (a photo shown
+    // as it is has neither). Where the thumbnail is no larger than the image size, the 1x
+    // thumbnail is a file of its own with the same bytes. Empty for the classic page.
+    PageWriter::ImageSources Sources1x;
     QStringList Unreadable;            // photos that could not be read, with...
     QStringList UnreadableReasons;     // ...the reason of each (same order)
     QStringList Missing;               // photos shown on a page that are not there
@@ -52,7 +60,9 @@ struct Made {
 };
 
 // Makes every thumbnail of the album's pages on all cores (threads = 0: as many as the machine
-// has), creating the folder as needed inside the page's folder (which must exist). Nothing is
+// has), with their 1x thumbnails for the responsive style, creating the folder as needed
+// inside the page's folder (which must exist). A thumbnail is up to date (kept, counted in
+// Reused) with its 1x thumbnail beside it when the page needs one. Nothing is
 // made with MakeThumbnails off, without an output file or with an image size of no area. On
 // success every thumbnail it names is on disk, and so is its name. May run on any thread;
 // progress (may be null) counts photos (Total set here); a set Cancel stops it soon (running
@@ -61,7 +71,8 @@ struct Made {
 Made MakeFor(const Album& album, PageSet::Progress* progress = nullptr, int threads = 0);
 
 // After the pages are in place: removes from FolderFor(firstPage) the files this engine names
-// (matching its name pattern) that made.Sources does not use and none of keptPages shows (pages
+// (matching its name pattern) that made.Sources and made.Sources1x do not use and none of
+// keptPages shows (pages
 // of an earlier, longer run, kept and named to the user: a thumbnail's name is unique to its
 // photo, so a page that names it shows it). Only regular files of this user; never anything
 // else, never outside the folder, never a subfolder, nothing at all when the folder is a link

@@ -296,6 +296,7 @@ QString TooLarge()
 struct Picture {
     QImage Image;         // as stored
     QSize Target;         // the thumbnail's size, as stored (before the orientation is applied)
+    QSize Natural;        // the photo's size, its orientation applied
 };
 
 Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, const PreviewStop& stop, Picture& out)
@@ -311,6 +312,7 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, con
     // A photo that fits and needs no turning is its own thumbnail.
     if (meta.Orientation == 1 && natural.width() <= box.width() && natural.height() <= box.height())
         return AsIs();
+    out.Natural = natural;
     const QSize target = FitInside(natural, box);
     out.Target = turned ? target.transposed() : target;
     if (header.Plain && !header.MultiScan) {
@@ -365,6 +367,7 @@ Outcome DecodeWithQt(const QByteArray& bytes, const char* format, const Metadata
         return Unreadable(reader.errorString());
     const bool turned = Turned(meta.Orientation);
     const QSize natural = turned ? picture.size().transposed() : picture.size();
+    out.Natural = natural;
     const QSize target = FitInside(natural, box);
     out.Target = turned ? target.transposed() : target;
     out.Image = std::move(picture);
@@ -403,6 +406,22 @@ QImage Finished(Picture picture, bool& png)
     }
     if (!png)
         image.convertTo(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    return image;
+}
+
+// The finished thumbnail (RGB32, Grayscale8, or ARGB32 for a PNG) brought down to size by area
+// averaging, in the same format; transparent pixels are averaged premultiplied, so that no
+// colour bleeds out of them.
+QImage Downscaled(const QImage& thumbnail, QSize size)
+{
+    if (thumbnail.size() == size)
+        return thumbnail;
+    const QImage::Format format = thumbnail.format();
+    QImage image = format == QImage::Format_ARGB32 ? thumbnail.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                                   : thumbnail;
+    image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.format() != format)
+        image.convertTo(format);
     return image;
 }
 
@@ -509,15 +528,26 @@ QString BaseNameFor(const QString& photoPath, QSize box, const PhotoStamp& stamp
     return safe + QLatin1Char('-') + QString::fromLatin1(hash.result().left(8).toHex());
 }
 
+QSize OneXBox(QSize box)
+{
+    return QSize(std::max(1, box.width() / 2), std::max(1, box.height() / 2));
+}
+
+QString OneXBaseName(const QString& baseName)
+{
+    return baseName + QStringLiteral("-1x");
+}
+
 bool IsEngineFileName(const QString& fileName)
 {
-    static const QRegularExpression thumbnail(QStringLiteral("^[A-Za-z0-9_-]{1,40}-[0-9a-f]{16}\\.(jpg|png)$"));
+    static const QRegularExpression thumbnail(
+        QStringLiteral("^[A-Za-z0-9_-]{1,40}-[0-9a-f]{16}(-1x)?\\.(jpg|png)$"));
     static const QRegularExpression partial(
-        QStringLiteral("^\\.[A-Za-z0-9_-]{1,40}-[0-9a-f]{16}\\.(jpg|png)\\.[0-9a-f]{8}\\.part$"));
+        QStringLiteral("^\\.[A-Za-z0-9_-]{1,40}-[0-9a-f]{16}(-1x)?\\.(jpg|png)\\.[0-9a-f]{8}\\.part$"));
     return thumbnail.match(fileName).hasMatch() || partial.match(fileName).hasMatch();
 }
 
-QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box)
+QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box, QString* oneX)
 {
     const std::optional<PhotoStamp> stamp = StampOf(photoPath);
     if (!stamp || !folder.IsOpen())
@@ -527,13 +557,20 @@ QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize
     // removal failed, and then either will do.
     for (const bool png : {false, true}) {
         const QString name = base + Extension(png);
-        if (ThumbnailCodec::EndsComplete(folder.Tail(name, 12), png))
-            return folder.Path() + name;
+        if (!ThumbnailCodec::EndsComplete(folder.Tail(name, 12), png))
+            continue;
+        if (oneX) {
+            const QString small = OneXBaseName(base) + Extension(png);
+            if (!ThumbnailCodec::EndsComplete(folder.Tail(small, 12), png))
+                continue;
+            *oneX = folder.Path() + small;
+        }
+        return folder.Path() + name;
     }
     return QString();
 }
 
-Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box, const PreviewStop& stop)
+Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box, const PreviewStop& stop, bool oneX)
 {
     if (box.isEmpty())
         return AsIs();
@@ -591,6 +628,7 @@ Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box
         icc = picture.Image.colorSpace().iccProfile();
 
     bool png = false;
+    const QSize natural = picture.Natural;
     QImage image = Oriented(Finished(std::move(picture), png), TransformationOf(meta.Orientation));
     photo.Memory.Release();
     if (image.isNull())
@@ -606,19 +644,46 @@ Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box
         icc.clear();
     const QString base = BaseNameFor(photoPath, box, photo.Stamp);
     const QString name = base + Extension(png);
-    const QByteArray encoded = png ? ThumbnailCodec::EncodePng(image, icc) : ThumbnailCodec::EncodeJpeg(image, Quality, icc);
+    const auto encode = [&](const QImage& picture) {
+        return png ? ThumbnailCodec::EncodePng(picture, icc) : ThumbnailCodec::EncodeJpeg(picture, Quality, icc);
+    };
+    const QByteArray encoded = encode(image);
     if (encoded.isEmpty())
         return Failure(Outcome::Status::WriteFailed, QCoreApplication::translate("Thumbnail", "the thumbnail could not be encoded"), folder.Path() + name);
     if (StopWanted(stop))
         return Stopped();
 
+    // The 1x thumbnail from the thumbnail's pixels; one that comes out at the thumbnail's own
+    // size is the very same file's bytes.
+    const QString smallName = OneXBaseName(base) + Extension(png);
+    QSize smallSize;
+    if (oneX) {
+        smallSize = FitInside(natural.isEmpty() ? image.size() : natural, OneXBox(box));
+        const QByteArray small = smallSize == image.size() ? encoded : encode(Downscaled(image, smallSize));
+        if (small.isEmpty())
+            return Failure(Outcome::Status::WriteFailed, QStringLiteral("the thumbnail could not be encoded"),
+                           folder.Path() + smallName);
+        const Outcome written = WriteInPlace(folder, smallName, small, stop);
+        if (written.State != Outcome::Status::Made)
+            return written;
+    }
+
     Outcome outcome = WriteInPlace(folder, name, encoded, stop);
-    if (outcome.State != Outcome::Status::Made)
+    if (outcome.State != Outcome::Status::Made) {
+        // Neither stays: the 1x alone would be taken for no thumbnail's.
+        if (oneX)
+            folder.RemoveFile(smallName);
         return outcome;
+    }
     outcome.Size = image.size();
     // A thumbnail of the other kind of the same name is one an earlier engine left, or whose
     // removal failed: this one replaces it.
     folder.RemoveFile(base + Extension(!png));
+    if (oneX) {
+        outcome.Path1x = folder.Path() + smallName;
+        outcome.Size1x = smallSize;
+        folder.RemoveFile(OneXBaseName(base) + Extension(!png));
+    }
     return outcome;
 }
 

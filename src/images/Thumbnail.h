@@ -17,6 +17,12 @@
 // renamed into place; it is up to date when the file of its name is there and ends as a
 // complete file ends, so one cut short is made again. All of it goes through the folder's
 // Files::OwnFolder: nothing is written or read through a symbolic link.
+//
+// Beside it, when asked, a 1x thumbnail for screens of normal density: the same picture fitted
+// into half the box, brought down from the thumbnail's own pixels (the photo is decoded once),
+// in the same format and with the same profile. Its name is the thumbnail's with "-1x" before
+// the extension; it is made, kept and written as the thumbnail is, and written before it, so
+// that a thumbnail in place has its 1x beside it.
 
 #include "images/PreviewStop.h"
 
@@ -64,14 +70,21 @@ std::optional<PhotoStamp> StampOf(const QString& photoPath);
 // hexadecimal digits of a hash of the photo's absolute path, the stamp, the box, the quality
 // and EngineVersion.
 QString BaseNameFor(const QString& photoPath, QSize box, const PhotoStamp& stamp, int quality = Quality);
+// The box of the 1x thumbnail beside a thumbnail for box: half of it (at least 1 × 1).
+QSize OneXBox(QSize box);
+// The 1x thumbnail's name without extension beside the thumbnail of that name.
+QString OneXBaseName(const QString& baseName);
 // A name this code gives a file in a thumbnail folder: a thumbnail (BaseNameFor + ".jpg" or
-// ".png") or the temporary file of one being written.
+// ".png"), a 1x thumbnail (OneXBaseName of it, likewise) or the temporary file of either
+// being written.
 bool IsEngineFileName(const QString& fileName);
 
 // The thumbnail of the photo in folder that needs not be made again: a regular file (not a
 // link) of either extension with the name of the photo's present stamp, complete. Its path
-// (folder.Path() + name); empty when there is none. Decodes nothing.
-QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box);
+// (folder.Path() + name); empty when there is none. Decodes nothing. With oneX given, the
+// thumbnail counts only when its 1x thumbnail (the same extension) is there and complete
+// too, whose path *oneX is then set to.
+QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box, QString* oneX = nullptr);
 
 struct Outcome {
     enum class Status {
@@ -86,6 +99,8 @@ struct Outcome {
     QString Path;
     QString Reason;
     QSize Size;       // Made: the thumbnail's size
+    QString Path1x;   // Made with oneX: the 1x thumbnail, written now
+    QSize Size1x;     //   and its size
 };
 
 // Makes the thumbnail of the photo at photoPath in folder (open) for box, and has it on disk
@@ -94,6 +109,9 @@ struct Outcome {
 // is removed once the new one is in place). The photo's bytes and what its decode will take
 // are held of DecodeMemory::Shared() from before the bytes are read until the decode ends.
 // stop is asked at every read, while waiting for memory and every few rows of the decode.
-Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box, const PreviewStop& stop = {});
+// With oneX, the 1x thumbnail is made from the same decode and written first; a stop or a
+// failure leaves neither.
+Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box, const PreviewStop& stop = {},
+             bool oneX = false);
 
 }  // namespace Thumbnails

@@ -101,6 +101,21 @@ Album AlbumOf(const QString& page, const QStringList& photos, int rows = 16, int
     return PreviewFixture::ThumbnailAlbum(page, photos, rows, columns);
 }
 
+// The same album written as responsive pages, which show 1x thumbnails beside the others.
+Album ResponsiveAlbumOf(const QString& page, const QStringList& photos)
+{
+    Album album = AlbumOf(page, photos);
+    album.Settings.Style = PageStyle::Responsive;
+    return album;
+}
+
+// The name a 1x thumbnail has beside the thumbnail at path.
+QString OneXNameOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.completeBaseName() + "-1x." + info.suffix();
+}
+
 // The folder at path (ending in '/'), made when missing, opened as the thumbnails' folder is.
 Files::OwnFolder Own(const QString& folder)
 {
@@ -240,6 +255,15 @@ private slots:
     void stopLeavesNothing();
     void cancelBeforeStart();
     void cancelWhileRunning();
+    void oneXThumbnails_data();
+    void oneXThumbnails();
+    void oneXKeptAndMadeAgain();
+    void oneXRemovedWhenNoLongerUsed();
+    void classicPagesGetNoOneX();
+    void oneXStopLeavesNothing_data();
+    void oneXStopLeavesNothing();
+    void oneXWriteFailureLeavesNeither_data();
+    void oneXWriteFailureLeavesNeither();
 };
 
 void TestThumbnails::sizes_data()
@@ -1165,6 +1189,298 @@ void TestThumbnails::cancelWhileRunning()
     }
     for (const QString& thumbnail : made.Sources)
         QVERIFY(entries.contains(QFileInfo(thumbnail).fileName()));
+}
+
+void TestThumbnails::oneXThumbnails_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("twoX");  // invalid: the photo is shown as it is, with no thumbnail
+    QTest::addColumn<QSize>("oneX");
+    QTest::addColumn<bool>("png");
+    QTest::addColumn<bool>("gray");
+
+    QImage transparent = Quarters(640, 480, QImage::Format_ARGB32);
+    {
+        QPainter painter(&transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(0, 0, 64, 48, QColor(0, 0, 0, 0));
+    }
+    JpegOptions grayJpeg;
+    grayJpeg.Gray = true;
+    // The album's image size is 150 x 100: thumbnails fit 300 x 200, 1x thumbnails 150 x 100.
+    QTest::newRow("wide JPEG") << Jpeg(Quarters(640, 480)) << QSize(267, 200) << QSize(133, 100) << false << false;
+    QTest::newRow("JPEG turned a quarter") << WithOrientation(Jpeg(Quarters(640, 480)), 6) << QSize(150, 200)
+                                           << QSize(75, 100) << false << false;
+    QTest::newRow("JPEG mirrored and turned") << WithOrientation(Jpeg(Quarters(640, 480)), 7) << QSize(150, 200)
+                                              << QSize(75, 100) << false << false;
+    QTest::newRow("transparent PNG") << Png(transparent) << QSize(267, 200) << QSize(133, 100) << true << false;
+    QTest::newRow("grey JPEG") << JpegBytes(Quarters(640, 480), grayJpeg) << QSize(267, 200) << QSize(133, 100) << false
+                               << true;
+    QTest::newRow("BMP") << BmpBytes(Quarters(640, 480), true) << QSize(267, 200) << QSize(133, 100) << false << false;
+    QTest::newRow("PNG between the two sizes") << Png(Quarters(200, 150)) << QSize(200, 150) << QSize(133, 100) << false
+                                               << false;
+    QTest::newRow("PNG smaller than the image size") << Png(Quarters(120, 90)) << QSize(120, 90) << QSize(120, 90)
+                                                     << false << false;
+    QTest::newRow("JPEG within twice the image size: shown as it is")
+        << Jpeg(Quarters(200, 150)) << QSize() << QSize() << false << false;
+}
+
+void TestThumbnails::oneXThumbnails()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, twoX);
+    QFETCH(QSize, oneX);
+    QFETCH(bool, png);
+    QFETCH(bool, gray);
+    QTemporaryDir dir;
+    const QString photo = Write(dir, "photo", bytes);
+    const QString page = dir.filePath("index.htm");
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(ResponsiveAlbumOf(page, {photo}));
+    QVERIFY(made.Ok());
+    if (!twoX.isValid()) {
+        QVERIFY(made.Sources.isEmpty());
+        QVERIFY(made.Sources1x.isEmpty());
+        QCOMPARE(made.AsIs, 1);
+        return;
+    }
+    QCOMPARE(made.Decoded, 1);
+    const QString large = made.Sources.value(photo);
+    const QString small = made.Sources1x.value(photo);
+    QVERIFY(!large.isEmpty() && !small.isEmpty());
+    // Named as the thumbnail is, told apart by its "-1x", in the same folder and format.
+    QCOMPARE(QFileInfo(small).fileName(), OneXNameOf(large));
+    QCOMPARE(QFileInfo(small).absolutePath(), QFileInfo(large).absolutePath());
+    QStringList both{QFileInfo(large).fileName(), QFileInfo(small).fileName()};
+    both.sort();
+    QCOMPARE(Entries(PageThumbnails::FolderFor(page)), both);
+    QCOMPARE(QFileInfo(small).suffix(), png ? QString("png") : QString("jpg"));
+    const QByteArray smallBytes = Fixture::ReadFile(small);
+    QCOMPARE(Thumbnails::KindOf(smallBytes), png ? Thumbnails::Kind::Png : Thumbnails::Kind::Jpeg);
+
+    const QImage big(large);
+    const QImage little = QImage::fromData(smallBytes);
+    QCOMPARE(big.size(), twoX);
+    QCOMPARE(little.size(), oneX);
+    QCOMPARE(little.isGrayscale(), gray);
+    if (oneX == twoX)
+        QCOMPARE(smallBytes, Fixture::ReadFile(large));
+    // The same picture, turned the same way: each quarter's colour where the thumbnail has it.
+    for (const QPointF at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QRgb expected = big.pixel(int(at.x() * big.width()), int(at.y() * big.height()));
+        const QRgb got = little.pixel(int(at.x() * little.width()), int(at.y() * little.height()));
+        QVERIFY2(Near(got, QColor::fromRgba(expected), 24), qPrintable(Describe(got) + " for " + Describe(expected)));
+    }
+    if (png) {
+        // The transparent corner stays transparent, and the averaging lets none of its black
+        // into the red around it: every pixel there that shows is red, the edge's too.
+        QCOMPARE(qAlpha(little.pixel(1, 1)), 0);
+        int edge = 0;
+        for (int y = 0; y < little.height() / 2 - 2; ++y) {
+            for (int x = 0; x < little.width() / 2 - 2; ++x) {
+                const QRgb p = little.pixel(x, y);
+                if (qAlpha(p) == 0)
+                    continue;
+                edge += qAlpha(p) < 255 ? 1 : 0;
+                QVERIFY2(qRed(p) > 230 && qGreen(p) < 25 && qBlue(p) < 25,
+                         qPrintable(QStringLiteral("(%1, %2) ").arg(x).arg(y) + Describe(p)));
+            }
+        }
+        QVERIFY(edge > 0);
+    }
+}
+
+void TestThumbnails::oneXKeptAndMadeAgain()
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("index.htm");
+    const QStringList photos = {Write(dir, "a.jpg", Jpeg(Quarters(640, 480))), Write(dir, "b.png", Png(Quarters(640, 480))),
+                                Write(dir, "c.jpg", WithOrientation(Jpeg(Quarters(640, 480)), 8))};
+    const Album classic = AlbumOf(page, photos);
+    const Album responsive = ResponsiveAlbumOf(page, photos);
+
+    // The classic page's thumbnails first: the responsive page takes them as they are, under
+    // the same names, and adds the 1x thumbnails, for which every photo is decoded again.
+    const PageThumbnails::Made before = PageThumbnails::MakeFor(classic);
+    QCOMPARE(before.Decoded, 3);
+    QMap<QString, QByteArray> classicBytes;
+    for (const QString& photo : photos)
+        classicBytes.insert(photo, Fixture::ReadFile(before.Sources.value(photo)));
+    const PageThumbnails::Made first = PageThumbnails::MakeFor(responsive);
+    QVERIFY(first.Ok());
+    QCOMPARE(first.Decoded, 3);
+    QCOMPARE(first.Reused, 0);
+    QCOMPARE(first.Sources, before.Sources);
+    QCOMPARE(first.Sources1x.keys(), first.Sources.keys());
+    for (const QString& photo : photos)
+        QCOMPARE(Fixture::ReadFile(first.Sources.value(photo)), classicBytes.value(photo));
+
+    // Nothing changed: nothing is made.
+    const QMap<QString, QByteArray> snapshot = Snapshot(PageThumbnails::FolderFor(page));
+    const PageThumbnails::Made second = PageThumbnails::MakeFor(responsive);
+    QCOMPARE(second.Decoded, 0);
+    QCOMPARE(second.Reused, 3);
+    QCOMPARE(second.Sources, first.Sources);
+    QCOMPARE(second.Sources1x, first.Sources1x);
+    QCOMPARE(Snapshot(PageThumbnails::FolderFor(page)), snapshot);
+
+    // A 1x thumbnail gone, another cut short, a photo changed: those three are made again,
+    // the same bytes under the same names where the photo is the same.
+    QVERIFY(QFile::remove(first.Sources1x.value(photos[0])));
+    const QString torn = first.Sources1x.value(photos[1]);
+    QVERIFY(Fixture::WriteFile(torn, Fixture::ReadFile(torn).left(100)));
+    SetModified(photos[2], QFileInfo(photos[2]).lastModified().addSecs(-100));
+    const PageThumbnails::Made third = PageThumbnails::MakeFor(responsive);
+    QCOMPARE(third.Decoded, 3);
+    QCOMPARE(third.Sources1x.value(photos[0]), first.Sources1x.value(photos[0]));
+    QCOMPARE(third.Sources1x.value(photos[1]), torn);
+    QVERIFY(third.Sources1x.value(photos[2]) != first.Sources1x.value(photos[2]));
+    QVERIFY(third.Sources.value(photos[2]) != first.Sources.value(photos[2]));
+    for (const QString& photo : photos.mid(0, 2)) {
+        QCOMPARE(Fixture::ReadFile(third.Sources1x.value(photo)), snapshot.value(QFileInfo(third.Sources1x.value(photo)).fileName()));
+        QCOMPARE(Fixture::ReadFile(third.Sources.value(photo)), classicBytes.value(photo));
+    }
+    QCOMPARE(QImage(third.Sources1x.value(photos[2])).size(), QSize(75, 100));
+    QCOMPARE(PageThumbnails::MakeFor(responsive).Decoded, 0);
+}
+
+void TestThumbnails::oneXRemovedWhenNoLongerUsed()
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("index.htm");
+    const QString folder = PageThumbnails::FolderFor(page);
+    const QString a = Write(dir, "a.jpg", Jpeg(Quarters(640, 480)));
+    const QString b = Write(dir, "b.png", Png(Quarters(640, 480)));
+    const PageThumbnails::Made both = PageThumbnails::MakeFor(ResponsiveAlbumOf(page, {a, b}));
+    QCOMPARE(both.Sources1x.size(), 2);
+    // Files of 1x names that no page uses, among files of names this engine never gives.
+    const QString stale = Write(dir, "index_thumbs/old-0123456789abcdef-1x.jpg", Jpeg(Quarters(8, 8)));
+    const QString leftover = Write(dir, "index_thumbs/.old-0123456789abcdef-1x.png.0badf00d.part", "partial");
+    const QStringList mine = {Write(dir, "index_thumbs/x-0123456789abcdef-2x.jpg", "mine"),
+                              Write(dir, "index_thumbs/x-0123456789abcdef-1x.gif", "mine"),
+                              Write(dir, "index_thumbs/x-0123456789abcdef-1x-1x.jpg", "mine")};
+    QStringList removed = PageThumbnails::RemoveUnused(page, both);
+    removed.sort();
+    QCOMPARE(removed, (QStringList{leftover, stale}));
+    for (const QString& path : QStringList(both.Sources.values()) + QStringList(both.Sources1x.values()))
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+
+    // The classic page uses the thumbnails and none of the 1x ones.
+    const PageThumbnails::Made classic = PageThumbnails::MakeFor(AlbumOf(page, {a, b}));
+    QCOMPARE(classic.Reused, 2);
+    removed = PageThumbnails::RemoveUnused(page, classic);
+    removed.sort();
+    QStringList oneX = both.Sources1x.values();
+    oneX.sort();
+    QCOMPARE(removed, oneX);
+
+    // Back to the responsive page, b left out of the album: b's 1x thumbnail stays where a page
+    // kept from an earlier Create still shows it (a UTF-8 page, the name right after kanji).
+    const PageThumbnails::Made again = PageThumbnails::MakeFor(ResponsiveAlbumOf(page, {a, b}));
+    QCOMPARE(again.Decoded, 2);
+    const QString kept = Write(dir, "index-2.htm",
+                               QStringLiteral("<!DOCTYPE html><img alt=\"写\" srcset=\"写%1 1x\">")
+                                   .arg(QFileInfo(again.Sources1x.value(b)).fileName())
+                                   .toUtf8());
+    const PageThumbnails::Made onlyA = PageThumbnails::MakeFor(ResponsiveAlbumOf(page, {a}));
+    QCOMPARE(onlyA.Reused, 1);
+    QCOMPARE(onlyA.Sources1x.keys(), QStringList{a});
+    removed = PageThumbnails::RemoveUnused(page, onlyA, {kept});
+    QCOMPARE(removed, QStringList{again.Sources.value(b)});
+    QVERIFY(QFileInfo::exists(again.Sources1x.value(b)));
+    for (const QString& path : mine)
+        QVERIFY(QFileInfo::exists(path));
+
+    // Thumbnails off: every thumbnail goes, the 1x ones too.
+    removed = PageThumbnails::RemoveUnused(page, PageThumbnails::Made());
+    QCOMPARE(removed.size(), 3);
+    QCOMPARE(Entries(folder).size(), mine.size());
+}
+
+void TestThumbnails::classicPagesGetNoOneX()
+{
+    // The classic page's thumbnails are what they were: the same files, and no 1x beside them.
+    QTemporaryDir dir;
+    const QString page = dir.filePath("index.htm");
+    const QStringList photos = {Write(dir, "a.jpg", Jpeg(Quarters(640, 480))),
+                                Write(dir, "b.png", Png(Quarters(120, 90))),
+                                Write(dir, "c.jpg", WithOrientation(Jpeg(Quarters(640, 480)), 6))};
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(AlbumOf(page, photos));
+    QCOMPARE(made.Decoded, 3);
+    QVERIFY(made.Sources1x.isEmpty());
+    QStringList names;
+    for (const QString& path : made.Sources)
+        names << QFileInfo(path).fileName();
+    names.sort();
+    QCOMPARE(Entries(PageThumbnails::FolderFor(page)), names);
+    for (const QString& photo : photos) {
+        const QString folder = dir.filePath("single/");
+        QVERIFY(QDir().mkpath(folder));
+        const Thumbnails::Outcome alone = Thumbnails::Make(photo, Own(folder), PageThumbnails::BoxFor(AlbumOf(page, {}).Settings));
+        QCOMPARE(alone.State, Thumbnails::Outcome::Status::Made);
+        QVERIFY(alone.Path1x.isEmpty());
+        QCOMPARE(Entries(folder), QStringList{QFileInfo(alone.Path).fileName()});
+        QCOMPARE(QFileInfo(alone.Path).fileName(), QFileInfo(made.Sources.value(photo)).fileName());
+        QCOMPARE(Fixture::ReadFile(alone.Path), Fixture::ReadFile(made.Sources.value(photo)));
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+}
+
+void TestThumbnails::oneXStopLeavesNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("jpeg") << Jpeg(Quarters(1600, 1200));
+    QTest::newRow("png") << Png(Quarters(1600, 1200));
+    QTest::newRow("png whose 1x is the thumbnail itself") << Png(Quarters(100, 60));
+}
+
+void TestThumbnails::oneXStopLeavesNothing()
+{
+    // Stopped at each of the questions a whole run asks, the last one after the second file
+    // is written, neither the thumbnail nor its 1x stays.
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = Write(dir, "photo", bytes);
+    const QString folder = dir.filePath("t/");
+    QVERIFY(QDir().mkpath(folder));
+    int questions = 0;
+    const Thumbnails::Outcome whole = Thumbnails::Make(path, Own(folder), Box, [&] { return ++questions < 0; }, true);
+    QCOMPARE(whole.State, Thumbnails::Outcome::Status::Made);
+    QCOMPARE(Entries(folder).size(), 2);
+    QVERIFY(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+    QVERIFY(questions >= 3);
+    for (int answers = 0; answers < questions; ++answers) {
+        int asked = 0;
+        const Thumbnails::Outcome outcome =
+            Thumbnails::Make(path, Own(folder), Box, [&] { return asked++ >= answers; }, true);
+        QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Stopped);
+        QVERIFY2(Entries(folder).isEmpty(), qPrintable(QStringLiteral("after %1 answers: ").arg(answers) +
+                                                      Entries(folder).join(' ')));
+    }
+}
+
+void TestThumbnails::oneXWriteFailureLeavesNeither_data()
+{
+    QTest::addColumn<bool>("atOneX");  // the obstacle stands at the 1x name, else at the thumbnail's
+    QTest::newRow("a folder where the thumbnail goes, written after its 1x") << false;
+    QTest::newRow("a folder where the 1x goes") << true;
+}
+
+void TestThumbnails::oneXWriteFailureLeavesNeither()
+{
+    QFETCH(bool, atOneX);
+    QTemporaryDir dir;
+    const QString page = dir.filePath("index.htm");
+    const QString photo = Write(dir, "a.jpg", Jpeg(Quarters(640, 480)));
+    const Album album = ResponsiveAlbumOf(page, {photo});
+    const QString base = NameNow(photo, PageThumbnails::BoxFor(album.Settings));
+    const QString obstacle = PageThumbnails::FolderFor(page) + (atOneX ? base + "-1x.jpg" : base + ".jpg");
+    QVERIFY(QDir().mkpath(obstacle));
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(album);
+    QVERIFY(!made.Ok());
+    QCOMPARE(made.FailedPath, obstacle);
+    QVERIFY(made.Sources.isEmpty());
+    QVERIFY(made.Sources1x.isEmpty());
+    QCOMPARE(Entries(PageThumbnails::FolderFor(page)), QStringList{QFileInfo(obstacle).fileName()});
 }
 
 QTEST_GUILESS_MAIN(TestThumbnails)

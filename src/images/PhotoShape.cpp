@@ -110,8 +110,10 @@ quint32 U32(const uchar* p, bool bigEndian)
 }
 
 // The orientation entry of the first directory of the TIFF structure (Exif) of size bytes at
-// start, as browsers read it: the first entry of tag 0x0112 that is one SHORT; a value outside
-// 1 to 8 counts as 1. Nothing when the structure is no TIFF or that directory has no such entry.
+// start, as browsers read it: the first entry of tag 0x0112 that is one SHORT (an entry of that
+// tag of another type is passed over); a value outside 1 to 8 counts as 1. Nothing when the
+// structure is no TIFF or that directory has no such entry; the later directories (the Exif
+// thumbnail's) are not looked at.
 std::optional<int> TiffOrientation(Source& in, qint64 start, qint64 size)
 {
     if (size < 8)
@@ -193,12 +195,13 @@ std::optional<QSize> FrameSize(Source& in, qint64 at, int length)
 std::optional<Header> ReadJpeg(Source& in)
 {
     std::optional<QSize> size;
-    std::optional<int> orientation;
+    bool exifSeen = false;
+    int orientation = 1;
     const auto ended = [&]() -> std::optional<Header> {
         // A file cut short after its frame header still says its size.
         if (!size)
             return std::nullopt;
-        return Header{*size, orientation.value_or(1)};
+        return Header{*size, orientation};
     };
     qint64 pos = 2;  // after SOI
     for (;;) {
@@ -233,18 +236,28 @@ std::optional<Header> ReadJpeg(Source& in)
         if (l == nullptr)
             return ended();
         const int length = Be16(l);
-        if (length < 2)
+        if (length < 2) {
+            // libjpeg takes an application block, a comment or a line count of a length below
+            // its own two bytes as empty; the tables and the frame header it refuses.
+            if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC) {
+                pos += 2;
+                continue;
+            }
             return std::nullopt;
+        }
         if (IsSupportedFrame(marker)) {
             if (size)  // a second frame
                 return std::nullopt;
             size = FrameSize(in, pos + 2, length);
             if (!size)
                 return std::nullopt;
-        } else if (marker == 0xE1 && !orientation && length >= 2 + 6 + 8) {
+        } else if (marker == 0xE1 && !exifSeen && length >= 2 + 6) {
+            // Only the first Exif block is read, whatever it holds.
             const uchar* id = in.At(pos + 2, 6);
-            if (id != nullptr && std::memcmp(id, "Exif\0\0", 6) == 0)
-                orientation = TiffOrientation(in, pos + 8, length - 8);
+            if (id != nullptr && std::memcmp(id, "Exif\0\0", 6) == 0) {
+                exifSeen = true;
+                orientation = TiffOrientation(in, pos + 8, length - 8).value_or(1);
+            }
         }
         pos += length;
     }

@@ -5,9 +5,9 @@
 // The kind of picture is told by its first bytes, as a browser tells it, not by the file's
 // name. What is read:
 //   - JPEG: the markers up to the first scan, as libjpeg walks them (stray bytes between
-//     markers skipped); the frame header gives the size, the first Exif block (APP1) whose
-//     first directory holds an orientation entry gives the orientation. A file that ends after
-//     its frame header still has its size.
+//     markers skipped); the frame header gives the size, the first Exif block (APP1), and in
+//     it the first directory alone, the orientation. A file that ends after its frame header
+//     still has its size.
 //   - PNG: the IHDR chunk (its checksum must hold), then the chunks before the first IDAT for
 //     an eXIf chunk, whose orientation browsers apply when it comes before the picture data.
 //   - GIF: the logical screen, grown to the bounds of the first frame where that goes past it.

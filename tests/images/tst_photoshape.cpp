@@ -4,6 +4,7 @@
 // sizes no decoder would accept, what is not a picture or not a file, how little of a file is
 // read, and many photos on several threads.
 
+#include "BrowserCheck.h"
 #include "Fixture.h"
 #include "GifFixture.h"
 #include "PreviewFixture.h"
@@ -92,6 +93,14 @@ QByteArray Tiff(bool bigEndian, const QList<Entry>& entries, quint32 offset = 8)
     return tiff;
 }
 
+// A TIFF structure of two directories, the first linking to the second (an Exif thumbnail's).
+QByteArray TwoDirectoryTiff(const QList<Entry>& first, const QList<Entry>& second)
+{
+    QByteArray tiff = Tiff(true, first);
+    qToBigEndian(quint32(tiff.size()), tiff.data() + tiff.size() - 4);
+    return tiff + Tiff(true, second).mid(8);
+}
+
 QByteArray OrientationTiff(quint16 value, bool bigEndian = true)
 {
     return Tiff(bigEndian, {{0x0112, 3, 1, value}});
@@ -160,7 +169,8 @@ QByteArray LargestComment()
 }
 
 // The PNG with a chunk put in after IHDR, or right before IEND (after the picture data).
-QByteArray WithPngChunk(const QByteArray& png, const char* type, const QByteArray& data, bool early, bool goodCrc = true)
+QByteArray WithPngChunk(const QByteArray& png, const char* type, const QByteArray& data, bool early,
+                        bool goodCrc = true)
 {
     QByteArray chunk = PngChunk(type, data);
     if (!goodCrc)
@@ -226,6 +236,166 @@ protected:
     }
 };
 
+// Each case: the row's name, the file's name, its bytes, the shape expected (invalid: not read
+// as a picture), whether Qt decodes the whole file, turned as it reads the orientation, to that
+// shape, and whether a browser shows the picture (at that shape, when one is expected).
+struct Case {
+    QString Row;
+    QString Name;
+    QByteArray Bytes;
+    QSize Expected;
+    bool QtAgrees;
+    bool Browser = true;
+};
+
+QList<Case> Cases()
+{
+    QList<Case> cases;
+
+    const QSize turned = Photo.transposed();
+    const QByteArray jpeg = Jpeg();
+    // Every orientation: 1 to 4 keep the sides, 5 to 8 (the ones that turn by 90°) swap them.
+    for (int o = 1; o <= 8; ++o) {
+        cases.append({QString::asprintf("jpeg orientation %d", o), "photo.jpg", WithOrientation(jpeg, quint16(o)),
+                      (o >= 5 ? turned : Photo), true});
+    }
+    cases.append({"jpeg without exif", "photo.jpg", jpeg, Photo, true});
+    cases.append({"jpeg exif little-endian", "photo.jpg",
+                  WithSegmentFirst(jpeg, ExifSegment(OrientationTiff(6, false))), turned, true});
+    cases.append(
+        {"jpeg orientation behind other entries", "photo.jpg",
+         WithSegmentFirst(jpeg, ExifSegment(Tiff(true, {{0x0100, 4, 1, 40}, {0x0101, 4, 1, 30}, {0x0112, 3, 1, 8}}))),
+         turned, true});
+    cases.append({"jpeg exif directory further into its block", "photo.jpg",
+                  WithSegmentFirst(jpeg, ExifSegment(Tiff(false, {{0x0112, 3, 1, 5}}, 200))), turned, true});
+    cases.append({"jpeg exif between frame header and scan", "photo.jpg",
+                  WithSegmentBeforeScan(jpeg, ExifSegment(OrientationTiff(6))), turned, true});
+    cases.append({"jpeg orientation 9 is no orientation", "photo.jpg", WithOrientation(jpeg, 9), Photo, true});
+    cases.append({"jpeg orientation 0 is no orientation", "photo.jpg", WithOrientation(jpeg, 0), Photo, true});
+    cases.append({"jpeg orientation not a SHORT is not read", "photo.jpg",
+                  WithSegmentFirst(jpeg, ExifSegment(Tiff(true, {{0x0112, 4, 1, 6}}))), Photo, true});
+    cases.append({"jpeg exif directory past its block", "photo.jpg",
+                  WithSegmentFirst(jpeg, ExifSegment(Tiff(true, {{0x0112, 3, 1, 6}}).left(10))), Photo, true});
+    cases.append(
+        {"jpeg xmp block is not exif", "photo.jpg",
+         WithSegmentFirst(jpeg, Segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + OrientationTiff(6))),
+         Photo, true});
+    // Browsers read the first Exif block only, and its first directory only; they pass over an
+    // orientation entry of the wrong type, where Qt gives up.
+    cases.append({"jpeg second exif block is not read", "photo.jpg",
+                  WithSegmentFirst(
+                      jpeg, ExifSegment(Tiff(true, {{0x010F, 2, 4, 0x41424300}})) + ExifSegment(OrientationTiff(6))),
+                  Photo, true});
+    cases.append({"jpeg first exif block no tiff, second not read", "photo.jpg",
+                  WithSegmentFirst(jpeg, Segment(0xE1, QByteArray("Exif\0\0XX\0\x2a\0\0\0\x08", 14)) +
+                                             ExifSegment(OrientationTiff(6))),
+                  Photo, true});
+    cases.append(
+        {"jpeg orientation in the thumbnail's directory is not read", "photo.jpg",
+         WithSegmentFirst(jpeg, ExifSegment(TwoDirectoryTiff({{0x010F, 2, 4, 0x41424300}}, {{0x0112, 3, 1, 6}}))),
+         Photo, false});
+    cases.append({"jpeg orientation of the wrong type passed over", "photo.jpg",
+                  WithSegmentFirst(jpeg, ExifSegment(Tiff(true, {{0x0112, 4, 1, 3}, {0x0112, 3, 1, 6}}))), turned,
+                  false});
+    cases.append({"jpeg orientation of two values is not read", "photo.jpg",
+                  WithSegmentFirst(jpeg, ExifSegment(Tiff(true, {{0x0112, 3, 2, 6}}))), Photo, true});
+    cases.append({"jpeg directory offset 0 is no directory", "photo.jpg",
+                  WithSegmentFirst(
+                      jpeg, ExifSegment(Tiff(true, {{0x0112, 3, 1, 6}}, 8).replace(4, 4, QByteArray("\0\0\0\0", 4)))),
+                  Photo, true});
+    cases.append({"jpeg first orientation wins", "photo.jpg",
+                  WithSegmentFirst(jpeg, ExifSegment(OrientationTiff(3)) + ExifSegment(OrientationTiff(6))), Photo,
+                  true});
+    cases.append({"jpeg progressive, turned", "photo.jpg", WithOrientation(Jpeg(Photo, true), 6), turned, true});
+    cases.append(
+        {"jpeg stray byte before its frame header", "photo.jpg", WithStrayByteBefore(jpeg, 0xC0), Photo, true});
+    cases.append({"jpeg frame header behind 192 KiB of comments, exif after them", "photo.jpg",
+                  WithSegmentFirst(
+                      jpeg, LargestComment() + LargestComment() + LargestComment() + ExifSegment(OrientationTiff(6))),
+                  turned, true});
+    cases.append({"jpeg exif block of a length below its own", "photo.jpg",
+                  WithSegmentFirst(WithOrientation(jpeg, 6), QByteArray("\xFF\xE1\0\x01", 4)), turned, true});
+    cases.append(
+        {"jpeg comment of length 0", "photo.jpg", WithSegmentFirst(jpeg, QByteArray("\xFF\xFE\0\0", 4)), Photo, true});
+    cases.append({"jpeg table of length 0", "photo.jpg", WithSegmentFirst(jpeg, QByteArray("\xFF\xDB\0\0", 4)), QSize(),
+                  false, false});
+    cases.append({"jpeg named as a png is read as a jpeg", "photo.png", WithOrientation(jpeg, 6), turned, true});
+    // Only a reader of the header sizes these: there is no picture to decode.
+    const QByteArray turnedJpeg = WithOrientation(jpeg, 6);
+    cases.append({"jpeg cut right after its frame header", "cut.jpg", turnedJpeg.left(FrameEnd(turnedJpeg)), turned,
+                  false, false});
+    cases.append(
+        {"jpeg cut inside its frame header", "cut.jpg", turnedJpeg.left(FrameAt(turnedJpeg) + 6), QSize(), false});
+    cases.append({"jpeg cut before its frame header", "cut.jpg", turnedJpeg.left(FrameAt(turnedJpeg)), QSize(), false});
+    cases.append({"jpeg claiming 65,000 x 60,000 pixels", "huge.jpg", JpegClaiming(jpeg, 65000, 60000),
+                  QSize(65000, 60000), false, false});
+    cases.append({"jpeg claiming no height", "empty.jpg", JpegClaiming(jpeg, 40, 0), QSize(), false});
+    cases.append({"jpeg lossless frame is not decoded", "lossless.jpg", WithFrameMarker(jpeg, 0xC3), QSize(), false});
+    cases.append({"jpeg scan before any frame header", "noframe.jpg",
+                  jpeg.left(FrameAt(jpeg)) + jpeg.mid(FrameEnd(jpeg)), QSize(), false});
+    cases.append({"jpeg that ends before its scan", "eoi.jpg", jpeg.left(FrameEnd(jpeg)) + "\xFF\xD9", QSize(), false});
+
+    const QByteArray png = Png();
+    cases.append({"png", "photo.png", png, Photo, true});
+    // Browsers apply a PNG's Exif orientation when it comes before the picture data.
+    cases.append({"png exif before the picture data", "photo.png", WithPngChunk(png, "eXIf", OrientationTiff(6), true),
+                  turned, false});
+    cases.append({"png exif little-endian", "photo.png", WithPngChunk(png, "eXIf", OrientationTiff(8, false), true),
+                  turned, false});
+    cases.append({"png exif after the picture data", "photo.png", WithPngChunk(png, "eXIf", OrientationTiff(6), false),
+                  Photo, true});
+    cases.append({"png exif with a bad checksum", "photo.png",
+                  WithPngChunk(png, "eXIf", OrientationTiff(6), true, false), Photo, true});
+    cases.append(
+        {"png exif after one with a bad checksum", "photo.png",
+         WithPngChunk(WithPngChunk(png, "eXIf", OrientationTiff(6), true), "eXIf", OrientationTiff(3), true, false),
+         turned, false});
+    cases.append({"png first exif wins", "photo.png",
+                  WithPngChunk(WithPngChunk(png, "eXIf", OrientationTiff(6), true), "eXIf", OrientationTiff(3), true),
+                  Photo, true});
+    cases.append({"png cut right after IHDR", "cut.png", png.left(33), Photo, false, false});
+    cases.append({"png cut inside IHDR", "cut.png", png.left(30), QSize(), false});
+    QByteArray badHeader = png;
+    badHeader[20] = char(badHeader[20] ^ 1);  // the height, which the checksum covers
+    cases.append({"png IHDR with a bad checksum", "bad.png", badHeader, QSize(), false});
+    cases.append({"png claiming 100,000 x 80,000 pixels", "huge.png", PngClaiming(100000, 80000), QSize(100000, 80000),
+                  false, false});
+
+    const QByteArray gif = Gif();
+    cases.append({"gif", "photo.gif", gif, Photo, true});
+    cases.append({"gif first frame past its screen", "photo.gif", WithScreen(gif, QSize(20, 10)), Photo, false});
+    cases.append(
+        {"gif screen larger than its frame", "photo.gif", WithScreen(gif, QSize(60, 50)), QSize(60, 50), true});
+    {
+        QByteArray g87 = WithScreen(gif, QSize(60, 50));
+        g87[4] = '7';
+        cases.append({"gif87a screen larger than its frame", "photo.gif", g87, QSize(60, 50), true});
+    }
+    cases.append({"gif of no screen", "photo.gif", WithScreen(gif, QSize(0, 0)), Photo, true});
+    cases.append({"gif screen wider, frame taller", "photo.gif", WithScreen(gif, QSize(60, 10)), QSize(60, 30), false});
+    cases.append({"gif cut before its first frame", "cut.gif", gif.left(13 + 768), Photo, false, false});
+    cases.append({"gif trailer before any frame", "empty.gif", gif.left(13 + 768) + ";", QSize(), false});
+
+    cases.append({"bmp bottom-up", "photo.bmp", BmpBytes(Picture(), false), Photo, true});
+    cases.append({"bmp top-down has a negative height", "photo.bmp", BmpBytes(Picture(), true), Photo, true});
+    cases.append({"bmp cut after its headers", "cut.bmp", BmpBytes(Picture(), true).left(54), Photo, false});
+    cases.append({"bmp of no width", "bad.bmp", BmpClaiming(BmpBytes(Picture(), false), 0, 30), QSize(), false});
+
+    // A browser shows an icon's largest picture.
+    cases.append(
+        {"ico largest entry", "icon.ico", Icon({{16, 16, 32}, {48, 48, 32}, {32, 32, 32}}), QSize(48, 48), false});
+    cases.append({"ico 0 means 256", "icon.ico", Icon({{32, 32, 32}, {256, 256, 32}}), QSize(256, 256), false});
+    cases.append({"ico one entry", "icon.ico", Icon({{16, 16, 32}}), QSize(16, 16), true});
+    cases.append({"cur", "pointer.cur", Icon({{32, 48, 32}}, 2), QSize(32, 48), false});
+    cases.append({"ico without entries", "empty.ico", Icon({}), QSize(), false});
+
+    cases.append({"text", "notes.jpg", QByteArray("just some words, no picture at all"), QSize(), false});
+    cases.append({"empty file", "empty.jpg", QByteArray(), QSize(), false});
+    cases.append({"one byte", "one.jpg", QByteArray("\xFF"), QSize(), false});
+    cases.append({"jpeg start alone", "start.jpg", QByteArray("\xFF\xD8\xFF"), QSize(), false});
+    return cases;
+}
+
 }  // namespace
 
 class TestPhotoShape : public QObject {
@@ -241,6 +411,7 @@ private slots:
 
     void shownSize_data();
     void shownSize();
+    void aBrowserShowsTheseShapes();
     void readHeaderGivesStoredAndOrientation_data();
     void readHeaderGivesStoredAndOrientation();
     void readsOnlyTheHeader_data();
@@ -265,114 +436,10 @@ void TestPhotoShape::shownSize_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QSize>("expected");  // invalid: not read as a picture
-    // Qt decodes the whole file, turned as it reads the orientation, to the expected size.
+    QTest::addColumn<QSize>("expected");
     QTest::addColumn<bool>("qtAgrees");
-
-    const QSize turned = Photo.transposed();
-    const QByteArray jpeg = Jpeg();
-    // Every orientation: 1 to 4 keep the sides, 5 to 8 (the ones that turn by 90°) swap them.
-    for (int o = 1; o <= 8; ++o) {
-        QTest::addRow("jpeg orientation %d", o)
-            << "photo.jpg" << WithOrientation(jpeg, quint16(o)) << (o >= 5 ? turned : Photo) << true;
-    }
-    QTest::newRow("jpeg without exif") << "photo.jpg" << jpeg << Photo << true;
-    QTest::newRow("jpeg exif little-endian") << "photo.jpg" << WithSegmentFirst(jpeg, ExifSegment(OrientationTiff(6, false)))
-                                             << turned << true;
-    QTest::newRow("jpeg orientation behind other entries")
-        << "photo.jpg" << WithSegmentFirst(jpeg, ExifSegment(Tiff(true, {{0x0100, 4, 1, 40}, {0x0101, 4, 1, 30}, {0x0112, 3, 1, 8}})))
-        << turned << true;
-    QTest::newRow("jpeg exif directory further into its block")
-        << "photo.jpg" << WithSegmentFirst(jpeg, ExifSegment(Tiff(false, {{0x0112, 3, 1, 5}}, 200))) << turned << true;
-    QTest::newRow("jpeg exif between frame header and scan")
-        << "photo.jpg" << WithSegmentBeforeScan(jpeg, ExifSegment(OrientationTiff(6))) << turned << true;
-    QTest::newRow("jpeg orientation 9 is no orientation") << "photo.jpg" << WithOrientation(jpeg, 9) << Photo << true;
-    QTest::newRow("jpeg orientation 0 is no orientation") << "photo.jpg" << WithOrientation(jpeg, 0) << Photo << true;
-    QTest::newRow("jpeg orientation not a SHORT is not read")
-        << "photo.jpg" << WithSegmentFirst(jpeg, ExifSegment(Tiff(true, {{0x0112, 4, 1, 6}}))) << Photo << true;
-    QTest::newRow("jpeg exif directory past its block")
-        << "photo.jpg" << WithSegmentFirst(jpeg, ExifSegment(Tiff(true, {{0x0112, 3, 1, 6}}).left(10))) << Photo << true;
-    QTest::newRow("jpeg xmp block is not exif")
-        << "photo.jpg"
-        << WithSegmentFirst(jpeg, Segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + OrientationTiff(6)))
-        << Photo << true;
-    // Browsers look on through the Exif blocks for the first that has an orientation entry.
-    QTest::newRow("jpeg second exif block holds the orientation")
-        << "photo.jpg"
-        << WithSegmentFirst(jpeg, ExifSegment(Tiff(true, {{0x010F, 2, 4, 0x41424300}})) + ExifSegment(OrientationTiff(6)))
-        << turned << false;
-    QTest::newRow("jpeg first orientation wins")
-        << "photo.jpg" << WithSegmentFirst(jpeg, ExifSegment(OrientationTiff(3)) + ExifSegment(OrientationTiff(6)))
-        << Photo << true;
-    QTest::newRow("jpeg progressive, turned") << "photo.jpg" << WithOrientation(Jpeg(Photo, true), 6) << turned << true;
-    QTest::newRow("jpeg stray byte before its frame header")
-        << "photo.jpg" << WithStrayByteBefore(jpeg, 0xC0) << Photo << true;
-    QTest::newRow("jpeg frame header behind 192 KiB of comments, exif after them")
-        << "photo.jpg"
-        << WithSegmentFirst(jpeg, LargestComment() + LargestComment() + LargestComment() + ExifSegment(OrientationTiff(6)))
-        << turned << true;
-    QTest::newRow("jpeg named as a png is read as a jpeg") << "photo.png" << WithOrientation(jpeg, 6) << turned << true;
-    // Only a reader of the header sizes these: there is no picture to decode.
-    const QByteArray turnedJpeg = WithOrientation(jpeg, 6);
-    QTest::newRow("jpeg cut right after its frame header")
-        << "cut.jpg" << turnedJpeg.left(FrameEnd(turnedJpeg)) << turned << false;
-    QTest::newRow("jpeg cut inside its frame header") << "cut.jpg" << turnedJpeg.left(FrameAt(turnedJpeg) + 6) << QSize()
-                                                      << false;
-    QTest::newRow("jpeg cut before its frame header") << "cut.jpg" << turnedJpeg.left(FrameAt(turnedJpeg)) << QSize() << false;
-    QTest::newRow("jpeg claiming 65,000 x 60,000 pixels")
-        << "huge.jpg" << JpegClaiming(jpeg, 65000, 60000) << QSize(65000, 60000) << false;
-    QTest::newRow("jpeg claiming no height") << "empty.jpg" << JpegClaiming(jpeg, 40, 0) << QSize() << false;
-    QTest::newRow("jpeg lossless frame is not decoded") << "lossless.jpg" << WithFrameMarker(jpeg, 0xC3) << QSize() << false;
-    QTest::newRow("jpeg scan before any frame header")
-        << "noframe.jpg" << jpeg.left(FrameAt(jpeg)) + jpeg.mid(FrameEnd(jpeg)) << QSize() << false;
-    QTest::newRow("jpeg that ends before its scan") << "eoi.jpg" << jpeg.left(FrameEnd(jpeg)) + "\xFF\xD9" << QSize()
-                                                    << false;
-
-    const QByteArray png = Png();
-    QTest::newRow("png") << "photo.png" << png << Photo << true;
-    // Browsers apply a PNG's Exif orientation when it comes before the picture data.
-    QTest::newRow("png exif before the picture data")
-        << "photo.png" << WithPngChunk(png, "eXIf", OrientationTiff(6), true) << turned << false;
-    QTest::newRow("png exif little-endian") << "photo.png" << WithPngChunk(png, "eXIf", OrientationTiff(8, false), true)
-                                            << turned << false;
-    QTest::newRow("png exif after the picture data") << "photo.png" << WithPngChunk(png, "eXIf", OrientationTiff(6), false)
-                                                     << Photo << true;
-    QTest::newRow("png exif with a bad checksum")
-        << "photo.png" << WithPngChunk(png, "eXIf", OrientationTiff(6), true, false) << Photo << true;
-    QTest::newRow("png cut right after IHDR") << "cut.png" << png.left(33) << Photo << false;
-    QTest::newRow("png cut inside IHDR") << "cut.png" << png.left(30) << QSize() << false;
-    QByteArray badHeader = png;
-    badHeader[20] = char(badHeader[20] ^ 1);  // the height, which the checksum covers
-    QTest::newRow("png IHDR with a bad checksum") << "bad.png" << badHeader << QSize() << false;
-    QTest::newRow("png claiming 100,000 x 80,000 pixels")
-        << "huge.png" << PngClaiming(100000, 80000) << QSize(100000, 80000) << false;
-
-    const QByteArray gif = Gif();
-    QTest::newRow("gif") << "photo.gif" << gif << Photo << true;
-    QTest::newRow("gif first frame past its screen") << "photo.gif" << WithScreen(gif, QSize(20, 10)) << Photo << false;
-    QTest::newRow("gif screen larger than its frame") << "photo.gif" << WithScreen(gif, QSize(60, 50)) << QSize(60, 50)
-                                                      << true;
-    QTest::newRow("gif cut before its first frame") << "cut.gif" << gif.left(13 + 768) << Photo << false;
-    QTest::newRow("gif trailer before any frame") << "empty.gif" << gif.left(13 + 768) + ";" << QSize() << false;
-
-    QTest::newRow("bmp bottom-up") << "photo.bmp" << BmpBytes(Picture(), false) << Photo << true;
-    QTest::newRow("bmp top-down has a negative height") << "photo.bmp" << BmpBytes(Picture(), true) << Photo << true;
-    QTest::newRow("bmp cut after its headers") << "cut.bmp" << BmpBytes(Picture(), true).left(54) << Photo << false;
-    QTest::newRow("bmp of no width") << "bad.bmp" << BmpClaiming(BmpBytes(Picture(), false), 0, 30) << QSize()
-                                            << false;
-
-    // A browser shows an icon's largest picture.
-    QTest::newRow("ico largest entry") << "icon.ico" << Icon({{16, 16, 32}, {48, 48, 32}, {32, 32, 32}}) << QSize(48, 48)
-                                       << false;
-    QTest::newRow("ico 0 means 256") << "icon.ico" << Icon({{32, 32, 32}, {256, 256, 32}}) << QSize(256, 256) << false;
-    QTest::newRow("ico one entry") << "icon.ico" << Icon({{16, 16, 32}}) << QSize(16, 16) << true;
-    QTest::newRow("cur") << "pointer.cur" << Icon({{32, 48, 32}}, 2) << QSize(32, 48) << false;
-    QTest::newRow("ico without entries") << "empty.ico" << Icon({}) << QSize() << false;
-
-    QTest::newRow("text") << "notes.jpg" << QByteArray("just some words, no picture at all") << QSize() << false;
-    QTest::newRow("empty file") << "empty.jpg" << QByteArray() << QSize() << false;
-    QTest::newRow("one byte") << "one.jpg" << QByteArray("\xFF") << QSize() << false;
-    QTest::newRow("jpeg start alone") << "start.jpg" << QByteArray("\xFF\xD8\xFF") << QSize() << false;
+    for (const Case& c : Cases())
+        QTest::newRow(qPrintable(c.Row)) << c.Name << c.Bytes << c.Expected << c.QtAgrees;
 }
 
 void TestPhotoShape::shownSize()
@@ -403,6 +470,50 @@ void TestPhotoShape::shownSize()
     }
 }
 
+void TestPhotoShape::aBrowserShowsTheseShapes()
+{
+    // Every picture that a browser shows, on one page without sizes of its own: the natural
+    // size the browser gives each is the shape read from its header.
+    QUILLORY_REQUIRE_BROWSER_TOOLS();
+    const QString folder = m_dir.filePath("browser/");
+    QVERIFY(QDir().mkpath(folder));
+    QString html = QStringLiteral(
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>shapes</title></head><body>\n");
+    QHash<QString, Case> byFile;
+    int index = 0;
+    for (const Case& c : Cases()) {
+        if (!c.Expected.isValid() || !c.Browser)
+            continue;
+        const QString file = QStringLiteral("%1-%2").arg(index++).arg(c.Name);
+        QVERIFY(Fixture::WriteFile(folder + file, c.Bytes));
+        byFile.insert(file, c);
+        html += QStringLiteral("<img src=\"%1\" alt=\"\">\n").arg(file);
+    }
+    html += QStringLiteral("</body></html>\n");
+    QVERIFY(Fixture::WriteFile(folder + "index.html", html.toUtf8()));
+
+    BrowserCheck::Browser browser(m_dir.path());
+    const BrowserCheck::PageReport page =
+        browser.Load(folder + "index.html", BrowserCheck::Viewport::Desktop(1280, 800));
+    QVERIFY2(page.Error.isEmpty(), qPrintable(page.Error));
+    QCOMPARE(page.Images.size(), byFile.size());
+    QStringList differ;
+    for (const BrowserCheck::Image& image : page.Images) {
+        const Case c = byFile.value(image.Source);
+        const QSize shape = PhotoShape::ShownSize(folder + image.Source);
+        if (image.Natural != shape || shape != c.Expected) {
+            differ << QStringLiteral("%1: %2 x %3 read, %4 x %5 shown")
+                          .arg(c.Row)
+                          .arg(shape.width())
+                          .arg(shape.height())
+                          .arg(image.Natural.width())
+                          .arg(image.Natural.height());
+        }
+    }
+    QVERIFY(browser.Close());
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
+}
+
 void TestPhotoShape::readHeaderGivesStoredAndOrientation_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -413,9 +524,11 @@ void TestPhotoShape::readHeaderGivesStoredAndOrientation_data()
     QTest::newRow("jpeg mirrored") << WithOrientation(jpeg, 2) << QSize(64, 16) << 2;
     QTest::newRow("jpeg turned") << WithOrientation(jpeg, 7) << QSize(64, 16) << 7;
     QTest::newRow("jpeg invalid value") << WithOrientation(jpeg, 200) << QSize(64, 16) << 1;
-    QTest::newRow("png turned") << WithPngChunk(Png(QSize(64, 16)), "eXIf", OrientationTiff(5), true) << QSize(64, 16) << 5;
+    QTest::newRow("png turned") << WithPngChunk(Png(QSize(64, 16)), "eXIf", OrientationTiff(5), true) << QSize(64, 16)
+                                << 5;
     QTest::newRow("png exif without orientation")
-        << WithPngChunk(Png(QSize(64, 16)), "eXIf", Tiff(true, {{0x010F, 2, 4, 0x41424300}}), true) << QSize(64, 16) << 1;
+        << WithPngChunk(Png(QSize(64, 16)), "eXIf", Tiff(true, {{0x010F, 2, 4, 0x41424300}}), true) << QSize(64, 16)
+        << 1;
     QTest::newRow("gif has none") << Gif(QSize(64, 16)) << QSize(64, 16) << 1;
 }
 

@@ -2,9 +2,10 @@
 // written to a file, through the path: both must give the same shape, and a header read must
 // be a size of at least 1 × 1 with an orientation of 1 to 8. Qt's readers then decode the
 // input in full (within a small allocation limit): a JPEG, PNG, BMP (of an information header
-// size that there is) or GIF that they decode must have had its header read, to the size Qt decodes (a GIF's at least that size: the first
-// frame may grow its screen); and a JPEG with one Exif block and one orientation entry must
-// have the orientation Qt reads from it.
+// size that there is) or GIF that they decode must have had its header read, to the size Qt
+// decodes (a GIF's at least that size: the first frame may grow its screen); and the
+// orientation read from a JPEG with one Exif block and one orientation entry must be the one
+// Qt reads from it.
 //
 //   scripts/fuzz.sh fuzz_photoshape 300
 //
@@ -81,7 +82,8 @@ int WriteSeeds(const QString& folder)
         {"turned.jpg", WithOrientation(jpeg, 6)},
         {"transposed.jpg", WithOrientation(jpeg, 5)},
         {"progressive.jpg", WithOrientation(Encoded(Pattern(24, 16), "jpeg", 60, true), 8)},
-        {"exif-before-scan.jpg", jpeg.left(scan) + WithOrientation(QByteArray("\xFF\xD8", 2), 7).mid(2) + jpeg.mid(scan)},
+        {"exif-before-scan.jpg",
+         jpeg.left(scan) + WithOrientation(QByteArray("\xFF\xD8", 2), 7).mid(2) + jpeg.mid(scan)},
         {"stray-byte.jpg", PreviewFixture::WithStrayByteBefore(jpeg, 0xC0)},
         {"header-only.jpg", WithOrientation(jpeg, 6).left(WithOrientation(jpeg, 6).indexOf("\xFF\xC4"))},
         {"plain.png", Encoded(Pattern(12, 20), "png")},
@@ -128,11 +130,13 @@ int OrientationOf(QImageIOHandler::Transformations t)
     }
 }
 
-[[noreturn]] void Fail(const char* what, const std::optional<PhotoShape::Header>& header, QSize qt = QSize(), int qtOrientation = 0)
+[[noreturn]] void Fail(const char* what, const std::optional<PhotoShape::Header>& header, QSize qt = QSize(),
+                       int qtOrientation = 0)
 {
     std::fprintf(stderr, "%s: header %s %dx%d orientation %d; Qt %dx%d orientation %d\n", what,
-                 header ? "read" : "not read", header ? header->Stored.width() : 0, header ? header->Stored.height() : 0,
-                 header ? header->Orientation : 0, qt.width(), qt.height(), qtOrientation);
+                 header ? "read" : "not read", header ? header->Stored.width() : 0,
+                 header ? header->Stored.height() : 0, header ? header->Orientation : 0, qt.width(), qt.height(),
+                 qtOrientation);
     std::abort();
 }
 
@@ -174,9 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Qt reads a BMP of any information header size but the OS/2 one as a Windows header;
     // browsers, and the reader, take the sizes that there are. Those are compared.
     const quint32 bmpHeader = bytes.size() >= 18 ? qFromLittleEndian<quint32>(bytes.constData() + 14) : 0;
-    const bool bmp = bytes.startsWith("BM") && (bmpHeader == 12 || bmpHeader == 40 || bmpHeader == 52 ||
-                                                bmpHeader == 56 || bmpHeader == 108 || bmpHeader == 124 ||
-                                                (bmpHeader >= 16 && bmpHeader <= 64 && bmpHeader % 4 == 0));
+    const bool bmp = bytes.startsWith("BM") &&
+                     (bmpHeader == 12 || bmpHeader == 40 || bmpHeader == 52 || bmpHeader == 56 || bmpHeader == 108 ||
+                      bmpHeader == 124 || (bmpHeader >= 16 && bmpHeader <= 64 && bmpHeader % 4 == 0));
     if (!jpeg && !png && !gif && !bmp)
         return 0;
     QBuffer decodeBuffer(&bytes);
@@ -195,7 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QSize stored = header->Stored;
     if (gif ? (stored.width() < decoded.width() || stored.height() < decoded.height()) : stored != decoded.size())
         Fail("the header's size is not the decoded size", header, decoded.size(), qtOrientation);
-    if (jpeg && bytes.count(QByteArray("Exif\0\0", 6)) == 1 &&
+    // Qt reads an orientation from the Exif thumbnail's directory too, where browsers do not;
+    // an orientation read from the first directory is the one Qt reads.
+    if (jpeg && header->Orientation != 1 && bytes.count(QByteArray("Exif\0\0", 6)) == 1 &&
         bytes.count(QByteArray("\x01\x12", 2)) + bytes.count(QByteArray("\x12\x01", 2)) == 1 &&
         header->Orientation != qtOrientation)
         Fail("the orientation is not Qt's", header, decoded.size(), qtOrientation);

@@ -131,16 +131,13 @@ bool IsJournalFileNameOf(const QString& candidate, const QString& firstFileName)
     return IsOwnFileNameOf(candidate, firstFileName, JournalSuffix);
 }
 
-bool IsLeftoverContent(const QByteArray& head, qint64 size, const QByteArray& leftoverSignature)
+bool IsLeftoverContent(const QByteArray& head, qint64 size, const Signature& leftoverSignature)
 {
-    if (leftoverSignature.isEmpty())
-        return false;  // nothing to recognise a leftover by: none is removed
-    if (size < leftoverSignature.size())
-        return head.size() == size && leftoverSignature.startsWith(head);
-    return head.startsWith(leftoverSignature);
+    // With no start to recognise a leftover by, none is removed.
+    return leftoverSignature.IsLeftover(head, size);
 }
 
-ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& signature,
+ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const Signature& signature,
                           Existing existing)
 {
     const std::unique_ptr<Platform::FileReplacement> replacement = Platform::NewReplacement(path);
@@ -150,7 +147,7 @@ ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const 
     return replacement->Commit(true);
 }
 
-void RemoveLeftovers(const QStringList& paths, const QByteArray& leftoverSignature)
+void RemoveLeftovers(const QStringList& paths, const Signature& leftoverSignature)
 {
     // The names of each folder, the folders in the order of their first path.
     std::vector<std::pair<QString, QStringList>> folders;
@@ -191,7 +188,7 @@ PreparedReplacement::~PreparedReplacement()
 }
 
 ReplaceResult PreparedReplacement::Prepare(const QString& path, const QByteArray& content,
-                                           const QByteArray& signature, Existing existing, Leftovers leftovers)
+                                           const Signature& signature, Existing existing, Leftovers leftovers)
 {
     Abandon();
     std::unique_ptr<Platform::FileReplacement> replacement = Platform::NewReplacement(path);
@@ -252,7 +249,7 @@ ReplaceResult CommitReplacements(std::vector<PreparedReplacement>& replacements,
     return result;
 }
 
-Interrupted FinishInterruptedCommit(const QString& firstPath, const QByteArray& signature)
+Interrupted FinishInterruptedCommit(const QString& firstPath, const Signature& signature)
 {
     const QFileInfo first(firstPath);
     if (first.fileName().isEmpty())
@@ -260,7 +257,7 @@ Interrupted FinishInterruptedCommit(const QString& firstPath, const QByteArray& 
     return Platform::FinishInterruptedIn(first.path(), first.fileName(), signature);
 }
 
-TargetState InspectTarget(const QString& path, const QByteArray& signature)
+TargetState InspectTarget(const QString& path, const Signature& signature)
 {
     return Platform::Inspect(path, signature);
 }

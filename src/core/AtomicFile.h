@@ -11,6 +11,8 @@
 // the folder, opened once, and looked at again just before the rename, so that what was
 // checked is what is replaced.
 
+#include "core/FileSignature.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -70,7 +72,7 @@ struct ReplaceResult {
 // is made, what an interrupted replacement of the same path left behind is removed (by the rule
 // below); signature is the start that every content ever written to this path has in common,
 // which also tells a file of this program under Existing::Own.
-ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const QByteArray& signature,
+ReplaceResult ReplaceFile(const QString& path, const QByteArray& content, const Signature& signature,
                           Existing existing);
 
 // What stands at a path, for asking the user before a replacement: reads no more of a file
@@ -87,7 +89,7 @@ struct TargetState {
     Target Kind = Target::Unknown;
     int Error = 0;  // errno (GetLastError() on Windows) for Unknown
 };
-TargetState InspectTarget(const QString& path, const QByteArray& signature);
+TargetState InspectTarget(const QString& path, const Signature& signature);
 
 // Whether a replacement's Prepare looks through its folder for what interrupted replacements
 // of its path left behind, or leaves that to a RemoveLeftovers of its whole batch made before.
@@ -97,7 +99,7 @@ enum class Leftovers { Remove, RemovedBefore };
 // one look through each of their folders: for a batch of replacements prepared with
 // Leftovers::RemovedBefore, in a folder that a look for each path would read through as many
 // times as there are paths. Nothing here can fail a replacement.
-void RemoveLeftovers(const QStringList& paths, const QByteArray& leftoverSignature);
+void RemoveLeftovers(const QStringList& paths, const Signature& leftoverSignature);
 
 // A replacement in two steps, for files that must all be put in place or none: Prepare does
 // everything ReplaceFile does before the rename (the checks of the path, the new file written,
@@ -113,7 +115,7 @@ public:
 
     // The result of a failed Prepare has the state of the path, which is then untouched.
     // existing: as for ReplaceFile, checked here and again at the Commit.
-    ReplaceResult Prepare(const QString& path, const QByteArray& content, const QByteArray& signature,
+    ReplaceResult Prepare(const QString& path, const QByteArray& content, const Signature& signature,
                           Existing existing, Leftovers leftovers = Leftovers::Remove);
     bool IsPrepared() const;
     // syncFolder off leaves the folder's sync to the caller (CommitReplacements syncs each
@@ -157,7 +159,7 @@ enum class Interrupted {
 // with signature), by name within the folder, never through a link. To be run before the
 // leftovers of the same paths are removed, which would take the new files away; no other
 // replacement of these paths may run meanwhile. Nothing here fails a replacement.
-Interrupted FinishInterruptedCommit(const QString& firstPath, const QByteArray& signature);
+Interrupted FinishInterruptedCommit(const QString& firstPath, const Signature& signature);
 
 // What stands at a path that nothing was written to: EarlierFileKept when something is there,
 // NothingBefore when nothing is.
@@ -186,6 +188,6 @@ QString BackupFileName(const QString& fileName, quint32 nonce);
 bool IsBackupFileNameOf(const QString& candidate, const QString& fileName);
 QString JournalFileName(const QString& firstFileName, quint32 nonce);
 bool IsJournalFileNameOf(const QString& candidate, const QString& firstFileName);
-bool IsLeftoverContent(const QByteArray& head, qint64 size, const QByteArray& leftoverSignature);
+bool IsLeftoverContent(const QByteArray& head, qint64 size, const Signature& leftoverSignature);
 
 }  // namespace Files

@@ -16,7 +16,7 @@ namespace Files::Platform {
 class FileReplacement {
 public:
     virtual ~FileReplacement() = default;
-    virtual ReplaceResult Prepare(const QByteArray& content, const QByteArray& signature, Existing existing,
+    virtual ReplaceResult Prepare(const QByteArray& content, const Signature& signature, Existing existing,
                                   Leftovers leftovers) = 0;
     virtual ReplaceResult Commit(bool syncFolder) = 0;
     virtual void Abandon() = 0;
@@ -39,12 +39,12 @@ ReplaceResult CommitTogether(const std::vector<FileReplacement*>& replacements, 
                              qsizetype* inPlace);
 
 // FinishInterruptedCommit for the first path's folder and file name.
-Interrupted FinishInterruptedIn(const QString& folder, const QString& firstFileName, const QByteArray& signature);
+Interrupted FinishInterruptedIn(const QString& folder, const QString& firstFileName, const Signature& signature);
 
 // InspectTarget.
-TargetState Inspect(const QString& path, const QByteArray& signature);
+TargetState Inspect(const QString& path, const Signature& signature);
 
 // Removes, from folder, the files of interrupted replacements of any of fileNames.
-void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const QByteArray& signature);
+void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const Signature& signature);
 
 }  // namespace Files::Platform

@@ -128,7 +128,7 @@ struct Seen {
 
 // Looks at name in folder without following a link or waiting on a FIFO, reading no more of a
 // regular file than the signature's length.
-Seen InspectAt(int folder, const char* name, const QByteArray& signature)
+Seen InspectAt(int folder, const char* name, const Signature& signature)
 {
     Seen seen;
     Descriptor file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
@@ -158,14 +158,17 @@ Seen InspectAt(int folder, const char* name, const QByteArray& signature)
         return seen;
     }
     seen.Kind = Target::Foreign;
-    if (file.IsOpen() && !signature.isEmpty()) {
-        QByteArray head(signature.size(), Qt::Uninitialized);
+    if (file.IsOpen() && !signature.IsEmpty()) {
+        QByteArray head(signature.Longest(), Qt::Uninitialized);
         ssize_t n;
         do {
             n = ::pread(file.Get(), head.data(), static_cast<size_t>(head.size()), 0);
         } while (n < 0 && errno == EINTR);
-        if (n == signature.size() && head == signature)
-            seen.Kind = Target::Own;
+        if (n > 0) {
+            head.truncate(n);
+            if (signature.Begins(head))
+                seen.Kind = Target::Own;
+        }
     }
     return seen;
 }
@@ -228,7 +231,7 @@ int SyncFolderFd(int folder)
 // Removes the files of interrupted replacements of any of fileNames in the folder, by the rule
 // told above PartialFileName in AtomicFile.h, and the backups that no journal names any more
 // (a link of the file itself, so nothing is lost). Nothing here can fail the replacement.
-void RemoveLeftovers(int folder, const QStringList& fileNames, const QByteArray& signature)
+void RemoveLeftovers(int folder, const QStringList& fileNames, const Signature& signature)
 {
     const int listFd = ::dup(folder);
     if (listFd < 0)
@@ -271,7 +274,7 @@ void RemoveLeftovers(int folder, const QStringList& fileNames, const QByteArray&
         }
         if (::flock(candidate.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
             continue;  // a replacement that is still running
-        QByteArray head(signature.size(), Qt::Uninitialized);
+        QByteArray head(signature.Longest(), Qt::Uninitialized);
         const ssize_t n = ::pread(candidate.Get(), head.data(), static_cast<size_t>(head.size()), 0);
         if (n < 0)
             continue;
@@ -293,7 +296,7 @@ public:
     }
     ~Replacement() override = default;
 
-    ReplaceResult Prepare(const QByteArray& content, const QByteArray& signature, Existing existing,
+    ReplaceResult Prepare(const QByteArray& content, const Signature& signature, Existing existing,
                           Leftovers leftovers) override;
     ReplaceResult Commit(bool syncFolder) override;
     void Abandon() override;
@@ -316,7 +319,7 @@ public:
     const QByteArray& PartialName() const { return m_partialName; }
     bool Existed() const { return m_existed; }
     const struct stat& ExistingInfo() const { return m_existing; }
-    const QByteArray& Signature() const { return m_signature; }
+    const Files::Signature& OwnSignature() const { return m_signature; }
     // The new file is gone (renamed back, or removed by a roll-back): nothing more to remove.
     void Forget()
     {
@@ -340,7 +343,7 @@ private:
     QString m_folderPath;
     QString m_fileName;
     QByteArray m_name;       // m_fileName, encoded
-    QByteArray m_signature;
+    Files::Signature m_signature;
     Existing m_policy = Existing::Own;
 
     Descriptor m_folder;
@@ -354,7 +357,7 @@ private:
     bool m_renamed = false;
 };
 
-ReplaceResult Replacement::Prepare(const QByteArray& content, const QByteArray& signature, Existing existing,
+ReplaceResult Replacement::Prepare(const QByteArray& content, const Signature& signature, Existing existing,
                                    Leftovers leftovers)
 {
     if (m_fileName.isEmpty())
@@ -576,7 +579,7 @@ PathState Replacement::StateAfterFailure() const
 // file is gone (it was put in place) is removed when it is a page of this program; the new files
 // left are removed. Then the backups go, and the folder is synced. False when some step could
 // not be done (the journal then stays).
-bool CarryOut(int folder, const std::vector<JournalEntry>& entries, Direction direction, const QByteArray& signature)
+bool CarryOut(int folder, const std::vector<JournalEntry>& entries, Direction direction, const Signature& signature)
 {
     bool done = true;
     const auto ownNewFile = [&](const QByteArray& name) {
@@ -754,7 +757,7 @@ ReplaceResult CommitWithJournal(const std::vector<Replacement*>& replacements, q
             WriteJournal(replacements.front()->FolderPath(), firstPath, entries, Direction::Back, &backName).Ok();
         for (size_t j = i + 1; j < replacements.size(); ++j)
             replacements[j]->Abandon();
-        const bool restored = CarryOut(folder, entries, Direction::Back, replacements.front()->Signature());
+        const bool restored = CarryOut(folder, entries, Direction::Back, replacements.front()->OwnSignature());
         if (restored || !turned) {
             ::unlinkat(folder, journal.constData(), 0);
             SyncFolderFd(folder);
@@ -839,7 +842,7 @@ ReplaceResult CommitTogether(const std::vector<FileReplacement*>& replacements, 
     return CommitWithJournal(all, failedIndex, inPlace);
 }
 
-Interrupted FinishInterruptedIn(const QString& folderPath, const QString& firstFileName, const QByteArray& signature)
+Interrupted FinishInterruptedIn(const QString& folderPath, const QString& firstFileName, const Signature& signature)
 {
     const Descriptor folder(::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.IsOpen())
@@ -878,7 +881,7 @@ Interrupted FinishInterruptedIn(const QString& folderPath, const QString& firstF
     return outcome;
 }
 
-TargetState Inspect(const QString& path, const QByteArray& signature)
+TargetState Inspect(const QString& path, const Signature& signature)
 {
     const QFileInfo target(path);
     TargetState state;
@@ -898,7 +901,7 @@ TargetState Inspect(const QString& path, const QByteArray& signature)
     return state;
 }
 
-void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const QByteArray& signature)
+void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const Signature& signature)
 {
     const Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.IsOpen())

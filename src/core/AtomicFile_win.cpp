@@ -89,7 +89,7 @@ bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DAT
 
 // What stands at a path, looked at without following a reparse point, reading no more of a
 // file than the signature's length.
-TargetState InspectPath(const std::wstring& path, const QByteArray& signature)
+TargetState InspectPath(const std::wstring& path, const Signature& signature)
 {
     TargetState state;
     WIN32_FILE_ATTRIBUTE_DATA attributes {};
@@ -114,12 +114,13 @@ TargetState InspectPath(const std::wstring& path, const QByteArray& signature)
         return state;
     }
     state.Kind = Target::Foreign;
-    if (!signature.isEmpty()) {
-        QByteArray head(signature.size(), Qt::Uninitialized);
+    if (!signature.IsEmpty()) {
+        QByteArray head(signature.Longest(), Qt::Uninitialized);
         DWORD read = 0;
-        if (ReadFile(file.Get(), head.data(), DWORD(head.size()), &read, nullptr) && qsizetype(read) == head.size()
-            && head == signature) {
-            state.Kind = Target::Own;
+        if (ReadFile(file.Get(), head.data(), DWORD(head.size()), &read, nullptr)) {
+            head.truncate(qsizetype(read));
+            if (signature.Begins(head))
+                state.Kind = Target::Own;
         }
     }
     return state;
@@ -142,7 +143,7 @@ ReplaceStep Refusal(const TargetState& state, Existing existing)
 // told above PartialFileName in AtomicFile.h. A file that another replacement holds open cannot
 // be opened here and is passed over; on Windows the user's right to delete the file stands in
 // for the owner test. Nothing here can fail the replacement.
-void RemoveLeftovers(const QString& folder, const QStringList& fileNames, const QByteArray& signature)
+void RemoveLeftovers(const QString& folder, const QStringList& fileNames, const Signature& signature)
 {
     WIN32_FIND_DATAW found {};
     const HANDLE find = FindFirstFileW(Native(folder + QStringLiteral("/.*") + PartialSuffix).c_str(), &found);
@@ -161,7 +162,7 @@ void RemoveLeftovers(const QString& folder, const QStringList& fileNames, const 
         LARGE_INTEGER size {};
         if (!candidate.IsOpen() || !GetFileSizeEx(candidate.Get(), &size))
             continue;
-        QByteArray head(signature.size(), Qt::Uninitialized);
+        QByteArray head(signature.Longest(), Qt::Uninitialized);
         DWORD read = 0;
         if (!ReadFile(candidate.Get(), head.data(), DWORD(head.size()), &read, nullptr))
             continue;
@@ -186,7 +187,7 @@ public:
     }
     ~Replacement() override = default;
 
-    ReplaceResult Prepare(const QByteArray& content, const QByteArray& signature, Existing existing,
+    ReplaceResult Prepare(const QByteArray& content, const Signature& signature, Existing existing,
                           Leftovers leftovers) override;
     // MoveFileExW with MOVEFILE_WRITE_THROUGH puts the move on disk before it returns: there
     // is no folder of its own to sync.
@@ -204,7 +205,7 @@ private:
     ReplaceResult Refuse(ReplaceStep step, const TargetState& state);
     PathState StateAfterFailure() const;
 
-    QByteArray m_signature;
+    Files::Signature m_signature;
     Existing m_policy = Existing::Own;
     QString m_folderPath;
     QString m_fileName;
@@ -216,7 +217,7 @@ private:
     std::wstring m_partial;  // the new file's path, once it exists
 };
 
-ReplaceResult Replacement::Prepare(const QByteArray& content, const QByteArray& signature, Existing existing,
+ReplaceResult Replacement::Prepare(const QByteArray& content, const Signature& signature, Existing existing,
                                    Leftovers leftovers)
 {
     if (m_fileName.isEmpty())
@@ -392,7 +393,7 @@ Interrupted FinishInterruptedIn(const QString&, const QString&, const QByteArray
     return Interrupted::None;
 }
 
-TargetState Inspect(const QString& path, const QByteArray& signature)
+TargetState Inspect(const QString& path, const Signature& signature)
 {
     if (QFileInfo(path).fileName().isEmpty()) {
         TargetState state;
@@ -402,7 +403,7 @@ TargetState Inspect(const QString& path, const QByteArray& signature)
     return InspectPath(Native(QFileInfo(path).absoluteFilePath()), signature);
 }
 
-void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const QByteArray& signature)
+void RemoveLeftoversIn(const QString& folder, const QStringList& fileNames, const Signature& signature)
 {
     RemoveLeftovers(folder, fileNames, signature);
 }

@@ -69,6 +69,25 @@ public:
     WriteResult Write(const QString& name, const QByteArray& content, bool sync,
                       const std::function<bool()>& abandon = {}) const;
 
+    // Write in two steps, for many files that are put on disk together before any of them is
+    // put in place: WriteAside writes content to a new file named as Write names it, synced
+    // with sync, and tells its name in *temporary; PutInPlace renames it to name, replacing what
+    // stands there (the system's error number, 0 on success); Discard removes it. On failure
+    // WriteAside leaves nothing behind.
+    WriteResult WriteAside(const QString& name, const QByteArray& content, bool sync, QString* temporary) const;
+    int PutInPlace(const QString& temporary, const QString& name) const;
+    void Discard(const QString& temporary) const;
+    // Puts on disk everything written to the file system the folder is on, the files written
+    // aside without a sync of their own among it (Linux: syncfs). The system's error number, 0
+    // on success; ENOSYS where the system has no such call, whose files must each be synced.
+    int SyncFileSystem() const;
+    // Whether SyncFileSystem does: else every file written aside must be synced by itself.
+    static bool SyncsFileSystem();
+
+    // Whether name is a regular file of the folder (a link is not followed) that holds exactly
+    // content: a file that need not be written again.
+    bool Holds(const QString& name, const QByteArray& content) const;
+
     // The names in the folder, "." and ".." left out.
     QStringList Names() const;
     // Removes name when it is a regular file of this user (a link, a folder, a device, a FIFO

@@ -174,19 +174,37 @@ QByteArray OwnFolder::Tail(const QString& name, qint64 count) const
 OwnFolder::WriteResult OwnFolder::Write(const QString& name, const QByteArray& content, bool sync,
                                         const std::function<bool()>& abandon) const
 {
+    QString temporary;
+    WriteResult result = WriteAside(name, content, sync, &temporary);
+    if (!result.Ok())
+        return result;
+    if (abandon && abandon()) {
+        Discard(temporary);
+        result.Abandoned = true;
+        return result;
+    }
+    result.Error = PutInPlace(temporary, name);
+    if (result.Error != 0)
+        Discard(temporary);
+    return result;
+}
+
+OwnFolder::WriteResult OwnFolder::WriteAside(const QString& name, const QByteArray& content, bool sync,
+                                             QString* temporary) const
+{
     WriteResult result;
     if (!IsOpen()) {
         result.Error = Error() != 0 ? Error() : EBADF;
         return result;
     }
     const int folder = m_impl->Folder;
-    QByteArray temporary;
+    QString candidate;
     int fd = -1;
     for (int attempt = 0; attempt < MaxNameTries && fd < 0; ++attempt) {
-        temporary = Encoded(QLatin1Char('.') + name + QLatin1Char('.') +
-                            QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
-                            QStringLiteral(".part"));
-        fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        candidate = QLatin1Char('.') + name + QLatin1Char('.') +
+                    QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
+                    QStringLiteral(".part");
+        fd = ::openat(folder, Encoded(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -218,18 +236,78 @@ OwnFolder::WriteResult OwnFolder::Write(const QString& name, const QByteArray& c
     // close reports what a network file system could not write back.
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
-    if (error == 0 && abandon && abandon()) {
-        ::unlinkat(folder, temporary.constData(), 0);
-        result.Abandoned = true;
+    if (error != 0) {
+        Discard(candidate);
+        result.Error = error;
         return result;
     }
-    if (error == 0 && ::renameat(folder, temporary.constData(), folder, Encoded(name).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlinkat(folder, temporary.constData(), 0);
-        result.Error = error;
-    }
+    *temporary = candidate;
     return result;
+}
+
+int OwnFolder::PutInPlace(const QString& temporary, const QString& name) const
+{
+    if (!IsOpen())
+        return Error() != 0 ? Error() : EBADF;
+    if (::renameat(m_impl->Folder, Encoded(temporary).constData(), m_impl->Folder, Encoded(name).constData()) != 0)
+        return errno;
+    return 0;
+}
+
+void OwnFolder::Discard(const QString& temporary) const
+{
+    if (IsOpen())
+        ::unlinkat(m_impl->Folder, Encoded(temporary).constData(), 0);
+}
+
+int OwnFolder::SyncFileSystem() const
+{
+    if (!IsOpen())
+        return Error() != 0 ? Error() : EBADF;
+#ifdef __linux__
+    if (::syncfs(m_impl->Folder) != 0)
+        return errno;
+    return 0;
+#else
+    return ENOSYS;
+#endif
+}
+
+bool OwnFolder::SyncsFileSystem()
+{
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool OwnFolder::Holds(const QString& name, const QByteArray& content) const
+{
+    if (!IsOpen())
+        return false;
+    // Not blocking: a FIFO of that name must not hold the reader.
+    const int fd = ::openat(m_impl->Folder, Encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool same = false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+        && qint64(info.st_size) == content.size()) {
+        QByteArray held(content.size(), Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < held.size()) {
+            const ssize_t n = ::pread(fd, held.data() + got, size_t(held.size() - got), off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        same = got == held.size() && held == content;
+    }
+    ::close(fd);
+    return same;
 }
 
 QStringList OwnFolder::Names() const

@@ -190,19 +190,42 @@ QByteArray OwnFolder::Tail(const QString& name, qint64 count) const
 OwnFolder::WriteResult OwnFolder::Write(const QString& name, const QByteArray& content, bool sync,
                                         const std::function<bool()>& abandon) const
 {
+    QString temporary;
+    WriteResult result = WriteAside(name, content, sync, &temporary);
+    if (!result.Ok())
+        return result;
+    if (abandon && abandon()) {
+        Discard(temporary);
+        result.Abandoned = true;
+        return result;
+    }
+    const std::wstring target = m_impl->FileOf(name);
+    // A link at the name is replaced itself, not followed.
+    if (!MoveFileExW(m_impl->FileOf(temporary).c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0))) {
+        result.Error = LastError();
+        Discard(temporary);
+    }
+    return result;
+}
+
+OwnFolder::WriteResult OwnFolder::WriteAside(const QString& name, const QByteArray& content, bool sync,
+                                             QString* temporary) const
+{
     WriteResult result;
     if (!IsOpen()) {
         result.Error = Error() != 0 ? Error() : int(ERROR_INVALID_HANDLE);
         return result;
     }
-    std::wstring temporary;
+    QString candidate;
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < MaxNameTries && handle == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = m_impl->FileOf(QLatin1Char('.') + name + QLatin1Char('.') +
-                                   QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
-                                   QStringLiteral(".part"));
+        candidate = QLatin1Char('.') + name + QLatin1Char('.') +
+                    QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
+                    QStringLiteral(".part");
         // CREATE_NEW fails on any name that stands, a link too.
-        handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle = CreateFileW(m_impl->FileOf(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
@@ -231,21 +254,65 @@ OwnFolder::WriteResult OwnFolder::Write(const QString& name, const QByteArray& c
         error = LastError();
     if (!CloseHandle(handle) && error == 0)
         error = LastError();
-    if (error == 0 && abandon && abandon()) {
-        DeleteFileW(temporary.c_str());
-        result.Abandoned = true;
+    if (error != 0) {
+        Discard(candidate);
+        result.Error = error;
         return result;
     }
-    const std::wstring target = m_impl->FileOf(name);
-    // A link at the name is replaced itself, not followed.
-    if (error == 0 && !MoveFileExW(temporary.c_str(), target.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0)))
-        error = LastError();
-    if (error != 0) {
-        DeleteFileW(temporary.c_str());
-        result.Error = error;
-    }
+    *temporary = candidate;
     return result;
+}
+
+int OwnFolder::PutInPlace(const QString& temporary, const QString& name) const
+{
+    if (!IsOpen())
+        return Error() != 0 ? Error() : int(ERROR_INVALID_HANDLE);
+    // Written through: the rename is on disk when it returns, as Sync expects.
+    if (!MoveFileExW(m_impl->FileOf(temporary).c_str(), m_impl->FileOf(name).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return LastError();
+    return 0;
+}
+
+void OwnFolder::Discard(const QString& temporary) const
+{
+    if (IsOpen())
+        DeleteFileW(m_impl->FileOf(temporary).c_str());
+}
+
+int OwnFolder::SyncFileSystem() const
+{
+    // No call syncs a whole volume for a program without administrator rights: each file is
+    // synced by itself.
+    return ENOSYS;
+}
+
+bool OwnFolder::SyncsFileSystem()
+{
+    return false;
+}
+
+bool OwnFolder::Holds(const QString& name, const QByteArray& content) const
+{
+    if (!IsOpen())
+        return false;
+    const std::wstring path = m_impl->FileOf(name);
+    if (!IsPlainFile(GetFileAttributesW(path.c_str())))
+        return false;
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool same = false;
+    LARGE_INTEGER size {};
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) && size.QuadPart == content.size()) {
+        QByteArray held(content.size(), Qt::Uninitialized);
+        DWORD got = 0;
+        same = (content.isEmpty() || ReadFile(handle, held.data(), DWORD(held.size()), &got, nullptr))
+               && qint64(got) == content.size() && held == content;
+    }
+    CloseHandle(handle);
+    return same;
 }
 
 QStringList OwnFolder::Names() const

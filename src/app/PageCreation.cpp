@@ -3,6 +3,8 @@
 #include "core/PageTargets.h"
 #include "core/PageWriter.h"
 #include "core/PathHelpers.h"
+#include "core/PhotoPages.h"
+#include "images/PhotoShape.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,6 +104,20 @@ bool Begin(const Album& album, const QString& albumFile, const Consent& agreed, 
     return true;
 }
 
+bool RunsAtOnce(const Album& album)
+{
+    const AlbumSettings& s = album.Settings;
+    return s.Style == PageStyle::Classic && !s.SplitIntoPages && !s.MakeThumbnails && !s.KeepAspect;
+}
+
+QStringList PhotosToMeasure(const Album& album)
+{
+    const AlbumSettings& s = album.Settings;
+    if (s.OutputFile.isEmpty() || (s.Style != PageStyle::Responsive && !s.KeepAspect))
+        return {};
+    return PageThumbnails::PhotosOf(album);
+}
+
 void Prepare(Prepared& prepared, QString& outputPath, Progress* progress)
 {
     const Album& album = prepared.Source;
@@ -127,8 +143,16 @@ void Prepare(Prepared& prepared, QString& outputPath, Progress* progress)
         if (progress->Thumbnails.Cancel)
             progress->Pages.Cancel = true;
     }
+    prepared.Views = PageWriter::PhotoViews();
+    if (thumbnails) {
+        prepared.Views.Thumbnails = result.Thumbnails.Sources;
+        prepared.Views.Thumbnails1x = result.Thumbnails.Sources1x;
+    }
+    // Headers only, on every core: the shapes cost a small read of each photo.
+    if (const QStringList photos = PhotosToMeasure(album); !photos.isEmpty())
+        prepared.Views.Shapes = PhotoShape::ShownSizes(photos);
     result.Pages = PageSet::PreparePages(album, outputPath, prepared.Pages, progress ? &progress->Pages : nullptr,
-                                         thumbnails ? &result.Thumbnails.Sources : nullptr, ExistingFor(prepared.Agreed));
+                                         &prepared.Views, ExistingFor(prepared.Agreed));
 }
 
 Outcome Finish(Prepared& prepared)
@@ -152,7 +176,7 @@ Outcome Finish(Prepared& prepared)
 QStringList OtherFilesAtPages(const Album& album)
 {
     QStringList files;
-    const QByteArray signature = PageWriter::PageSignature();
+    const Files::Signature signature = PageWriter::OwnPageSignature();
     for (const QString& page : PageTargets::PagePaths(album)) {
         if (Files::InspectTarget(page, signature).Kind == Files::Target::Foreign)
             files << page;
@@ -178,13 +202,15 @@ Outcome Run(const Album& album, const QString& albumFile, QString& outputPath, c
     outputPath = album.Settings.OutputFile;
     if (!Begin(album, albumFile, agreed, prepared))
         return prepared.Result;
-    if (!album.Settings.MakeThumbnails && !album.Settings.SplitIntoPages) {
+    if (RunsAtOnce(album)) {
         // The page alone, as it has always been written.
         Outcome result = prepared.Result;
         result.Pages.Pages = 1;
         result.Pages.Write = PageWriter::WriteAlbumPage(album, outputPath, nullptr, ExistingFor(agreed));
-        if (result.Pages.Write.Ok())
+        if (result.Pages.Write.Ok()) {
             PageThumbnails::RemoveUnused(outputPath, result.Thumbnails);
+            PhotoPages::RemoveUnused(outputPath, {});
+        }
         return result;
     }
     Prepare(prepared, outputPath);

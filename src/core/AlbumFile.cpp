@@ -28,6 +28,8 @@ const QString FormatName = QStringLiteral("quillory-album");
 const char* const AcrossNames[] = {"center", "left", "right"};
 const char* const DownNames[] = {"middle", "top", "bottom"};
 const char* const PlacementNames[] = {"none", "above", "below"};
+// The page styles by name, in the order of PageStyle.
+const char* const StyleNames[] = {"classic", "responsive"};
 
 template <typename Enum, size_t N>
 QString NameOf(Enum value, const char* const (&names)[N])
@@ -351,7 +353,7 @@ QByteArray Compose(const Album& album, const QString& albumPath)
     const Writer w(albumPath);
     const AlbumSettings& s = album.Settings;
 
-    const QJsonObject page{{"title", s.PageTitle},
+    QJsonObject page{{"title", s.PageTitle},
                            {"rows", s.Rows},
                            {"columns", s.Columns},
                            {"cellSpacing", s.CellSpacing},
@@ -364,13 +366,19 @@ QByteArray Compose(const Album& album, const QString& albumPath)
                            {"splitIntoPages", s.SplitIntoPages}};
     const QJsonObject headings{{"upper", w.Heading(s.Upper, album.Styles[0])},
                                {"lower", w.Heading(s.Lower, album.Styles[1])}};
-    const QJsonObject images{{"width", s.ImageWidth},
+    QJsonObject images{{"width", s.ImageWidth},
                              {"height", s.ImageHeight},
                              {"blankEmptyCells", s.BlankEmptyCells},
                              {"blankMissingFiles", s.BlankMissingFiles},
                              {"commentAlign", NameOf(s.CommentAlign, AcrossNames)},
                              {"commentVerticalAlign", NameOf(s.CommentVAlign, DownNames)},
                              {"makeThumbnails", s.MakeThumbnails}};
+    // The options of the page's style are saved when they are used: an album that uses neither
+    // is saved in the same bytes as before there were two styles, which any version reads.
+    if (s.Style != PageStyle::Classic)
+        page.insert(QStringLiteral("style"), NameOf(s.Style, StyleNames));
+    if (s.KeepAspect)
+        images.insert(QStringLiteral("keepAspect"), true);
     const QJsonObject links{{"home", w.Link(s.Home)}, {"next", w.Link(s.Next)}, {"previous", w.Link(s.Previous)}};
 
     // Members are written in the order of their names ("format" first), then the list of
@@ -448,6 +456,9 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
         // Albums saved before there were several pages have no such member: one page.
         if (page.contains(QStringLiteral("splitIntoPages")))
             s.SplitIntoPages = r.Flag(page, QStringLiteral("splitIntoPages"), pw);
+        // Albums saved before there were two page styles: the classic page.
+        if (page.contains(QStringLiteral("style")))
+            s.Style = r.Named<PageStyle>(page, QStringLiteral("style"), pw, StyleNames);
     }
     const QJsonObject headings = r.Failed() ? QJsonObject() : r.Object(root, QStringLiteral("headings"), QString());
     if (!r.Failed())
@@ -465,6 +476,9 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
         // Albums saved before the page could have thumbnails have no such member: none.
         if (images.contains(QStringLiteral("makeThumbnails")))
             s.MakeThumbnails = r.Flag(images, QStringLiteral("makeThumbnails"), iw);
+        // Albums saved before the classic page could keep the photos' aspect: stretched.
+        if (images.contains(QStringLiteral("keepAspect")))
+            s.KeepAspect = r.Flag(images, QStringLiteral("keepAspect"), iw);
         s.CommentAlign = r.Named<HorizontalAlign>(images, QStringLiteral("commentAlign"), iw, AcrossNames);
         s.CommentVAlign = r.Named<VerticalAlign>(images, QStringLiteral("commentVerticalAlign"), iw, DownNames);
     }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -113,8 +114,72 @@ PageWriter::GridCursors GridStart(qint64 cells, int imageCount, int number)
     return PageWriter::GridCursors{start, start};
 }
 
+// A folder standing at a page's path: the page cannot be put there.
+bool FolderAt(const QString& path, PageWriter::WriteResult& error)
+{
+    if (!QFileInfo(path).isDir())
+        return false;
+    error.Path = path;
+    error.Error = PageWriter::WriteError::CannotWrite;
+    error.Reason = QStringLiteral("同じ名前のフォルダがあります (Is a directory)");
+    error.State = Files::PathState::EarlierFileKept;
+    return true;
+}
+
+// The responsive style's pages: the cells of the whole album are decided first (their file
+// tests), since its photo pages show the same; then every page is composed from them.
+void ComposeResponsive(const Album& album, ComposedPages& composed, Progress* progress,
+                       const PageWriter::PhotoViews* views, int threads, Result& result)
+{
+    const AlbumSettings& s = album.Settings;
+    const int pages = int(composed.Paths.size());
+    PageWriter::WriteResult error;
+    int failedEntry = 0;
+    if (!ResponsivePage::DecideCells(album, &composed.Cells, &error, &failedEntry)) {
+        const qint64 cells = s.GridCells();
+        const int page = cells > 0 ? int(std::min<qint64>(failedEntry / cells, pages - 1)) + 1 : 1;
+        error.Path = composed.Paths[page - 1];
+        error.State = Files::UntouchedPathState(error.Path);
+        composed = ComposedPages();
+        result.Write = error;
+        result.Page = page;
+        return;
+    }
+    std::vector<PageWriter::WriteResult> errors(static_cast<size_t>(pages));
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    const QStringList& paths = composed.Paths;
+    Parallel::RunOnThreads(threads, pages, [&] {
+        for (int i = next++; i < pages; i = next++) {
+            if (failed || Cancelled(progress))
+                return;
+            if (FolderAt(paths[i], errors[size_t(i)])) {
+                failed = true;
+                return;
+            }
+            const QString text =
+                ResponsivePage::ComposePage(album, ResponsivePage::PartsOf(album, i + 1, pages), composed.Cells, views);
+            composed.Contents[size_t(i)] = ResponsivePage::Encoded(text);
+            Step(progress);
+        }
+    });
+    if (Cancelled(progress)) {
+        composed = ComposedPages();
+        result.Cancelled = true;
+        return;
+    }
+    for (int i = 0; i < pages; ++i) {
+        if (!errors[size_t(i)].Ok()) {
+            composed = ComposedPages();
+            result.Write = errors[size_t(i)];
+            result.Page = i + 1;
+            return;
+        }
+    }
+}
+
 Result Compose(const Album& album, QString& outputPath, ComposedPages& composed, Progress* progress,
-               const PageWriter::ImageSources* sources, int threads)
+               const PageWriter::PhotoViews* views, int threads)
 {
     const AlbumSettings& s = album.Settings;
     // A bare name is written where its references are made from, not in the current folder.
@@ -136,14 +201,18 @@ Result Compose(const Album& album, QString& outputPath, ComposedPages& composed,
     const QStringList& paths = composed.Paths;
     composed.Contents.resize(size_t(pages));
     const qint64 cells = s.GridCells();
+    if (threads <= 0)
+        threads = std::max(1, int(std::thread::hardware_concurrency()));
+    if (s.Style == PageStyle::Responsive) {
+        ComposeResponsive(album, composed, progress, views, threads, result);
+        return result;
+    }
 
     // Each worker takes the next page; none goes on past the first page known to fail, since
     // only the pages before it can change which page the failure is about.
     std::vector<PageWriter::WriteResult> errors(static_cast<size_t>(pages));
     std::atomic<int> next{0};
     std::atomic<int> firstFailed{pages};
-    if (threads <= 0)
-        threads = std::max(1, int(std::thread::hardware_concurrency()));
     Parallel::RunOnThreads(threads, pages, [&] {
         for (int i = next++; i < pages; i = next++) {
             if (i > firstFailed || Cancelled(progress))
@@ -153,7 +222,7 @@ Result Compose(const Album& album, QString& outputPath, ComposedPages& composed,
             PageWriter::WriteResult& error = errors[size_t(i)];
             PageWriter::GridCursors cursors = GridStart(cells, album.Images.Count(), number);
             const QString text = PageWriter::ComposeCheckedPage(album, path, LinksOfPage(s, number, pages), cursors,
-                                                                error, sources);
+                                                                error, views);
             if (!error.Ok()) {
                 int known = firstFailed;
                 while (i < known && !firstFailed.compare_exchange_weak(known, i)) {
@@ -182,17 +251,17 @@ Result Compose(const Album& album, QString& outputPath, ComposedPages& composed,
 }  // namespace
 
 Result ComposePages(const Album& album, QString& outputPath, ComposedPages& composed, Progress* progress,
-                    const PageWriter::ImageSources* sources, int threads)
+                    const PageWriter::PhotoViews* views, int threads)
 {
     if (progress) {
         progress->Done = 0;
         progress->Total = PageCount(album.Settings, album.Images.Count());
     }
-    return Compose(album, outputPath, composed, progress, sources, threads);
+    return Compose(album, outputPath, composed, progress, views, threads);
 }
 
 Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared, Progress* progress,
-                    const PageWriter::ImageSources* sources, Files::Existing existing)
+                    const PageWriter::PhotoViews* views, Files::Existing existing)
 {
     prepared = PreparedPages();
     const int pages = PageCount(album.Settings, album.Images.Count());
@@ -203,16 +272,20 @@ Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prep
 
     // Every page composed and every file test done before anything is written.
     ComposedPages composed;
-    Result result = Compose(album, outputPath, composed, progress, sources, 0);
+    Result result = Compose(album, outputPath, composed, progress, views, 0);
     if (!result.Ok())
         return result;
+    const int photoPages = int(std::count_if(composed.Cells.begin(), composed.Cells.end(),
+                                             [](const ResponsivePage::Cell& cell) { return cell.Picture; }));
+    if (progress && photoPages > 0)
+        progress->Total = 2 * pages + photoPages;
 
     // Then every page to its temporary file, synced; the paths themselves are still untouched.
     // A Create of the same first page stopped while it put its pages in place is finished
     // first; then what interrupted Creates left beside the pages goes, with one look through the
     // folder for all of them. The files are written on several threads at once: most of the
     // time goes to waiting for each file's sync, and the file system takes many syncs together.
-    const QByteArray signature = PageWriter::PageSignature();
+    const Files::Signature signature = PageWriter::OwnPageSignature();
     prepared.Paths = std::move(composed.Paths);
     const QStringList& paths = prepared.Paths;
     Files::FinishInterruptedCommit(paths.front(), signature);
@@ -254,6 +327,22 @@ Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prep
         result.Page = number;
         return result;
     }
+
+    // The photo pages the album pages will link, beside them and on disk.
+    const PhotoPages::Failure photos = PhotoPages::Prepare(album, composed.Cells, views, progress, &prepared.Photos);
+    if (Cancelled(progress)) {
+        prepared = PreparedPages();
+        result.Cancelled = true;
+        return result;
+    }
+    if (!photos.Ok()) {
+        const QString first = prepared.Paths.front();
+        prepared = PreparedPages();
+        result.Write.Error = PageWriter::WriteError::CannotWrite;
+        result.Write.Path = photos.Path;
+        result.Write.Reason = photos.Reason;
+        result.Write.State = Files::UntouchedPathState(first);
+    }
     return result;
 }
 
@@ -269,6 +358,18 @@ Result CommitPages(const Album& album, PreparedPages& prepared)
         looking = std::thread(
             [&result, &firstPage = album.Settings.OutputFile] { result.Unlinked = UnlinkedPages(firstPage, result.Pages); });
     }
+    // The photo pages first: the new album pages link them.
+    if (const PhotoPages::Failure photos = prepared.Photos.Commit(); !photos.Ok()) {
+        if (looking.joinable())
+            looking.join();
+        result.Write.Error = PageWriter::WriteError::CannotWrite;
+        result.Write.Path = photos.Path;
+        result.Write.Reason = photos.Reason;
+        result.Write.State = Files::UntouchedPathState(prepared.Paths.value(0));
+        result.Unlinked.clear();
+        prepared = PreparedPages();
+        return result;
+    }
     qsizetype failed = -1;
     qsizetype inPlace = 0;
     const Files::ReplaceResult replaced = Files::CommitReplacements(prepared.Files, &failed, &inPlace);
@@ -279,16 +380,20 @@ Result CommitPages(const Album& album, PreparedPages& prepared)
         result.Write.SetCannotWrite(replaced);
         result.Page = int(failed) + 1;
         result.PagesInPlace = int(inPlace);
+    } else {
+        // Only once every page is in place: until then the pages before may still link the
+        // photo pages that this Create no longer makes.
+        PhotoPages::RemoveUnused(album.Settings.OutputFile, prepared.Photos.Names(), result.Unlinked);
     }
     prepared = PreparedPages();
     return result;
 }
 
 Result WritePages(const Album& album, QString& outputPath, Progress* progress,
-                  const PageWriter::ImageSources* sources, Files::Existing existing)
+                  const PageWriter::PhotoViews* views, Files::Existing existing)
 {
     PreparedPages prepared;
-    Result result = PreparePages(album, outputPath, prepared, progress, sources, existing);
+    Result result = PreparePages(album, outputPath, prepared, progress, views, existing);
     if (!result.Ok())
         return result;
     return CommitPages(album, prepared);
@@ -305,7 +410,7 @@ QStringList UnlinkedPages(const QString& firstPage, int pages)
     const QRegularExpression pattern(QStringLiteral("^%1-([1-9][0-9]{0,8})%2$")
                                          .arg(QRegularExpression::escape(stem), QRegularExpression::escape(extension)));
     const QString start = stem + QLatin1Char('-');
-    const QByteArray signature = PageWriter::PageSignature();
+    const Files::Signature signature = PageWriter::OwnPageSignature();
     std::map<int, QString> found;
     // A page's folder may hold tens of thousands of pictures: the names are taken as the folder
     // gives them, unsorted, and only those that begin and end as pages do go to the pattern.
@@ -323,7 +428,7 @@ QStringList UnlinkedPages(const QString& firstPage, int pages)
             continue;
         // Only what the writer made: a file of the user's own that happens to match stays out.
         QFile file(folder + name);
-        if (!file.open(QIODevice::ReadOnly) || file.read(signature.size()) != signature)
+        if (!file.open(QIODevice::ReadOnly) || !signature.Begins(file.read(signature.Longest())))
             continue;
         found.emplace(number, folder + name);
     }

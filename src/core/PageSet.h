@@ -9,10 +9,16 @@
 // done and every page written and synced to a temporary file beside its path; then they are all
 // put in place, all or none. Pages of an earlier, longer run are never deleted: they are named
 // instead.
+//
+// The pages are of the album's style (Settings.Style): the classic page (PageWriter.h, code page
+// 932) or the responsive page (ResponsivePage.h, UTF-8), whose photo pages (PhotoPages.h) are
+// prepared with the album pages and put in place before them.
 
 #include "core/AlbumModel.h"
 #include "core/AtomicFile.h"
 #include "core/PageWriter.h"
+#include "core/PhotoPages.h"
+#include "core/ResponsivePage.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,7 +44,8 @@ int PagesFor(qint64 cells, int imageCount);
 PageWriter::PageLinks LinksOfPage(const AlbumSettings& settings, int number, int count);
 
 // Shared with a window that shows how far a Create has come and may stop it. Done counts the
-// pages composed and then the pages written to their temporary files, out of Total.
+// pages composed and then the pages written to their temporary files (and the photo pages of
+// the responsive style), out of Total.
 struct Progress {
     std::atomic<int> Done{0};
     std::atomic<int> Total{0};
@@ -74,44 +81,49 @@ struct Result {
 // Every page composed and encoded, every file test done; nothing written yet.
 struct ComposedPages {
     QStringList Paths;
-    std::vector<QByteArray> Contents;  // each page in code page 932
+    std::vector<QByteArray> Contents;  // each page in its style's encoding
+    // The responsive style's cells of every entry shown, which its photo pages show too.
+    std::vector<ResponsivePage::Cell> Cells;
 };
 
 // Sets outputPath to OutputFile and composes every page of the album on up to threads threads
 // at once (0: one for each core). Each page's grid takes up the list where the pages before it
 // leave the cursors, which is known without composing them, so the pages come out the same
 // for any number of threads; a failure is about the first page that fails. A set Cancel stops
-// it with Cancelled. Touches no file. progress, sources: as for PreparePages.
+// it with Cancelled. Touches no file. progress, views: as for PreparePages.
 Result ComposePages(const Album& album, QString& outputPath, ComposedPages& composed, Progress* progress = nullptr,
-                    const PageWriter::ImageSources* sources = nullptr, int threads = 0);
+                    const PageWriter::PhotoViews* views = nullptr, int threads = 0);
 
 // Every page composed and written to its temporary file, not yet in place.
 struct PreparedPages {
     QStringList Paths;
     std::vector<Files::PreparedReplacement> Files;
+    PhotoPages::Prepared Photos;  // the responsive style's photo pages
 };
 
 // Sets outputPath to OutputFile, composes every page of the album (ComposePages) and writes
-// each to its temporary file; nothing at the pages' paths changes, but for an earlier Create of
-// the same first page that was stopped while its pages were put in place: that one is finished
-// first (Files::FinishInterruptedCommit). May run on any thread; progress may be null. A set
-// Cancel stops it with Cancelled, and the temporary files are removed. sources, existing: as
-// for WriteAlbumPage (existing for every page).
+// each to its temporary file, and so every photo page of the responsive style; nothing at the
+// pages' paths changes, but for an earlier Create of the same first page that was stopped while
+// its pages were put in place: that one is finished first (Files::FinishInterruptedCommit). May
+// run on any thread; progress may be null. A set Cancel stops it with Cancelled, and the
+// temporary files are removed. views: what the pages show of their photos (thumbnails, shapes);
+// existing: as for WriteAlbumPage (for every page).
 Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared,
-                    Progress* progress = nullptr, const PageWriter::ImageSources* sources = nullptr,
+                    Progress* progress = nullptr, const PageWriter::PhotoViews* views = nullptr,
                     Files::Existing existing = Files::Existing::Own);
 
-// Puts prepared pages in place, all or none (Files::CommitReplacements), and names the pages
-// of an earlier run that stand unlinked.
+// Puts prepared pages in place, the photo pages first and then the album pages all or none
+// (Files::CommitReplacements), names the pages of an earlier run that stand unlinked and
+// removes the photo pages that no page uses any more (PhotoPages::RemoveUnused).
 Result CommitPages(const Album& album, PreparedPages& prepared);
 
 // Both steps, for a caller that shows no progress.
 Result WritePages(const Album& album, QString& outputPath, Progress* progress = nullptr,
-                  const PageWriter::ImageSources* sources = nullptr,
+                  const PageWriter::PhotoViews* views = nullptr,
                   Files::Existing existing = Files::Existing::Own);
 
 // The pages beside firstPage that an earlier Create of more than pages pages left: files named
-// by PagePath with a number above pages that begin as every page of the writer begins.
+// by PagePath with a number above pages that begin as a page of either style begins.
 QStringList UnlinkedPages(const QString& firstPage, int pages);
 
 }  // namespace PageSet

@@ -1,6 +1,7 @@
 #include "core/PageWriter.h"
 
 #include "core/PageFormat.h"
+#include "core/ResponsivePage.h"
 #include "core/TextEncoding.h"
 #include "core/PathHelpers.h"
 #include "core/FileStatus.h"
@@ -37,9 +38,11 @@ private:
 class Composer {
 public:
     Composer(const Album& album, const QString& outputPath, const PageLinks& links,
-             GridCursors& cursors, const ImageSources* sources, QString& text)
+             GridCursors& cursors, const PhotoViews* views, QString& text)
         : m_album(album), m_s(album.Settings), m_pageDirectory(Paths::DirectoryOf(outputPath)),
-          m_page(text), m_links(links), m_sources(sources && !sources->isEmpty() ? sources : nullptr),
+          m_page(text), m_links(links),
+          m_sources(views && !views->Thumbnails.isEmpty() ? &views->Thumbnails : nullptr),
+          m_shapes(views && album.Settings.KeepAspect && !views->Shapes.isEmpty() ? &views->Shapes : nullptr),
           m_imageCursor(cursors.Image), m_commentCursor(cursors.Comment)
     {
     }
@@ -74,6 +77,7 @@ private:
     PageText m_page;
     const PageLinks& m_links;
     const ImageSources* m_sources;
+    const ImageShapes* m_shapes;  // with KeepAspect only
     int& m_imageCursor;
     int& m_commentCursor;
 };
@@ -201,12 +205,17 @@ bool Composer::ImageCell(WriteResult* error)
     const ImageList& images = m_album.Images;
     QString reference;
     QString shown;  // the file the cell shows in place of the image, if any
+    QSize size(m_s.ImageWidth, m_s.ImageHeight);  // the picture's, inside the cell's
     if (m_imageCursor <= images.UpperBound()) {
         const QString& path = images[m_imageCursor].Path;
         reference = Reference(path);
         if (m_sources) {
             if (const auto found = m_sources->constFind(path); found != m_sources->constEnd())
                 shown = Reference(*found);
+        }
+        if (m_shapes) {
+            if (const auto found = m_shapes->constFind(path); found != m_shapes->constEnd())
+                size = FitInside(*found, size);
         }
         ++m_imageCursor;
     }
@@ -232,8 +241,8 @@ bool Composer::ImageCell(WriteResult* error)
         const QString attribute = Attribute(reference);
         m_page.Line(QLatin1String("        <a href=") + attribute);
         m_page.Line(QLatin1String("           ><img src=") + (shown.isEmpty() ? attribute : Attribute(shown)));
-        m_page.Line(QLatin1String("                 width=") + Quoted(m_s.ImageWidth));
-        m_page.Line(QLatin1String("                 height=") + Quoted(m_s.ImageHeight));
+        m_page.Line(QLatin1String("                 width=") + Quoted(qint16(size.width())));
+        m_page.Line(QLatin1String("                 height=") + Quoted(qint16(size.height())));
         m_page.Line(QLatin1String("                 border=") + Quoted(QStringLiteral("0")));
         m_page.Line(QLatin1String("                 ></a>"));
     }
@@ -384,6 +393,11 @@ QByteArray PageSignature()
     return TextEncoding::ToCodePage932(text);
 }
 
+Files::Signature OwnPageSignature()
+{
+    return Files::Signature{PageSignature(), ResponsivePage::Signature()};
+}
+
 QString ComposeAlbumPage(const Album& album, const QString& outputPath, WriteResult* error)
 {
     const AlbumSettings& s = album.Settings;
@@ -392,7 +406,7 @@ QString ComposeAlbumPage(const Album& album, const QString& outputPath, WriteRes
 }
 
 QString ComposeAlbumPage(const Album& album, const QString& outputPath, const PageLinks& links,
-                         GridCursors& cursors, WriteResult* error, const ImageSources* sources)
+                         GridCursors& cursors, WriteResult* error, const PhotoViews* views)
 {
     // Every value the settings can hold is taken: rows or columns of 0 or less make no cells,
     // and a grid beyond MaxGridCells is refused before anything is made, so the sizes below
@@ -407,7 +421,7 @@ QString ComposeAlbumPage(const Album& album, const QString& outputPath, const Pa
     }
     QString text;
     text.reserve(8192 + cells * 700);
-    Composer composer(album, outputPath, links, cursors, sources, text);
+    Composer composer(album, outputPath, links, cursors, views, text);
     composer.Compose(error);
     return text;
 }
@@ -420,10 +434,10 @@ void WriteResult::SetCannotWrite(const Files::ReplaceResult& replaced)
 }
 
 QString ComposeCheckedPage(const Album& album, const QString& outputPath, const PageLinks& links,
-                           GridCursors& cursors, WriteResult& error, const ImageSources* sources)
+                           GridCursors& cursors, WriteResult& error, const PhotoViews* views)
 {
     error.Path = outputPath;
-    QString text = ComposeAlbumPage(album, outputPath, links, cursors, &error, sources);
+    QString text = ComposeAlbumPage(album, outputPath, links, cursors, &error, views);
     if (!error.Ok()) {
         error.State = Files::UntouchedPathState(outputPath);
     } else if (QFileInfo(outputPath).isDir()) {
@@ -434,7 +448,7 @@ QString ComposeCheckedPage(const Album& album, const QString& outputPath, const 
     return text;
 }
 
-WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageSources* sources,
+WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const PhotoViews* views,
                            Files::Existing existing)
 {
     // A bare name is written where its references are made from, not in the current folder.
@@ -450,13 +464,13 @@ WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageS
     const AlbumSettings& s = album.Settings;
     GridCursors cursors;
     const QString text =
-        ComposeCheckedPage(album, outputPath, PageLinks{s.Previous, s.Home, s.Next}, cursors, result, sources);
+        ComposeCheckedPage(album, outputPath, PageLinks{s.Previous, s.Home, s.Next}, cursors, result, views);
     if (!result.Ok())
         return result;
 
     // Before the replacement removes the leftovers, which would take away the new pages that
     // a stopped Create of several pages still has to put in place.
-    const QByteArray signature = PageSignature();
+    const Files::Signature signature = OwnPageSignature();
     Files::FinishInterruptedCommit(outputPath, signature);
     const Files::ReplaceResult replaced =
         Files::ReplaceFile(outputPath, TextEncoding::ToCodePage932(text), signature, existing);

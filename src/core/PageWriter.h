@@ -13,8 +13,9 @@
 
 namespace PageWriter {
 
-// ImageSources: files the page shows in place of grid images (PhotoViews.h). The cell's link
-// still leads to the image itself.
+// PhotoViews: what the page knows of its grid photos (PhotoViews.h). The classic page shows the
+// thumbnails in place of the photos, the cell's link still leading to the photo itself, and,
+// with KeepAspect, each photo's shape fitted inside the image size.
 
 // The most cells a page's grid may have: as many as the image list can hold entries. Rows or
 // columns of 0 or less make a grid of no cells.
@@ -72,28 +73,33 @@ struct PageLinks {
 // place of the album's own three.
 QString ComposeAlbumPage(const Album& album, const QString& outputPath, const PageLinks& links,
                          GridCursors& cursors, WriteResult* error = nullptr,
-                         const ImageSources* sources = nullptr);
+                         const PhotoViews* views = nullptr);
 
 // A page as the overload above composes it, with the tests its Create makes before any file is
 // touched: a failed file test or a folder standing at outputPath is told in error (whose Path
 // is outputPath), with what stands at the path.
 QString ComposeCheckedPage(const Album& album, const QString& outputPath, const PageLinks& links,
-                           GridCursors& cursors, WriteResult& error, const ImageSources* sources = nullptr);
+                           GridCursors& cursors, WriteResult& error, const PhotoViews* views = nullptr);
 
-// The start that every page the writer makes has in common: what a left-over temporary file
-// of an interrupted replacement is recognised by.
+// The start that every classic page has in common: what a left-over temporary file of an
+// interrupted replacement is recognised by.
 QByteArray PageSignature();
+
+// The starts of the pages of both styles (PageSignature and ResponsivePage::Signature): a file
+// at a page's path that begins with either is a page this program wrote, which a Create of
+// either style may replace, and so is what an interrupted replacement of either left.
+Files::Signature OwnPageSignature();
 
 // The reference a page in pageDirectory (as DirectoryOf gives it) carries for the file at path:
 // the way from the page's folder to the file's, then its name.
 QString ReferenceOf(const QString& path, const QString& pageDirectory);
 
-// Sets outputPath to album.Settings.OutputFile and writes the page there in code page 932,
-// showing the grid images through sources where given. existing: which file standing at the
+// Sets outputPath to album.Settings.OutputFile and writes the classic page there in code page
+// 932, showing the grid images through views where given. existing: which file standing at the
 // path may be replaced (a page this program wrote, unless the user has agreed to more). An
 // earlier Create of several pages from the same first page, stopped while its pages were put
 // in place, is finished first. The process's current directory is never changed.
-WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const ImageSources* sources = nullptr,
+WriteResult WriteAlbumPage(const Album& album, QString& outputPath, const PhotoViews* views = nullptr,
                            Files::Existing existing = Files::Existing::Own);
 
 }  // namespace PageWriter

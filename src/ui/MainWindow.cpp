@@ -303,7 +303,7 @@ void MainWindow::Create()
     PageCreation::Consent agreed;
     if (!AgreePagePlace(album, agreed))
         return;
-    if (!album.Settings.SplitIntoPages && !album.Settings.MakeThumbnails) {
+    if (PageCreation::RunsAtOnce(album)) {
         const PageCreation::Outcome result = PageCreation::Run(album, m_document.FilePath(), m_outputPath, agreed);
         if (!result.Ok())
             UserPrompts::ShowError(this, result.ErrorTitle(), result.ErrorMessage());

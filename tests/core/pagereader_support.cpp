@@ -184,11 +184,12 @@ QList<QByteArray> PagesOf(const Album& album, const PageWriter::ImageSources* so
     const int count = PageSet::PageCount(s, album.Images.Count());
     QList<QByteArray> pages;
     PageWriter::GridCursors cursors;
+    const PageWriter::PhotoViews views{sources ? *sources : PageWriter::ImageSources(), {}, {}};
     for (int number = 1; number <= count; ++number) {
         const QString path = PageSet::PagePath(s.OutputFile, number);
         PageWriter::WriteResult result;
         const QString text = PageWriter::ComposeAlbumPage(album, path, PageSet::LinksOfPage(s, number, count), cursors,
-                                                          &result, sources);
+                                                          &result, &views);
         pages << (result.Ok() ? TextEncoding::ToCodePage932(text) : QByteArray());
     }
     return pages;

@@ -114,7 +114,7 @@ Album MixedPages(const AlbumTree& tree, int rows, int columns, int count, bool b
 
 // The pages of an album composed one after the other, each taking up the cursors where the
 // page before left them, and encoded as they are written.
-std::vector<QByteArray> PagesComposedInTurn(const Album& album, const PageWriter::ImageSources* sources)
+std::vector<QByteArray> PagesComposedInTurn(const Album& album, const PageWriter::PhotoViews* views)
 {
     const int pages = PageSet::PageCount(album.Settings, album.Images.Count());
     std::vector<QByteArray> contents;
@@ -123,7 +123,7 @@ std::vector<QByteArray> PagesComposedInTurn(const Album& album, const PageWriter
         PageWriter::WriteResult error;
         const QString text = PageWriter::ComposeAlbumPage(
             album, PageSet::PagePath(album.Settings.OutputFile, number),
-            PageSet::LinksOfPage(album.Settings, number, pages), cursors, &error, sources);
+            PageSet::LinksOfPage(album.Settings, number, pages), cursors, &error, views);
         if (!error.Ok())
             return {};
         contents.push_back(TextEncoding::ToCodePage932(text));
@@ -401,10 +401,10 @@ void TestPageSet::pagesComposedAtOnceAreThePagesComposedInTurn()
     QString error;
     QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
     const Album album = MixedPages(tree, rows, columns, images, blank);
-    PageWriter::ImageSources shown;
+    PageWriter::PhotoViews shown;
     if (sources) {
-        shown.insert(tree.At(QStringLiteral("album/a.gif")), tree.At(QStringLiteral("pics/c.gif")));
-        shown.insert(tree.At(QStringLiteral("pics/写真.jpg")), tree.At(QStringLiteral("album/sub/b.gif")));
+        shown.Thumbnails.insert(tree.At(QStringLiteral("album/a.gif")), tree.At(QStringLiteral("pics/c.gif")));
+        shown.Thumbnails.insert(tree.At(QStringLiteral("pics/写真.jpg")), tree.At(QStringLiteral("album/sub/b.gif")));
     }
     const auto before = Snapshot(root.path());
 

@@ -391,7 +391,8 @@ void TestPageWriter::shownFilesReplaceOnlyTheImageSource()
     sources.insert(tree.At(QStringLiteral("album/not-in-the-album.gif")), tree.At(QStringLiteral("album/x.jpg")));
 
     QString outputPath;
-    const WriteResult written = WriteAlbumPage(album, outputPath, &sources);
+    const PageWriter::PhotoViews views{sources, {}, {}};
+    const WriteResult written = WriteAlbumPage(album, outputPath, &views);
     QVERIFY2(written.Ok(), qPrintable(written.Message()));
 
     QByteArray expected = ReadFile(GoldenPagePath(QStringLiteral("overflow-five-in-two-by-two.htm")));
@@ -403,7 +404,7 @@ void TestPageWriter::shownFilesReplaceOnlyTheImageSource()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     // No pictures at all: the page as it has always been.
-    const PageWriter::ImageSources none;
+    const PageWriter::PhotoViews none;
     QVERIFY(WriteAlbumPage(album, outputPath, &none).Ok());
     QVERIFY(FirstDifference(ReadFile(GoldenPagePath(QStringLiteral("overflow-five-in-two-by-two.htm"))),
                             ReadFile(tree.Page)).isEmpty());

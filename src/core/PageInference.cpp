@@ -147,7 +147,7 @@ void Images(const std::vector<PageRead>& pages, const QString& folder, Album* al
                                  "コメントだけを読み込みました (画像なし)。").arg(lost);
 }
 
-void RangeNotes(const AlbumSettings& s, QStringList* notes)
+void NotesOfRanges(const AlbumSettings& s, QStringList* notes)
 {
     using namespace AlbumDefaults;
     struct Range {
@@ -176,6 +176,11 @@ void RangeNotes(const AlbumSettings& s, QStringList* notes)
 }
 
 }  // namespace
+
+void RangeNotes(const AlbumSettings& settings, QStringList* notes)
+{
+    NotesOfRanges(settings, notes);
+}
 
 ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage, const QStringList& joinNotes)
 {
@@ -247,6 +252,12 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
     s.Home = first.Placed[1];
     s.Next = pages.back().Placed[2];
     s.MakeThumbnails = std::any_of(pages.begin(), pages.end(), [](const PageRead& page) { return page.Thumbnails; });
+    s.KeepAspect = std::any_of(pages.begin(), pages.end(), [](const PageRead& page) { return page.KeepAspect; });
+    PageWriter::PhotoViews views;
+    for (const PageRead& page : pages) {
+        views.Thumbnails.insert(page.Views.Thumbnails);
+        views.Shapes.insert(page.Views.Shapes);
+    }
     if (pages.size() > 1) {
         s.SplitIntoPages = true;
         if (!first.Shown[0])
@@ -274,7 +285,7 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
         hadBreak = hadBreak || page.HadBreak;
     if (hadBreak)
         notes << QCoreApplication::translate("PageInference", "文章の <br> は改行として読みました (入力された <br> と改行は、ページでは区別できません)。");
-    RangeNotes(s, &notes);
+    NotesOfRanges(s, &notes);
     if (pages.size() > 1)
         notes.prepend(QCoreApplication::translate("PageInference", "%1 ページに分けて書かれたアルバムとして、%2 から %3 までを読みました。")
                           .arg(pages.size())
@@ -284,6 +295,7 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
     ReadResult result;
     result.Ok = true;
     result.Value = std::move(album);
+    result.Views = std::move(views);
     result.Notes = std::move(notes);
     return result;
 }

@@ -19,4 +19,8 @@ namespace PageInference {
 PageReader::ReadResult Assemble(const std::vector<PageParser::PageRead>& pages, const QString& firstPage,
                                 const QStringList& joinNotes);
 
+// Adds to notes the note of the settings that lie outside what the window's controls can set,
+// which the window would change; none when all lie inside.
+void RangeNotes(const AlbumSettings& settings, QStringList* notes);
+
 }  // namespace PageInference

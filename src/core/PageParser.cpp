@@ -546,16 +546,21 @@ bool Parser::IsThumbnail(const QString& path) const
 // The path that the page's reference names, absolute. Of the paths whose reference is this
 // one, the plain one is taken (".." and "." resolved) when there is such; otherwise the page's
 // folder followed by the reference as it stands, which always gives the reference back.
-QString Parser::Absolute(const QString& reference) const
+QString AbsoluteIn(const QString& reference, const QString& folder)
 {
-    const QString joined = m_folder + reference;
+    const QString joined = folder + reference;
     if (NativePathStyle == PathStyle::Posix && IsPlainReference(reference))
         return joined;
     const QString clean = QDir::toNativeSeparators(
         QDir::cleanPath(QDir::isAbsolutePath(reference) ? reference : joined));
-    if (ReferenceOf(clean) == reference)
+    if (PageWriter::ReferenceOf(clean, folder) == reference)
         return clean;
     return joined;
+}
+
+QString Parser::Absolute(const QString& reference) const
+{
+    return AbsoluteIn(reference, m_folder);
 }
 
 template <typename T>
@@ -800,25 +805,30 @@ bool Parser::ImageCell()
         const qsizetype imageLine = m_at;
         if (!PathLine(u"           ><img src=", &image))
             return false;
+        QString thumbnail;
         if (image != link) {
             // The one picture a cell shows in place of its image: a smaller one, made for the
             // page, in the thumbnail folder beside it.
             QString shown;
             if (!Path(image, imageLine, &shown))
                 return false;
-            if (!IsThumbnail(Absolute(shown)))
+            thumbnail = Absolute(shown);
+            if (!IsThumbnail(thumbnail))
                 return FailAt(imageLine, QCoreApplication::translate("PageParser", "リンクと同じ画像 %1").arg(Quote(Shown(link))));
             m_read.Thumbnails = true;
         }
+        // A picture shown in its own shape is fitted inside the cell: as wide as the cell and
+        // no higher, or as high and no wider (the classic page keeping the photos' aspect).
         qint16 shownWidth = 0;
         qint16 shownHeight = 0;
         if (!NumberLine(u"                 width=", &shownWidth))
             return false;
-        if (shownWidth != width)
-            return FailAt(m_at - 1, QCoreApplication::translate("PageParser", "セルと同じ幅 \"%1\"").arg(width));
+        const qsizetype widthLine = m_at - 1;
+        if (shownWidth != width && (shownWidth < 1 || shownWidth > width))
+            return FailAt(widthLine, QCoreApplication::translate("PageParser", "セルと同じ幅 \"%1\" (写真の縦横比を保つときはそれ以下)").arg(width));
         if (!NumberLine(u"                 height=", &shownHeight))
             return false;
-        if (shownHeight != height)
+        if (shownHeight != height && (shownHeight < 1 || shownHeight > height || shownWidth != width))
             return FailAt(m_at - 1, QCoreApplication::translate("PageParser", "セルと同じ高さ \"%1\"").arg(height));
         if (!Expect(u"                 border=\"0\"") || !Expect(u"                 ></a>"))
             return false;
@@ -826,6 +836,17 @@ bool Parser::ImageCell()
             return false;
         cell.Path = Absolute(cell.Reference);
         cell.Written = true;
+        if (!thumbnail.isEmpty())
+            m_read.Views.Thumbnails.insert(cell.Path, thumbnail);
+        const QSize shown(shownWidth, shownHeight);
+        if (shown != QSize(width, height)) {
+            // The same photo is shown in the same shape wherever it stands.
+            if (const auto known = m_read.Views.Shapes.constFind(cell.Path);
+                known != m_read.Views.Shapes.constEnd() && *known != shown)
+                return FailAt(widthLine, QCoreApplication::translate("PageParser", "同じ画像の前のセルと同じ大きさ (%1 × %2)").arg(known->width()).arg(known->height()));
+            m_read.Views.Shapes.insert(cell.Path, shown);
+            m_read.KeepAspect = true;
+        }
     }
     if (!Is(u"      </td>"))
         return Fail(cell.Written ? Quote(u"      </td>")
@@ -1029,6 +1050,31 @@ QString TooLarge(const QString& page, qint64 size)
 QString Number(qint64 value)
 {
     return QLocale::c().toString(value);
+}
+
+bool NumberOf(QStringView text, qint16* value)
+{
+    return ParseNumber(text, value);
+}
+
+bool ColorOf(QStringView text, Rgb* color)
+{
+    return ParseColor(text, color);
+}
+
+QString AbsolutePath(const QString& reference, const QString& folder)
+{
+    return AbsoluteIn(reference, folder);
+}
+
+QString TypedText(const QString& text, bool* hadBreak)
+{
+    return FromPageText(text, hadBreak);
+}
+
+QString ShownLine(QStringView line)
+{
+    return Shown(line);
 }
 
 void ApplyPlacement(PageRead& page, const Placement& placement, bool guessed)

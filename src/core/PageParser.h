@@ -5,6 +5,7 @@
 
 #include "core/AlbumModel.h"
 #include "core/PageReader.h"
+#include "core/PhotoViews.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,6 +93,10 @@ struct PageRead {
     QStringList GuessedPlaces;  // the places taken by links that could have had another
     bool HadBreak = false;
     bool Thumbnails = false;  // a cell shows a smaller picture made for the page
+    bool KeepAspect = false;  // a cell shows its picture smaller than the cell, in its shape
+    // The pictures the cells show in place of their photos, and the shapes they show them in
+    // where that is not the cell's: for writing the page again as it was.
+    PageWriter::PhotoViews Views;
 
     qint64 CellCount() const
     {
@@ -107,6 +112,22 @@ std::optional<LinkSettings> HomeUnder(const PageRead& page, const Placement& pla
 
 // A number as the messages show it: decimal digits, no grouping.
 QString Number(qint64 value);
+
+// What the readers of both styles share of how values stand in a page:
+// a 16-bit number as the writer writes it (decimal digits, a minus sign before a negative one,
+// no leading zeros);
+bool NumberOf(QStringView text, qint16* value);
+// a colour as "#rrggbb" in lower-case digits;
+bool ColorOf(QStringView text, Rgb* color);
+// the path that a reference of a page in folder names, absolute: of the paths whose reference
+// it is, the plain one (".." and "." resolved) where there is one, else folder and the
+// reference as it stands, which always gives the reference back;
+QString AbsolutePath(const QString& reference, const QString& folder);
+// a heading or comment as typed, from its text in the page: each "<br>" a CR LF, and one more
+// after a text that ended in one (which the writer drops); *hadBreak is set when there was any;
+QString TypedText(const QString& text, bool* hadBreak);
+// a line of the page as a message shows it, shortened.
+QString ShownLine(QStringView line);
 
 // The content of the page file at page; false with failure's problem.
 bool Load(const QString& page, QByteArray* content, PageReader::ReadResult* failure);

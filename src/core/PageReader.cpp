@@ -4,6 +4,7 @@
 #include "core/PageInference.h"
 #include "core/PageParser.h"
 #include "core/PageSetReader.h"
+#include "core/ResponsivePageParser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,13 @@ QString ReadResult::NotesMessage() const
 ReadResult Parse(const QByteArray& content, const QString& pagePath)
 {
     const QString page = AbsolutePagePath(pagePath);
+    if (ResponsivePageParser::IsResponsive(content)) {
+        ResponsivePageParser::PageRead read;
+        ReadResult failure;
+        if (!ResponsivePageParser::Parse(content, page, &read, &failure))
+            return failure;
+        return ResponsivePageParser::AlbumOf(read, page);
+    }
     PageParser::PageRead read;
     ReadResult failure;
     if (!PageParser::Parse(content, page, page, 1, &read, &failure))
@@ -41,7 +49,13 @@ ReadResult Parse(const QByteArray& content, const QString& pagePath)
 
 ReadResult Read(const QString& path)
 {
-    return PageSetReader::Read(AbsolutePagePath(path));
+    const QString page = AbsolutePagePath(path);
+    // The style is told by the page's start; a page that cannot be read is the classic
+    // reader's to say why.
+    QFile file(page);
+    if (file.open(QIODevice::ReadOnly) && ResponsivePageParser::IsResponsive(file.read(ResponsivePage::Signature().size())))
+        return ResponsivePageParser::Read(page);
+    return PageSetReader::Read(page);
 }
 
 bool IsPage(const QString& path)

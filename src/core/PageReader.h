@@ -17,6 +17,7 @@
 // the pages read, and PageSetReader joins the pages of an album written on several.
 
 #include "core/AlbumModel.h"
+#include "core/PhotoViews.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +32,10 @@ struct ReadResult {
     bool Ok = false;
     // The album: its output file is the page itself, so that the next Create rewrites it.
     Album Value;
+    // What the pages showed of their photos beyond their paths (the thumbnails in their place,
+    // the shapes they were shown in): with these, the pages composed again are the pages read.
+    // A Create makes them anew from the photos.
+    PageWriter::PhotoViews Views;
     // What the page could not tell, one sentence each, in Japanese; for one message.
     QStringList Notes;
     // When not Ok: a sentence for the user naming the page, the first line that does not fit

@@ -121,7 +121,7 @@ bool FolderAt(const QString& path, PageWriter::WriteResult& error)
         return false;
     error.Path = path;
     error.Error = PageWriter::WriteError::CannotWrite;
-    error.Reason = QStringLiteral("同じ名前のフォルダがあります (Is a directory)");
+    error.Reason = QCoreApplication::translate("PageWriter", "同じ名前のフォルダがあります (Is a directory)");
     error.State = Files::PathState::EarlierFileKept;
     return true;
 }

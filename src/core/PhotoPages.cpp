@@ -7,6 +7,7 @@
 #include "core/SystemReason.h"
 #include "core/WebFormat.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -74,16 +75,16 @@ QString Number(qint64 value)
 
 QString RefusedReason(const Files::OwnFolder& folder)
 {
-    const QString untouched = QStringLiteral("そこには何も書き込まず、何も削除しませんでした。");
+    const QString untouched = QCoreApplication::translate("PhotoPages", "そこには何も書き込まず、何も削除しませんでした。");
     switch (folder.Status()) {
     case Files::OwnFolder::State::SymbolicLink:
-        return QStringLiteral("写真のページのフォルダーの名前がシンボリックリンクなので、") + untouched;
+        return QCoreApplication::translate("PhotoPages", "写真のページのフォルダーの名前がシンボリックリンクなので、") + untouched;
     case Files::OwnFolder::State::NotAFolder:
-        return QStringLiteral("写真のページのフォルダーの名前がフォルダーでないものに使われているので、") + untouched;
+        return QCoreApplication::translate("PhotoPages", "写真のページのフォルダーの名前がフォルダーでないものに使われているので、") + untouched;
     case Files::OwnFolder::State::NotOwned:
-        return QStringLiteral("写真のページのフォルダーがこのユーザーのものではないので、") + untouched;
+        return QCoreApplication::translate("PhotoPages", "写真のページのフォルダーがこのユーザーのものではないので、") + untouched;
     case Files::OwnFolder::State::ParentMissing:
-        return QStringLiteral("ページを置くフォルダーがないので、写真のページのフォルダーを作りませんでした (%1)")
+        return QCoreApplication::translate("PhotoPages", "ページを置くフォルダーがないので、写真のページのフォルダーを作りませんでした (%1)")
             .arg(Files::SystemReason(folder.Error()));
     case Files::OwnFolder::State::Open:
     case Files::OwnFolder::State::Missing:

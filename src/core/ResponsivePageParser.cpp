@@ -10,6 +10,7 @@
 #include "core/PhotoPages.h"
 #include "core/WebFormat.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -34,7 +35,7 @@ QString Quote(QStringView text)
 
 QString NotThisLayout(const QString& page)
 {
-    return QStringLiteral("「%1」は、このプログラムが書くページの形ではないため開けません。").arg(QDir::toNativeSeparators(page));
+    return QCoreApplication::translate("ResponsivePageParser", "「%1」は、このプログラムが書くページの形ではないため開けません。").arg(QDir::toNativeSeparators(page));
 }
 
 std::optional<HorizontalAlign> Horizontal(QStringView value)
@@ -155,7 +156,7 @@ bool Parser::SplitLines()
         if (feed > start && text[feed - 1] == u'\r') {
             if (qsizetype(m_lines.size()) == MaxPageLines) {
                 m_at = MaxPageLines - 1;
-                return Fail(QStringLiteral("%1 行までのページ").arg(Number(MaxPageLines)));
+                return Fail(QCoreApplication::translate("ResponsivePageParser", "%1 行までのページ").arg(Number(MaxPageLines)));
             }
             m_lines.push_back({start, feed - 1 - start});
             start = feed + 1;
@@ -164,7 +165,7 @@ bool Parser::SplitLines()
     if (start < m_text.size()) {
         m_lines.push_back({start, m_text.size() - start});
         m_at = qsizetype(m_lines.size()) - 1;
-        return Fail(QStringLiteral("行の終わりの CR LF"));
+        return Fail(QCoreApplication::translate("ResponsivePageParser", "行の終わりの CR LF"));
     }
     return true;
 }
@@ -215,14 +216,14 @@ bool Parser::Find(QStringView prefix, QStringView suffix, QStringView stop, QStr
 bool Parser::Number16(QStringView text, qint16* value, const QString& what)
 {
     if (!PageParser::NumberOf(text, value))
-        return FailAt(m_at - 1, QStringLiteral("%1 (-32768 から 32767 の数)").arg(what));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "%1 (-32768 から 32767 の数)").arg(what));
     return true;
 }
 
 bool Parser::Color(QStringView text, Rgb* color)
 {
     if (!PageParser::ColorOf(text, color))
-        return FailAt(m_at - 1, QStringLiteral("色 (#rrggbb)"));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "色 (#rrggbb)"));
     return true;
 }
 
@@ -231,13 +232,13 @@ bool Parser::Color(QStringView text, Rgb* color)
 bool Parser::Text(QStringView raw, QString* text, bool escaped)
 {
     if (raw.size() > 6 * qsizetype(AlbumFile::MaxTextLength))
-        return FailAt(m_at - 1, QStringLiteral("%1 文字までの文章").arg(Number(AlbumFile::MaxTextLength)));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "%1 文字までの文章").arg(Number(AlbumFile::MaxTextLength)));
     QString plain = raw.toString();
     if (escaped && !WebFormat::Unescaped(raw, &plain))
-        return FailAt(m_at - 1, QStringLiteral("「&」「<」「>」を参照で書いた文章"));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "「&」「<」「>」を参照で書いた文章"));
     *text = PageParser::TypedText(plain, &m_read.HadBreak);
     if (text->size() > AlbumFile::MaxTextLength)
-        return FailAt(m_at - 1, QStringLiteral("%1 文字までの文章").arg(Number(AlbumFile::MaxTextLength)));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "%1 文字までの文章").arg(Number(AlbumFile::MaxTextLength)));
     return true;
 }
 
@@ -246,11 +247,11 @@ bool Parser::Reference(QStringView url, QString* path)
 {
     QString reference;
     if (url.size() > 9 * qsizetype(AlbumFile::MaxPathLength) || !WebFormat::ReferenceOfUrl(url, &reference))
-        return FailAt(m_at - 1, QStringLiteral("ファイルの URL (英数字と「-._~/」のほかは「%」の 16 進で書かれたもの)"));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "ファイルの URL (英数字と「-._~/」のほかは「%」の 16 進で書かれたもの)"));
     if (reference.size() > AlbumFile::MaxPathLength)
-        return FailAt(m_at - 1, QStringLiteral("%1 文字までのパス").arg(Number(AlbumFile::MaxPathLength)));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "%1 文字までのパス").arg(Number(AlbumFile::MaxPathLength)));
     if (reference.contains(QChar(u'\0')))
-        return FailAt(m_at - 1, QStringLiteral("NUL 文字のないパス"));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "NUL 文字のないパス"));
     *path = PageParser::AbsolutePath(reference, m_folder);
     return true;
 }
@@ -261,7 +262,7 @@ bool Parser::Target(QStringView raw, QString* target)
     QString address;
     if (WebFormat::Unescaped(raw, &address) && Paths::IsWebAddress(address)) {
         if (address.size() > AlbumFile::MaxPathLength || address.contains(QChar(u'\0')))
-            return FailAt(m_at - 1, QStringLiteral("%1 文字までのアドレス").arg(Number(AlbumFile::MaxPathLength)));
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "%1 文字までのアドレス").arg(Number(AlbumFile::MaxPathLength)));
         *target = address;
         return true;
     }
@@ -289,18 +290,18 @@ bool Parser::Head()
         const char16_t* Prefix;
         const char16_t* Suffix;
         qint16* Field;
-        const char16_t* What;
+        const char* What;
     } numbers[] = {
-        {u"  --columns: ", u";", &s.Columns, u"列数"},
-        {u"  --box-width: ", u"px;", &s.ImageWidth, u"画像の幅"},
-        {u"  --box-height: ", u"px;", &s.ImageHeight, u"画像の高さ"},
-        {u"  --gap: ", u"px;", &s.CellSpacing, u"セルの間隔"},
-        {u"  --padding: ", u"px;", &s.CellPadding, u"セルの余白"},
-        {u"  --border: ", u"px;", &s.Border, u"枠の太さ"},
+        {u"  --columns: ", u";", &s.Columns, QT_TRANSLATE_NOOP("ResponsivePageParser", "列数")},
+        {u"  --box-width: ", u"px;", &s.ImageWidth, QT_TRANSLATE_NOOP("ResponsivePageParser", "画像の幅")},
+        {u"  --box-height: ", u"px;", &s.ImageHeight, QT_TRANSLATE_NOOP("ResponsivePageParser", "画像の高さ")},
+        {u"  --gap: ", u"px;", &s.CellSpacing, QT_TRANSLATE_NOOP("ResponsivePageParser", "セルの間隔")},
+        {u"  --padding: ", u"px;", &s.CellPadding, QT_TRANSLATE_NOOP("ResponsivePageParser", "セルの余白")},
+        {u"  --border: ", u"px;", &s.Border, QT_TRANSLATE_NOOP("ResponsivePageParser", "枠の太さ")},
     };
     for (const auto& number : numbers) {
         if (!Find(number.Prefix, number.Suffix, end, &value)
-            || !Number16(value, number.Field, QString::fromUtf16(number.What)))
+            || !Number16(value, number.Field, QCoreApplication::translate("ResponsivePageParser", number.What)))
             return false;
     }
     const struct {
@@ -314,14 +315,14 @@ bool Parser::Head()
             return false;
         const std::optional<HorizontalAlign> code = Horizontal(value);
         if (!code)
-            return FailAt(m_at - 1, QStringLiteral("「center」「left」か「right」"));
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "「center」「left」か「right」"));
         *align.Field = *code;
     }
     if (!Find(u"  --comment-valign: ", u";", end, &value))
         return false;
     const std::optional<VerticalAlign> down = Vertical(value);
     if (!down)
-        return FailAt(m_at - 1, QStringLiteral("「center」「flex-start」か「flex-end」"));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "「center」「flex-start」か「flex-end」"));
     s.CommentVAlign = *down;
 
     if (!Find(u"body {", u"", end, &value) || !Find(u"  background-color: ", u";", end, &value)
@@ -357,7 +358,7 @@ bool Parser::HeadingStyle(QStringView selector, FontStyle* style, bool* present)
     if (!Expect(u"  margin: 0;") || !Between(u"  font-weight: ", u";", &value))
         return false;
     if (value != u"bold" && value != u"normal")
-        return FailAt(m_at - 1, QStringLiteral("「bold」か「normal」"));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "「bold」か「normal」"));
     style->Bold = value == u"bold";
     if (Starts(u"  color: ")) {
         if (!Between(u"  color: ", u";", &value) || !Color(value, &style->TextColor))
@@ -374,14 +375,14 @@ bool Parser::HeadingStyle(QStringView selector, FontStyle* style, bool* present)
             return false;
         if (value.size() > 7 * qsizetype(AlbumFile::MaxTextLength) + 2 || !WebFormat::FromCssString(value, &style->FontName)
             || style->FontName.isEmpty() || style->FontName.size() > AlbumFile::MaxTextLength)
-            return FailAt(m_at - 1, QStringLiteral("フォント名 (引用符の中の文字列)"));
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "フォント名 (引用符の中の文字列)"));
     }
     if (Starts(u"  font-size: ")) {
         if (!Between(u"  font-size: ", u";", &value))
             return false;
         const std::optional<qint16> size = FontSize(value);
         if (!size)
-            return FailAt(m_at - 1, QStringLiteral("「x-small」から「xxx-large」までの大きさ"));
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "「x-small」から「xxx-large」までの大きさ"));
         style->Size = *size;
     }
     return Expect(u"}");
@@ -414,7 +415,7 @@ bool Parser::Heading(QStringView name, QStringView tag, int which, HeadingSettin
             heading->Placement = text ? IllustrationPlacement::Below : IllustrationPlacement::Above;
             illustration = true;
         } else {
-            return Fail(QStringLiteral("%1、%2 か %3").arg(Quote(textOpening + QStringLiteral("…") + textClosing),
+            return Fail(QCoreApplication::translate("ResponsivePageParser", "%1、%2 か %3").arg(Quote(textOpening + QCoreApplication::translate("ResponsivePageParser", "…") + textClosing),
                                                             Quote(u"<p class=\"illustration\">…"), Quote(u"</div>")));
         }
         ++rows;
@@ -466,7 +467,7 @@ bool Parser::Body()
     if (!Expect(u"</body>") || !Expect(u"</html>"))
         return false;
     if (!AtEnd())
-        return Fail(QStringLiteral("ページの終わり (「</html>」の行で終わります)"));
+        return Fail(QCoreApplication::translate("ResponsivePageParser", "ページの終わり (「</html>」の行で終わります)"));
     return true;
 }
 
@@ -482,27 +483,27 @@ bool Parser::Grid()
     bool fits = values.size() == 9;
     for (int i = 0; fits && i < 4; ++i)
         fits = values[1 + 2 * i] == names[i];
-    const QString expected = QStringLiteral("data-rows、data-page、data-pages、data-blank-empty、data-blank-missing の表");
+    const QString expected = QCoreApplication::translate("ResponsivePageParser", "data-rows、data-page、data-pages、data-blank-empty、data-blank-missing の表");
     if (!fits)
         return FailAt(m_at - 1, expected);
     qint16 page = 0;
     qint16 pages = 0;
-    if (!Number16(values[0], &s.Rows, QStringLiteral("行数")) || !Number16(values[2], &page, QStringLiteral("ページ番号"))
-        || !Number16(values[4], &pages, QStringLiteral("ページ数")))
+    if (!Number16(values[0], &s.Rows, QCoreApplication::translate("ResponsivePageParser", "行数")) || !Number16(values[2], &page, QCoreApplication::translate("ResponsivePageParser", "ページ番号"))
+        || !Number16(values[4], &pages, QCoreApplication::translate("ResponsivePageParser", "ページ数")))
         return false;
     const auto flag = [](QStringView text, bool* on) {
         *on = text == u"1";
         return text == u"1" || text == u"0";
     };
     if (!flag(values[6], &s.BlankEmptyCells) || !flag(values[8], &s.BlankMissingFiles))
-        return FailAt(m_at - 1, QStringLiteral("空白の規則 (\"1\" か \"0\")"));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "空白の規則 (\"1\" か \"0\")"));
     if (page < 1 || pages < page || pages > ImageList::MaxEntries)
-        return FailAt(m_at - 1, QStringLiteral("1 からページ数までのページ番号"));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "1 からページ数までのページ番号"));
     if (s.GridCells() > PageWriter::MaxGridCells)
-        return FailAt(m_at - 1, QStringLiteral("%1 個までのセル").arg(Number(PageWriter::MaxGridCells)));
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "%1 個までのセル").arg(Number(PageWriter::MaxGridCells)));
     const std::optional<QString> first = FirstPageOf(m_page, page);
     if (!first) {
-        return FailAt(m_at - 1, QStringLiteral("このページの名前 (「%1」) に合うページ番号 (%2 ページ目のページは、"
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "このページの名前 (「%1」) に合うページ番号 (%2 ページ目のページは、"
                                                "1 ページ目の名前の拡張子の前に「-%2」がつきます)")
                                     .arg(Paths::FileNameOf(m_page))
                                     .arg(page));
@@ -515,15 +516,15 @@ bool Parser::Grid()
 
     while (Starts(u"<figure class=\"cell\"")) {
         if (m_read.Value.Images.Count() >= s.GridCells() || m_read.Value.Images.IsFull())
-            return Fail(QStringLiteral("%1 個までのセル (%2 行 × %3 列)").arg(Number(s.GridCells())).arg(s.Rows).arg(s.Columns));
+            return Fail(QCoreApplication::translate("ResponsivePageParser", "%1 個までのセル (%2 行 × %3 列)").arg(Number(s.GridCells())).arg(s.Rows).arg(s.Columns));
         if (!Cell())
             return false;
     }
     const int entries = m_read.Value.Images.Count();
     if (page < pages && entries < s.GridCells())
-        return Fail(QStringLiteral("表の残りのセル (%1 ページ中 %2 ページ目の表はいっぱいです)").arg(pages).arg(page));
+        return Fail(QCoreApplication::translate("ResponsivePageParser", "表の残りのセル (%1 ページ中 %2 ページ目の表はいっぱいです)").arg(pages).arg(page));
     if (pages > 1 && page == pages && entries == 0)
-        return Fail(QStringLiteral("セル (最後のページにも画像があります)"));
+        return Fail(QCoreApplication::translate("ResponsivePageParser", "セル (最後のページにも画像があります)"));
     return Expect(u"</div>");
 }
 
@@ -540,7 +541,7 @@ bool Parser::Cell()
         if (!Reference(value.mid(photo + 14), &entry.Path))
             return false;
         if (entry.Path.isEmpty())
-            return FailAt(m_at - 1, QStringLiteral("空でない data-photo"));
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "空でない data-photo"));
     }
     if (Is(u"<div class=\"box\"></div>")) {
         ++m_at;
@@ -549,14 +550,14 @@ bool Parser::Cell()
         if (!Between(opening, u"></a></div>", &value))
             return false;
         if (entry.Path.isEmpty())
-            return FailAt(m_at - 1, QStringLiteral("写真のないセルの空の枠 %1").arg(Quote(u"<div class=\"box\"></div>")));
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "写真のないセルの空の枠 %1").arg(Quote(u"<div class=\"box\"></div>")));
         const qsizetype nameEnd = value.indexOf(u"\"><img ");
         if (nameEnd < 0)
-            return FailAt(m_at - 1, QStringLiteral("写真のページへのリンクと画像"));
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "写真のページへのリンクと画像"));
         cell.Picture = true;
         cell.PhotoPage = value.left(nameEnd).toString();
         if (!PhotoPages::IsEngineFileName(cell.PhotoPage) || cell.PhotoPage.startsWith(u'.'))
-            return FailAt(m_at - 1, QStringLiteral("写真のページの名前 (英数字と「-_~.」、「.html」で終わる)"));
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "写真のページの名前 (英数字と「-_~.」、「.html」で終わる)"));
         // name="value" pairs, each after a blank.
         QStringView attributes = value.mid(nameEnd + 6);
         QString src;
@@ -567,7 +568,7 @@ bool Parser::Cell()
             const qsizetype equals = attributes.indexOf(u"=\"");
             const qsizetype close = equals < 0 ? -1 : attributes.indexOf(u'"', equals + 2);
             if (!attributes.startsWith(u' ') || equals < 0 || close < 0)
-                return FailAt(m_at - 1, QStringLiteral("画像の属性 (名前=\"値\")"));
+                return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "画像の属性 (名前=\"値\")"));
             const QStringView name = attributes.mid(1, equals - 1);
             const QStringView text = attributes.mid(equals + 2, close - equals - 2);
             if (name == u"src")
@@ -582,7 +583,7 @@ bool Parser::Cell()
         }
         qint16 w = 0;
         qint16 h = 0;
-        if (!Number16(width, &w, QStringLiteral("画像の幅 (width)")) || !Number16(height, &h, QStringLiteral("画像の高さ (height)")))
+        if (!Number16(width, &w, QCoreApplication::translate("ResponsivePageParser", "画像の幅 (width)")) || !Number16(height, &h, QCoreApplication::translate("ResponsivePageParser", "画像の高さ (height)")))
             return false;
         if (QSize(w, h) != QSize(s.ImageWidth, s.ImageHeight))
             m_read.Views.Shapes.insert(entry.Path, QSize(w, h));
@@ -594,7 +595,7 @@ bool Parser::Cell()
             if (!Reference(src, &small))
                 return false;
             if (Paths::DirectoryOf(small) != thumbnails)
-                return FailAt(m_at - 1, QStringLiteral("写真そのものか、縮小画像のフォルダー「%1」の画像").arg(Paths::FileNameOf(thumbnails.chopped(1))));
+                return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "写真そのものか、縮小画像のフォルダー「%1」の画像").arg(Paths::FileNameOf(thumbnails.chopped(1))));
             if (srcset.isEmpty()) {
                 m_read.Views.Thumbnails1x.insert(entry.Path, small);
             } else {
@@ -602,7 +603,7 @@ bool Parser::Cell()
                 QString large;
                 if (!srcset.startsWith(prefix) || !srcset.endsWith(QStringLiteral(" 2x"))
                     || !Reference(QStringView(srcset).mid(prefix.size(), srcset.size() - prefix.size() - 3), &large))
-                    return FailAt(m_at - 1, QStringLiteral("srcset=\"縮小画像 1x, 縮小画像 2x\""));
+                    return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "srcset=\"縮小画像 1x, 縮小画像 2x\""));
                 m_read.Views.Thumbnails1x.insert(entry.Path, small);
                 m_read.Views.Thumbnails.insert(entry.Path, large);
             }
@@ -645,14 +646,14 @@ bool Parser::Links()
         if (!Target(line.mid(opening.size(), end - opening.size()), &slot.Link->Target))
             return false;
         if (slot.Link->Target.isEmpty())
-            return FailAt(m_at - 1, QStringLiteral("空でないリンク先"));
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "空でないリンク先"));
         const QStringView shown = line.mid(end + 2, line.size() - end - 2 - 4);
         if (shown.startsWith(u"<img src=\"")) {
             const qsizetype close = shown.indexOf(u'"', 10);
             if (close < 0 || !Reference(shown.mid(10, close - 10), &slot.Link->Image))
-                return FailAt(m_at - 1, QStringLiteral("リンクの画像"));
+                return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "リンクの画像"));
             if (slot.Link->Image.isEmpty())
-                return FailAt(m_at - 1, QStringLiteral("空でないリンクの画像"));
+                return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "空でないリンクの画像"));
         }
         any = true;
     }
@@ -693,7 +694,7 @@ bool Parser::Verify()
         const qsizetype end = again.indexOf(QLatin1StringView("\r\n"), from);
         const QStringView expected = end < 0 ? QStringView() : QStringView(again).mid(from, end - from);
         if (end < 0 || expected != LineAt(line))
-            return FailAt(line, end < 0 ? QStringLiteral("ページの終わり") : Quote(PageParser::ShownLine(expected)));
+            return FailAt(line, end < 0 ? QCoreApplication::translate("ResponsivePageParser", "ページの終わり") : Quote(PageParser::ShownLine(expected)));
         from = end + 2;
     }
     return FailAt(line, Quote(PageParser::ShownLine(QStringView(again).mid(from, again.indexOf(u'\r', from) - from))));
@@ -713,11 +714,11 @@ QString Parser::Problem() const
     const qsizetype index = std::min<qsizetype>(m_failLine, qsizetype(m_lines.size()));
     if (index < qsizetype(m_lines.size())) {
         return NotThisLayout(m_page)
-               + QStringLiteral("\n%1 行目が合いません: 「%2」\nここには %3 が来るはずです。")
+               + QCoreApplication::translate("ResponsivePageParser", "\n%1 行目が合いません: 「%2」\nここには %3 が来るはずです。")
                      .arg(Number(index + 1), PageParser::ShownLine(LineAt(index)), m_expected);
     }
     return NotThisLayout(m_page)
-           + QStringLiteral("\nページが %1 行目で終わっています。ここには %2 が来るはずです。").arg(Number(index + 1), m_expected);
+           + QCoreApplication::translate("ResponsivePageParser", "\nページが %1 行目で終わっています。ここには %2 が来るはずです。").arg(Number(index + 1), m_expected);
 }
 
 // The notes of what the pages could not tell, for the album assembled from them.
@@ -726,19 +727,20 @@ QStringList NotesOf(const std::vector<PageRead>& pages, const Album& album)
     QStringList notes;
     const PageRead& first = pages.front();
     QStringList unshown;
-    const char16_t* names[] = {u"見出し上段", u"見出し下段"};
+    const char* names[] = {QT_TRANSLATE_NOOP("ResponsivePageParser", "見出し上段"),
+                           QT_TRANSLATE_NOOP("ResponsivePageParser", "見出し下段")};
     for (int i = 0; i < 2; ++i) {
-        const QString name = QString::fromUtf16(names[i]);
+        const QString name = QCoreApplication::translate("ResponsivePageParser", names[i]);
         if (!first.TextShown[i])
-            unshown << name + QStringLiteral("の文章と文字の形");
+            unshown << name + QCoreApplication::translate("ResponsivePageParser", "の文章と文字の形");
         if (first.IllustrationOnly[i])
-            notes << QStringLiteral("%1は画像の行だけなので、画像が見出しの上か下かは分かりません。"
+            notes << QCoreApplication::translate("ResponsivePageParser", "%1は画像の行だけなので、画像が見出しの上か下かは分かりません。"
                                     "「見出しの上」にしました。").arg(name);
     }
     if (!unshown.isEmpty())
-        notes.prepend(QStringLiteral("ページにない次の設定は初期値にしました: %1。").arg(unshown.join(QStringLiteral("、"))));
+        notes.prepend(QCoreApplication::translate("ResponsivePageParser", "ページにない次の設定は初期値にしました: %1。").arg(unshown.join(QCoreApplication::translate("ResponsivePageParser", "、"))));
     if (std::any_of(pages.begin(), pages.end(), [](const PageRead& page) { return page.HadBreak; }))
-        notes << QStringLiteral("文章の <br> は改行として読みました (入力された <br> と改行は、ページでは区別できません)。");
+        notes << QCoreApplication::translate("ResponsivePageParser", "文章の <br> は改行として読みました (入力された <br> と改行は、ページでは区別できません)。");
     PageInference::RangeNotes(album.Settings, &notes);
     return notes;
 }
@@ -755,25 +757,25 @@ QString WhyNotJoined(const std::vector<PageRead>& pages, const PageRead& page, i
 {
     const PageRead& first = pages.front();
     if (page.Parts.Number != number || page.Parts.Count != first.Parts.Count)
-        return QStringLiteral("ページ番号が合わない");
+        return QCoreApplication::translate("ResponsivePageParser", "ページ番号が合わない");
     AlbumSettings a = first.Value.Settings;
     AlbumSettings b = page.Value.Settings;
     // What differs between the pages of one album: the thumbnails they happen to show.
     a.MakeThumbnails = b.MakeThumbnails = false;
     if (!(a == b) || !(first.Value.Styles == page.Value.Styles))
-        return QStringLiteral("ほかのページと設定が違う");
+        return QCoreApplication::translate("ResponsivePageParser", "ほかのページと設定が違う");
     const PageWriter::PageLinks& links = page.Parts.Links;
     const PageWriter::PageLinks& firstLinks = first.Parts.Links;
     if (!(links.Home == firstLinks.Home))
-        return QStringLiteral("「ホームページ」のリンクがほかのページと違う");
+        return QCoreApplication::translate("ResponsivePageParser", "「ホームページ」のリンクがほかのページと違う");
     if (links.Previous.Target != PageSet::PagePath(first.Parts.FirstPage, number - 1))
-        return QStringLiteral("「前のページ」が前のページに戻らない");
+        return QCoreApplication::translate("ResponsivePageParser", "「前のページ」が前のページに戻らない");
     if (pages.size() > 1 && links.Previous.Image != pages[1].Parts.Links.Previous.Image)
-        return QStringLiteral("「前のページ」の画像がほかのページと違う");
+        return QCoreApplication::translate("ResponsivePageParser", "「前のページ」の画像がほかのページと違う");
     if (number < page.Parts.Count && links.Next.Target != PageSet::PagePath(first.Parts.FirstPage, number + 1))
-        return QStringLiteral("「次のページ」が次のページに進まない");
+        return QCoreApplication::translate("ResponsivePageParser", "「次のページ」が次のページに進まない");
     if (links.Next.Image != first.Parts.Links.Next.Image && number < page.Parts.Count)
-        return QStringLiteral("「次のページ」の画像がほかのページと違う");
+        return QCoreApplication::translate("ResponsivePageParser", "「次のページ」の画像がほかのページと違う");
     return QString();
 }
 
@@ -812,7 +814,7 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
     }
     QStringList notes = NotesOf(pages, album);
     if (pages.size() > 1)
-        notes.prepend(QStringLiteral("%1 ページに分けて書かれたアルバムとして、%2 から %3 までを読みました。")
+        notes.prepend(QCoreApplication::translate("ResponsivePageParser", "%1 ページに分けて書かれたアルバムとして、%2 から %3 までを読みました。")
                           .arg(pages.size())
                           .arg(Paths::FileNameOf(firstPage), Paths::FileNameOf(PageSet::PagePath(firstPage, int(pages.size())))));
     notes << joinNotes;
@@ -832,13 +834,13 @@ bool IsResponsive(const QByteArray& content)
 bool Parse(const QByteArray& content, const QString& page, PageRead* read, ReadResult* failure)
 {
     if (content.size() > PageReader::MaxPageBytes) {
-        failure->Problem = QStringLiteral("「%1」は大きすぎるため開けません (%2 バイト、最大 %3 バイト)。")
+        failure->Problem = QCoreApplication::translate("ResponsivePageParser", "「%1」は大きすぎるため開けません (%2 バイト、最大 %3 バイト)。")
                                .arg(QDir::toNativeSeparators(page), Number(content.size()), Number(PageReader::MaxPageBytes));
         return false;
     }
     if (!IsResponsive(content)) {
         failure->Line = 1;
-        failure->Problem = NotThisLayout(page) + QStringLiteral("\n1 行目が合いません。");
+        failure->Problem = NotThisLayout(page) + QCoreApplication::translate("ResponsivePageParser", "\n1 行目が合いません。");
         return false;
     }
     const QString text = QString::fromUtf8(content);
@@ -856,7 +858,7 @@ bool Parse(const QByteArray& content, const QString& page, PageRead* read, ReadR
         }
         failure->Line = int(std::min<qsizetype>(line + 1, INT_MAX));
         failure->Problem = NotThisLayout(page)
-                           + QStringLiteral("\n%1 行目に、UTF-8 の文字ではないバイトがあります。").arg(Number(line + 1));
+                           + QCoreApplication::translate("ResponsivePageParser", "\n%1 行目に、UTF-8 の文字ではないバイトがあります。").arg(Number(line + 1));
         return false;
     }
     Parser parser(text, page);
@@ -894,14 +896,14 @@ ReadResult Read(const QString& page)
         if (!Load(firstPage, &first, &firstFailure) || first.Parts.Count != count) {
             // Without its first page, the page opened is an album of its own.
             ReadResult alone = AlbumOf(read, page);
-            alone.Notes.prepend(QStringLiteral("開いた「%1」は %2 ページ目ですが、1 ページ目の「%3」を読めないため、"
+            alone.Notes.prepend(QCoreApplication::translate("ResponsivePageParser", "開いた「%1」は %2 ページ目ですが、1 ページ目の「%3」を読めないため、"
                                                "このページだけを読みました。")
                                     .arg(Paths::FileNameOf(page))
                                     .arg(opened)
                                     .arg(Paths::FileNameOf(firstPage)));
             return alone;
         }
-        notes << QStringLiteral("開いた「%1」は %2 ページ目なので、1 ページ目の「%3」からアルバム全体を読みました。")
+        notes << QCoreApplication::translate("ResponsivePageParser", "開いた「%1」は %2 ページ目なので、1 ページ目の「%3」からアルバム全体を読みました。")
                      .arg(Paths::FileNameOf(page))
                      .arg(opened)
                      .arg(Paths::FileNameOf(firstPage));
@@ -918,18 +920,18 @@ ReadResult Read(const QString& page)
         if (number == opened) {
             next = read;
         } else if (!QFileInfo::exists(path)) {
-            joinNotes << QStringLiteral("%1 ページ目の「%2」がないため、%3 ページまでを読みました。").arg(number).arg(name).arg(number - 1);
+            joinNotes << QCoreApplication::translate("ResponsivePageParser", "%1 ページ目の「%2」がないため、%3 ページまでを読みました。").arg(number).arg(name).arg(number - 1);
             break;
         } else if (!Load(path, &next, &nextFailure)) {
             joinNotes << (nextFailure.Line > 0
-                              ? QStringLiteral("%1 ページ目の「%2」は %3 行目がこのプログラムのページの形と合わないため、"
+                              ? QCoreApplication::translate("ResponsivePageParser", "%1 ページ目の「%2」は %3 行目がこのプログラムのページの形と合わないため、"
                                                "%4 ページまでを読みました。").arg(number).arg(name).arg(nextFailure.Line).arg(number - 1)
-                              : QStringLiteral("%1 ページ目の「%2」を読めないため、%3 ページまでを読みました。")
+                              : QCoreApplication::translate("ResponsivePageParser", "%1 ページ目の「%2」を読めないため、%3 ページまでを読みました。")
                                     .arg(number).arg(name).arg(number - 1));
             break;
         }
         if (const QString why = WhyNotJoined(pages, next, number); !why.isEmpty()) {
-            joinNotes << QStringLiteral("%1 ページ目の「%2」は%3ため、このアルバムのページとして読みませんでした。")
+            joinNotes << QCoreApplication::translate("ResponsivePageParser", "%1 ページ目の「%2」は%3ため、このアルバムのページとして読みませんでした。")
                              .arg(number).arg(name, why);
             break;
         }

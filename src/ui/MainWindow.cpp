@@ -186,6 +186,7 @@ void MainWindow::BuildPanels()
     connect(m_page, &PagePanel::gridCellsChanged, m_images, &ImageListPanel::ShowGridCells);
     m_images->ShowGridCells(m_page->GridCells());
     connect(m_page, &PagePanel::splitIntoPagesChanged, m_images, &ImageListPanel::ShowSplitIntoPages);
+    connect(m_page, &PagePanel::pageStyleChanged, m_imageSize, &ImageSizePanel::ShowPageStyle);
     m_images->ShowSplitIntoPages(m_page->SplitIntoPages());
 
     // Controls made now join the end of the window's Tab order; Create, View and Close go

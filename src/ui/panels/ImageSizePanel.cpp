@@ -47,7 +47,14 @@ ImageSizePanel::ImageSizePanel(QWidget* parent)
     m_makeThumbnails->setAccessibleDescription(
         tr("ページには画像サイズの 2 倍までに縮小した画像を載せ、元の写真へリンクします"));
     grid->addWidget(m_makeThumbnails, 3, 1, 1, 8);
-    grid->setRowMinimumHeight(4, 6);
+    // Each photo in its own shape inside the image size, instead of stretched to it.
+    m_keepAspect = new QCheckBox(tr("写真の縦横比を保つ"), this);
+    m_keepAspect->setObjectName(QStringLiteral("KeepAspect"));
+    m_keepAspect->setAccessibleName(m_keepAspect->text());
+    m_keepAspect->setAccessibleDescription(
+        tr("従来の表のページで、写真を画像サイズに引き伸ばさず、縦横比を保って画像サイズの中に収めます"));
+    grid->addWidget(m_keepAspect, 4, 1, 1, 8);
+    grid->setRowMinimumHeight(5, 6);
 
     const QStringList across = {tr("中央"), tr("左寄せ"), tr("右寄せ")};
     // The second entry ends in a blank, as the entry has always read.
@@ -58,12 +65,12 @@ ImageSizePanel::ImageSizePanel(QWidget* parent)
     m_commentVAlign = new AlignmentCombo(Indexed("CMB", 3), tr("コメント 縦配置"), down, this);
     acrossCaption->setBuddy(m_commentAlign);
     downCaption->setBuddy(m_commentVAlign);
-    grid->addWidget(NewCaption(Indexed("LBL", 11), tr("コメント"), this), 5, 0);
-    grid->addWidget(acrossCaption, 5, 1);
-    grid->addWidget(m_commentAlign, 5, 2, 1, 6, Qt::AlignLeft);
-    grid->addWidget(downCaption, 6, 1);
-    grid->addWidget(m_commentVAlign, 6, 2, 1, 6, Qt::AlignLeft);
-    grid->setRowStretch(7, 1);
+    grid->addWidget(NewCaption(Indexed("LBL", 11), tr("コメント"), this), 6, 0);
+    grid->addWidget(acrossCaption, 6, 1);
+    grid->addWidget(m_commentAlign, 6, 2, 1, 6, Qt::AlignLeft);
+    grid->addWidget(downCaption, 7, 1);
+    grid->addWidget(m_commentVAlign, 7, 2, 1, 6, Qt::AlignLeft);
+    grid->setRowStretch(8, 1);
 
     connect(m_width, &QScrollBar::valueChanged, this, &ImageSizePanel::ShowValues);
     connect(m_height, &QScrollBar::valueChanged, this, &ImageSizePanel::ShowValues);
@@ -77,6 +84,7 @@ void ImageSizePanel::Load(const AlbumSettings& s)
     m_blankEmpty->setChecked(s.BlankEmptyCells);
     m_blankMissing->setChecked(s.BlankMissingFiles);
     m_makeThumbnails->setChecked(s.MakeThumbnails);
+    m_keepAspect->setChecked(s.KeepAspect);
     m_commentAlign->Set(s.CommentAlign);
     m_commentVAlign->Set(s.CommentVAlign);
 }
@@ -88,8 +96,14 @@ void ImageSizePanel::Store(AlbumSettings& s) const
     s.BlankEmptyCells = m_blankEmpty->isChecked();
     s.BlankMissingFiles = m_blankMissing->isChecked();
     s.MakeThumbnails = m_makeThumbnails->isChecked();
+    s.KeepAspect = m_keepAspect->isChecked();
     s.CommentAlign = m_commentAlign->Horizontal();
     s.CommentVAlign = m_commentVAlign->Vertical();
+}
+
+void ImageSizePanel::ShowPageStyle(PageStyle style)
+{
+    m_keepAspect->setEnabled(style == PageStyle::Classic);
 }
 
 void ImageSizePanel::ShowValues()

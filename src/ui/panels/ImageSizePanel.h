@@ -19,6 +19,8 @@ public:
 
     void Load(const AlbumSettings& settings);
     void Store(AlbumSettings& settings) const;
+    // Keeping the photos' aspect is the classic page's option: the responsive page always does.
+    void ShowPageStyle(PageStyle style);
 
 private:
     void ShowValues();
@@ -30,6 +32,7 @@ private:
     QCheckBox* m_blankEmpty = nullptr;     // CHK(2)
     QCheckBox* m_blankMissing = nullptr;   // CHK(3)
     QCheckBox* m_makeThumbnails = nullptr; // "縮小画像を作る"
+    QCheckBox* m_keepAspect = nullptr;     // "写真の縦横比を保つ"
     AlignmentCombo* m_commentAlign = nullptr;   // CMB(2)
     AlignmentCombo* m_commentVAlign = nullptr;  // CMB(3)
 };

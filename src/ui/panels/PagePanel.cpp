@@ -10,10 +10,13 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -111,7 +114,22 @@ PagePanel::PagePanel(QWidget* parent)
     m_splitPages->setAccessibleDescription(
         tr("画像が升目より多いとき、次のページ、その次のページと分けて作成します"));
     grid->addWidget(m_splitPages, 7, 1, 1, 8);
-    grid->setRowStretch(8, 1);
+
+    // The fixed table the pages have always had, or a page that fits any screen, with a page
+    // for every photo.
+    QLabel* styleCaption = NewCaption(QStringLiteral("PageStyleCaption"), tr("ページの形式"), this);
+    m_style = new QComboBox(this);
+    m_style->setObjectName(QStringLiteral("PageStyle"));
+    m_style->addItem(tr("従来の表"), int(PageStyle::Classic));
+    m_style->addItem(tr("スマートフォン対応"), int(PageStyle::Responsive));
+    m_style->setAccessibleName(styleCaption->text());
+    m_style->setAccessibleDescription(
+        tr("従来の表は決まった大きさの表のページ、スマートフォン対応は画面の幅に合わせて並びが変わるページで、"
+           "写真ごとのページも作ります"));
+    styleCaption->setBuddy(m_style);
+    grid->addWidget(styleCaption, 8, 0);
+    grid->addWidget(m_style, 8, 1, 1, 8, Qt::AlignLeft);
+    grid->setRowStretch(9, 1);
 
     for (SpinBar* bar : {m_rows, m_columns, m_spacing, m_padding, m_border})
         connect(bar, &QScrollBar::valueChanged, this, &PagePanel::ShowValues);
@@ -126,6 +144,7 @@ PagePanel::PagePanel(QWidget* parent)
     connect(m_imageButton, &QPushButton::clicked, this, &PagePanel::PickBackgroundImage);
     connect(m_outputButton, &QPushButton::clicked, this, &PagePanel::PickOutputFile);
     connect(m_splitPages, &QCheckBox::toggled, this, &PagePanel::splitIntoPagesChanged);
+    connect(m_style, &QComboBox::currentIndexChanged, this, [this] { emit pageStyleChanged(Style()); });
 }
 
 void PagePanel::Load(const AlbumSettings& s)
@@ -153,6 +172,11 @@ void PagePanel::Load(const AlbumSettings& s)
     m_outputFile->SetPath(s.OutputFile);
     m_splitPages->setChecked(s.SplitIntoPages);
     emit splitIntoPagesChanged(s.SplitIntoPages);
+    {
+        const QSignalBlocker blockStyle(m_style);
+        m_style->setCurrentIndex(std::max(0, m_style->findData(int(s.Style))));
+    }
+    emit pageStyleChanged(Style());
 }
 
 void PagePanel::Store(AlbumSettings& s) const
@@ -168,6 +192,12 @@ void PagePanel::Store(AlbumSettings& s) const
     s.BackgroundImage = m_image->Path();
     s.OutputFile = m_outputFile->Path();
     s.SplitIntoPages = m_splitPages->isChecked();
+    s.Style = Style();
+}
+
+PageStyle PagePanel::Style() const
+{
+    return PageStyle(m_style->currentData().toInt());
 }
 
 bool PagePanel::SplitIntoPages() const

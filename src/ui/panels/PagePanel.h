@@ -8,6 +8,7 @@
 
 class ColorSwatch;
 class QCheckBox;
+class QComboBox;
 class KeyButton;
 class PathLabel;
 class QLabel;
@@ -27,10 +28,13 @@ public:
     // Rows × columns: the cells of the grid.
     int GridCells() const;
     bool SplitIntoPages() const;
+    PageStyle Style() const;
 
 signals:
     void gridCellsChanged(int cells);
     void splitIntoPagesChanged(bool on);
+    // The style chosen, and the one loaded.
+    void pageStyleChanged(PageStyle style);
 
 private:
     void ShowValues();
@@ -59,4 +63,5 @@ private:
     PathLabel* m_outputFile = nullptr;    // DSP(7)
     KeyButton* m_outputButton = nullptr;  // SBTN(2)
     QCheckBox* m_splitPages = nullptr;    // "複数ページに分ける"
+    QComboBox* m_style = nullptr;         // "ページの形式": the classic table, or the responsive page
 };

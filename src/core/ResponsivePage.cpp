@@ -74,10 +74,11 @@ public:
 
 private:
     QString Url(const QString& path) const { return WebFormat::Url(PageWriter::ReferenceOf(path, m_folder)); }
-    // A link's target: a web address as typed, a file by its reference.
+    // A link's target: a web address as typed (but for its quotation marks, which no address
+    // holds as they are), a file by its reference.
     QString TargetUrl(const QString& target) const
     {
-        return Paths::IsWebAddress(target) ? WebFormat::Escaped(target) : Url(target);
+        return Paths::IsWebAddress(target) ? WebFormat::Escaped(PageFormat::EscapeAttributeAddress(target)) : Url(target);
     }
 
     void Head();
@@ -207,8 +208,7 @@ void Composer::HeadingStyle(const char* selector, const HeadingSettings&, const 
         m_page.Line("  background-color: ", Hex(style.BackColor), ";");
     if (!style.FontName.isEmpty())
         m_page.Line("  font-family: ", WebFormat::CssString(style.FontName), ";");
-    if (const QString size = FontSizeValue(style.Size); !size.isEmpty())
-        m_page.Line("  font-size: ", size, ";");
+    m_page.Line("  font-size: ", FontSizeValue(style.Size), ";");
     m_page.Line("}");
 }
 
@@ -233,7 +233,8 @@ void Composer::Grid()
         m_page.Line("<p class=\"page-number\">", Number(m_parts.Number), " / ", Number(m_parts.Count), "</p>");
     m_page.Line("<div class=\"grid\" data-rows=\"", Number(m_s.Rows), "\" data-page=\"", Number(m_parts.Number),
                 "\" data-pages=\"", Number(m_parts.Count), "\" data-blank-empty=\"", m_s.BlankEmptyCells ? "1" : "0",
-                "\" data-blank-missing=\"", m_s.BlankMissingFiles ? "1" : "0", "\">");
+                "\" data-blank-missing=\"", m_s.BlankMissingFiles ? "1" : "0", "\" data-thumbnails=\"",
+                m_s.MakeThumbnails ? "1" : "0", "\">");
     for (int i = 0; i < m_parts.Entries; ++i)
         GridCell(m_parts.First + i, i);
     m_page.Line("</div>");
@@ -452,8 +453,9 @@ QString VerticalValue(VerticalAlign align)
 QString FontSizeValue(qint16 size)
 {
     static const char* const sizes[] = {"x-small", "small", "medium", "large", "x-large", "xx-large", "xxx-large"};
+    // No size is the size of the text around, as a font tag without one shows it.
     if (size == 0)
-        return QString();
+        return QStringLiteral("1em");
     return QLatin1StringView(sizes[std::clamp<int>(size, 1, 7) - 1]);
 }
 

@@ -74,7 +74,8 @@ QByteArray Encoded(const QString& text);
 // shared with the reader.
 QString HorizontalValue(HorizontalAlign align);
 QString VerticalValue(VerticalAlign align);
-// The CSS font size of an HTML font size 1 to 7 (nearest for others); empty for 0.
+// The CSS font size of an HTML font size 1 to 7 (the nearest for others); for 0, no size, the
+// size of the text around.
 QString FontSizeValue(qint16 size);
 
 }  // namespace ResponsivePage

@@ -33,6 +33,13 @@ QString Quote(QStringView text)
     return QStringLiteral("「%1」").arg(text);
 }
 
+// line as a message shows it, from column on.
+QString Excerpt(QStringView line, qsizetype column)
+{
+    const QString shown = PageParser::ShownLine(line.mid(std::min(column, line.size())));
+    return column > 0 ? QStringLiteral("…") + shown : shown;
+}
+
 QString NotThisLayout(const QString& page)
 {
     return QCoreApplication::translate("ResponsivePageParser", "「%1」は、このプログラムが書くページの形ではないため開けません。").arg(QDir::toNativeSeparators(page));
@@ -58,7 +65,7 @@ std::optional<VerticalAlign> Vertical(QStringView value)
 
 std::optional<qint16> FontSize(QStringView value)
 {
-    for (qint16 size = 1; size <= 7; ++size) {
+    for (qint16 size = 0; size <= 7; ++size) {
         if (value == ResponsivePage::FontSizeValue(size))
             return size;
     }
@@ -138,6 +145,7 @@ private:
     qsizetype m_at = 0;
     bool m_failed = false;
     qsizetype m_failLine = 0;
+    qsizetype m_column = 0;  // where the line shown in the problem begins
     QString m_expected;
 
     QString m_firstPage;
@@ -382,7 +390,7 @@ bool Parser::HeadingStyle(QStringView selector, FontStyle* style, bool* present)
             return false;
         const std::optional<qint16> size = FontSize(value);
         if (!size)
-            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "「x-small」から「xxx-large」までの大きさ"));
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "「1em」か「x-small」から「xxx-large」までの大きさ"));
         style->Size = *size;
     }
     return Expect(u"}");
@@ -477,13 +485,14 @@ bool Parser::Grid()
     QStringView grid;
     if (!Between(u"<div class=\"grid\" data-rows=\"", u"\">", &grid))
         return false;
-    // rows" data-page="n" data-pages="c" data-blank-empty="b" data-blank-missing="b
+    // rows" data-page="n" data-pages="c" data-blank-empty="b" data-blank-missing="b" data-thumbnails="b
     const QList<QStringView> values = grid.split(u'"');
-    const QStringView names[] = {u" data-page=", u" data-pages=", u" data-blank-empty=", u" data-blank-missing="};
-    bool fits = values.size() == 9;
-    for (int i = 0; fits && i < 4; ++i)
+    const QStringView names[] = {u" data-page=", u" data-pages=", u" data-blank-empty=", u" data-blank-missing=",
+                                 u" data-thumbnails="};
+    bool fits = values.size() == 11;
+    for (int i = 0; fits && i < 5; ++i)
         fits = values[1 + 2 * i] == names[i];
-    const QString expected = QCoreApplication::translate("ResponsivePageParser", "data-rows、data-page、data-pages、data-blank-empty、data-blank-missing の表");
+    const QString expected = QCoreApplication::translate("ResponsivePageParser", "data-rows、data-page、data-pages、data-blank-empty、data-blank-missing、data-thumbnails の表");
     if (!fits)
         return FailAt(m_at - 1, expected);
     qint16 page = 0;
@@ -495,8 +504,8 @@ bool Parser::Grid()
         *on = text == u"1";
         return text == u"1" || text == u"0";
     };
-    if (!flag(values[6], &s.BlankEmptyCells) || !flag(values[8], &s.BlankMissingFiles))
-        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "空白の規則 (\"1\" か \"0\")"));
+    if (!flag(values[6], &s.BlankEmptyCells) || !flag(values[8], &s.BlankMissingFiles) || !flag(values[10], &s.MakeThumbnails))
+        return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "空白の規則と縮小画像 (\"1\" か \"0\")"));
     if (page < 1 || pages < page || pages > ImageList::MaxEntries)
         return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "1 からページ数までのページ番号"));
     if (s.GridCells() > PageWriter::MaxGridCells)
@@ -607,7 +616,8 @@ bool Parser::Cell()
                 m_read.Views.Thumbnails1x.insert(entry.Path, small);
                 m_read.Views.Thumbnails.insert(entry.Path, large);
             }
-            s.MakeThumbnails = true;
+            if (!s.MakeThumbnails)
+                return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "写真そのもの (縮小画像を作らないページ)"));
         }
     }
     if (Starts(u"<figcaption><span>")) {
@@ -693,8 +703,19 @@ bool Parser::Verify()
     for (; line < qsizetype(m_lines.size()); ++line) {
         const qsizetype end = again.indexOf(QLatin1StringView("\r\n"), from);
         const QStringView expected = end < 0 ? QStringView() : QStringView(again).mid(from, end - from);
-        if (end < 0 || expected != LineAt(line))
-            return FailAt(line, end < 0 ? QCoreApplication::translate("ResponsivePageParser", "ページの終わり") : Quote(PageParser::ShownLine(expected)));
+        const QStringView actual = LineAt(line);
+        if (end < 0)
+            return FailAt(line, QCoreApplication::translate("ResponsivePageParser", "ページの終わり"));
+        if (expected != actual) {
+            // Both lines from a little before where they part: a long line shows its difference.
+            qsizetype same = 0;
+            while (same < expected.size() && same < actual.size() && expected[same] == actual[same])
+                ++same;
+            m_column = std::max<qsizetype>(0, same - 20);
+            if (m_column > 0 && m_column < expected.size() && expected[m_column].isLowSurrogate())
+                --m_column;
+            return FailAt(line, Quote(Excerpt(expected, m_column)));
+        }
         from = end + 2;
     }
     return FailAt(line, Quote(PageParser::ShownLine(QStringView(again).mid(from, again.indexOf(u'\r', from) - from))));
@@ -715,7 +736,7 @@ QString Parser::Problem() const
     if (index < qsizetype(m_lines.size())) {
         return NotThisLayout(m_page)
                + QCoreApplication::translate("ResponsivePageParser", "\n%1 行目が合いません: 「%2」\nここには %3 が来るはずです。")
-                     .arg(Number(index + 1), PageParser::ShownLine(LineAt(index)), m_expected);
+                     .arg(Number(index + 1), Excerpt(LineAt(index), m_column), m_expected);
     }
     return NotThisLayout(m_page)
            + QCoreApplication::translate("ResponsivePageParser", "\nページが %1 行目で終わっています。ここには %2 が来るはずです。").arg(Number(index + 1), m_expected);
@@ -758,11 +779,7 @@ QString WhyNotJoined(const std::vector<PageRead>& pages, const PageRead& page, i
     const PageRead& first = pages.front();
     if (page.Parts.Number != number || page.Parts.Count != first.Parts.Count)
         return QCoreApplication::translate("ResponsivePageParser", "ページ番号が合わない");
-    AlbumSettings a = first.Value.Settings;
-    AlbumSettings b = page.Value.Settings;
-    // What differs between the pages of one album: the thumbnails they happen to show.
-    a.MakeThumbnails = b.MakeThumbnails = false;
-    if (!(a == b) || !(first.Value.Styles == page.Value.Styles))
+    if (!(first.Value.Settings == page.Value.Settings) || !(first.Value.Styles == page.Value.Styles))
         return QCoreApplication::translate("ResponsivePageParser", "ほかのページと設定が違う");
     const PageWriter::PageLinks& links = page.Parts.Links;
     const PageWriter::PageLinks& firstLinks = first.Parts.Links;
@@ -788,10 +805,8 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
     AlbumSettings& s = album.Settings;
     s.OutputFile = firstPage;
     s.SplitIntoPages = pages.size() > 1;
-    s.MakeThumbnails = false;
     ReadResult result;
     for (const PageRead& page : pages) {
-        s.MakeThumbnails = s.MakeThumbnails || page.Value.Settings.MakeThumbnails;
         result.Views.Thumbnails.insert(page.Views.Thumbnails);
         result.Views.Thumbnails1x.insert(page.Views.Thumbnails1x);
         result.Views.Shapes.insert(page.Views.Shapes);

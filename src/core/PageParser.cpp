@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -368,6 +369,7 @@ private:
     const QString m_firstPage;
     const int m_number;
     PageRead m_read;
+    QHash<QString, QSize> m_shownSizes;  // the size each photo's pictures were shown at
 };
 
 bool Parser::SplitLines()
@@ -839,11 +841,14 @@ bool Parser::ImageCell()
         if (!thumbnail.isEmpty())
             m_read.Views.Thumbnails.insert(cell.Path, thumbnail);
         const QSize shown(shownWidth, shownHeight);
+        // A cell without an image has no shape to keep: it is written at the cell's size.
+        if (shown != QSize(width, height) && cell.Reference.isEmpty())
+            return FailAt(widthLine, QCoreApplication::translate("PageParser", "画像のないセルと同じ大きさ (%1 × %2)").arg(width).arg(height));
+        // The same photo is shown in the same shape wherever it stands.
+        if (const auto known = m_shownSizes.constFind(cell.Path); known != m_shownSizes.constEnd() && *known != shown)
+            return FailAt(widthLine, QCoreApplication::translate("PageParser", "同じ画像の前のセルと同じ大きさ (%1 × %2)").arg(known->width()).arg(known->height()));
+        m_shownSizes.insert(cell.Path, shown);
         if (shown != QSize(width, height)) {
-            // The same photo is shown in the same shape wherever it stands.
-            if (const auto known = m_read.Views.Shapes.constFind(cell.Path);
-                known != m_read.Views.Shapes.constEnd() && *known != shown)
-                return FailAt(widthLine, QCoreApplication::translate("PageParser", "同じ画像の前のセルと同じ大きさ (%1 × %2)").arg(known->width()).arg(known->height()));
             m_read.Views.Shapes.insert(cell.Path, shown);
             m_read.KeepAspect = true;
         }

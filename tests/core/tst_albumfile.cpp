@@ -17,6 +17,7 @@
 #include <functional>
 
 Q_DECLARE_METATYPE(Album)
+Q_DECLARE_METATYPE(PageStyle)
 
 namespace {
 
@@ -102,6 +103,8 @@ private slots:
     void saveIsAtomicAndSaysWhy();
     void optionsOfLaterVersionsReadAsOff_data();
     void optionsOfLaterVersionsReadAsOff();
+    void pageStyleOptionsAreSavedWhenUsed_data();
+    void pageStyleOptionsAreSavedWhenUsed();
 };
 
 void TestAlbumFile::roundTripKeepsEverything()
@@ -270,6 +273,9 @@ void TestAlbumFile::refusedFiles_data()
     QTest::newRow("flag as number") << WithChange(good, {"images", "blankEmptyCells"}, 1) << "images.blankEmptyCells";
     QTest::newRow("thumbnail flag as text") << WithChange(good, {"images", "makeThumbnails"}, "yes") << "images.makeThumbnails";
     QTest::newRow("split flag as number") << WithChange(good, {"page", "splitIntoPages"}, 1) << "page.splitIntoPages";
+    QTest::newRow("unknown page style") << WithChange(good, {"page", "style"}, "modern") << "page.style";
+    QTest::newRow("page style as number") << WithChange(good, {"page", "style"}, 1) << "page.style";
+    QTest::newRow("keep-aspect flag as text") << WithChange(good, {"images", "keepAspect"}, "on") << "images.keepAspect";
     QTest::newRow("unknown alignment") << WithChange(good, {"images", "commentAlign"}, "justify") << "images.commentAlign";
     QTest::newRow("alignment as its number") << WithChange(good, {"headings", "upper", "align"}, 1) << "headings.upper.align";
     QTest::newRow("alignment 3, which has no name")
@@ -495,6 +501,47 @@ void TestAlbumFile::optionsOfLaterVersionsReadAsOff()
     else
         expected.Settings.MakeThumbnails = false;
     QVERIFY(read.Value == expected);
+}
+
+// The page style and the classic page's keep-aspect option are members of their own, saved when
+// an album uses them: an album that uses neither is saved in the bytes of before (which any
+// version reads), one that does keeps them, and one saved before they existed reads as the
+// classic page, stretched.
+void TestAlbumFile::pageStyleOptionsAreSavedWhenUsed_data()
+{
+    QTest::addColumn<PageStyle>("style");
+    QTest::addColumn<bool>("keepAspect");
+    QTest::newRow("classic, stretched: neither member") << PageStyle::Classic << false;
+    QTest::newRow("classic keeping the photos' aspect") << PageStyle::Classic << true;
+    QTest::newRow("responsive") << PageStyle::Responsive << false;
+    QTest::newRow("responsive, with the classic option kept on") << PageStyle::Responsive << true;
+}
+
+void TestAlbumFile::pageStyleOptionsAreSavedWhenUsed()
+{
+    QFETCH(PageStyle, style);
+    QFETCH(bool, keepAspect);
+    const QString where = QStringLiteral("/a/album.quillory");
+    Album album = FullAlbum(QStringLiteral("/a"));
+    const QByteArray plain = AlbumFile::Compose(album, where);
+    album.Settings.Style = style;
+    album.Settings.KeepAspect = keepAspect;
+    const QByteArray saved = AlbumFile::Compose(album, where);
+    QCOMPARE(saved.contains("\n        \"style\": \"responsive\""), style == PageStyle::Responsive);
+    QCOMPARE(saved.contains("\n        \"keepAspect\": true"), keepAspect);
+    QCOMPARE(saved == plain, style == PageStyle::Classic && !keepAspect);
+    const AlbumFile::ReadResult read = AlbumFile::Parse(saved, where);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QVERIFY(read.Value == album);
+
+    // Without the members, as before: the classic page, stretched.
+    const QJsonObject json = Json(album, where);
+    QByteArray older = WithChange(json, {"page", "style"}, QJsonValue());
+    older = WithChange(QJsonDocument::fromJson(older).object(), {"images", "keepAspect"}, QJsonValue());
+    const AlbumFile::ReadResult old = AlbumFile::Parse(older, where);
+    QVERIFY2(old.Ok, qPrintable(old.Problem));
+    QCOMPARE(old.Value.Settings.Style, PageStyle::Classic);
+    QVERIFY(!old.Value.Settings.KeepAspect);
 }
 
 QTEST_MAIN(TestAlbumFile)

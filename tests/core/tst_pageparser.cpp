@@ -274,6 +274,13 @@ void TestPageParser::otherLayoutsAreRefusedAtTheirFirstLine_data()
     QTest::newRow("a picture of another size than its cell")
         << "                 height=\"90\"" << 0 << 1 << QByteArrayList{"                 height=\"91\""}
         << "                 height=\"91\"" << 0;
+    QTest::newRow("a picture wider than its cell")
+        << "                 width=\"120\"" << 0 << 1 << QByteArrayList{"                 width=\"121\""}
+        << "                 width=\"121\"" << 0;
+    QTest::newRow("a picture smaller than its cell both ways, which no shape is fitted to")
+        << "                 width=\"120\"" << 0 << 2
+        << QByteArrayList{"                 width=\"100\"", "                 height=\"80\""}
+        << "                 height=\"80\"" << 0;
     QTest::newRow("a comment cell without its rowspan")
         << "          rowspan=\"1\"" << 0 << 1 << QByteArrayList{} << "          align=\"right\"" << 0;
     QTest::newRow("a path left open")

@@ -170,6 +170,7 @@ private slots:
     void composeTakesEveryValue_data();
     void composeTakesEveryValue();
     void shownFilesReplaceOnlyTheImageSource();
+    void keptAspectFitsEachPhotoInsideTheCell();
     void webAddressTargetIsWrittenAsTypedAndReadBack_data();
     void webAddressTargetIsWrittenAsTypedAndReadBack();
 };
@@ -408,6 +409,44 @@ void TestPageWriter::shownFilesReplaceOnlyTheImageSource()
     QVERIFY(WriteAlbumPage(album, outputPath, &none).Ok());
     QVERIFY(FirstDifference(ReadFile(GoldenPagePath(QStringLiteral("overflow-five-in-two-by-two.htm"))),
                             ReadFile(tree.Page)).isEmpty());
+}
+
+// With the photos' aspect kept, each picture of a known shape is fitted inside the cell, the
+// cell keeping the image size; one of unknown shape fills it. Off, the shapes change nothing.
+void TestPageWriter::keptAspectFitsEachPhotoInsideTheCell()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    AlbumTree tree;
+    QString error;
+    QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
+    Album album = OverflowFiveInTwoByTwo(tree);  // 640 x 480: a.gif twice, c.gif, b.gif
+    PageWriter::PhotoViews views;
+    views.Shapes.insert(tree.At(QStringLiteral("album/a.gif")), QSize(1200, 300));
+    views.Shapes.insert(tree.At(QStringLiteral("pics/c.gif")), QSize(300, 1200));
+
+    const QByteArray golden = ReadFile(GoldenPagePath(QStringLiteral("overflow-five-in-two-by-two.htm")));
+    QVERIFY(!golden.isEmpty());
+    QString outputPath;
+    QVERIFY(WriteAlbumPage(album, outputPath, &views).Ok());
+    QString difference = FirstDifference(golden, ReadFile(tree.Page));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    album.Settings.KeepAspect = true;
+    QVERIFY(WriteAlbumPage(album, outputPath, &views).Ok());
+    QByteArray expected = golden;
+    const auto shown = [&expected](const QByteArray& source, const QByteArray& width, const QByteArray& height) {
+        const QByteArray before = "><img src=\"" + source + "\"\r\n                 width=\"640\"\r\n                 height=\"480\"\r\n";
+        const QByteArray after = "><img src=\"" + source + "\"\r\n                 width=\"" + width
+                                 + "\"\r\n                 height=\"" + height + "\"\r\n";
+        return expected.replace(before, after).contains(after);
+    };
+    QVERIFY(shown("a.gif", "640", "160"));
+    QVERIFY(shown("../pics/c.gif", "120", "480"));
+    QCOMPARE(expected.count("          width=\"640\"\r\n          height=\"480\"\r\n"), 4);  // the cells
+    QCOMPARE(expected.count("                 width=\"640\"\r\n                 height=\"480\"\r\n"), 1);  // b.gif
+    difference = FirstDifference(expected, ReadFile(tree.Page));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestPageWriter::bareNameIsWrittenWhereItsReferencesPoint_data()

@@ -8,6 +8,8 @@
 #include "core/PageSet.h"
 #include "core/PageTargets.h"
 #include "core/PageWriter.h"
+#include "core/PhotoPages.h"
+#include "core/ResponsivePage.h"
 #include "core/SystemReason.h"
 #include "core/TextEncoding.h"
 
@@ -15,6 +17,7 @@
 #include "pagewriter_support.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -96,6 +99,25 @@ PageReader::ReadResult PageReadWith(const Album& album, const QString& pagePath,
         return {};
     text.replace(at, from.size(), to);
     return PageReader::Parse(TextEncoding::ToCodePage932(text), pagePath);
+}
+
+// The responsive pages of album, with the first occurrence of from in the first replaced by to,
+// written where they go; the first page read back.
+PageReader::ReadResult ResponsiveReadWith(Album album, const QByteArray& from, const QByteArray& to)
+{
+    album.Settings.Style = PageStyle::Responsive;
+    QString outputPath;
+    PageSet::ComposedPages composed;
+    if (!PageSet::ComposePages(album, outputPath, composed).Ok())
+        return {};
+    for (qsizetype i = 0; i < composed.Paths.size(); ++i) {
+        QByteArray content = composed.Contents[size_t(i)];
+        if (i == 0 && !from.isEmpty())
+            content.replace(from, to);
+        if (!Fixture::WriteFile(composed.Paths[i], content))
+            return {};
+    }
+    return PageReader::Read(composed.Paths.front());
 }
 
 }  // namespace
@@ -260,6 +282,38 @@ void TestMessageTranslation::everyFragmentIsTranslated_data()
                const PageReader::ReadResult read = PageReader::Parse(PageOf(album, p.Tree.Page), p.Tree.Page);
                return read.Ok ? read.Notes + QStringList{read.NotesMessage()} : QStringList{QString()};
            });
+    QTest::newRow("responsive page: a line changed, bytes that are no UTF-8, a number its name does not have")
+        << MessageOf([](const Place& p) {
+               const Album album = SmallAlbum(p);
+               return QStringList{ResponsiveReadWith(album, "* { box-sizing", "* { sizing").Problem,
+                                  ResponsiveReadWith(album, "<main>", "<main>\xff").Problem,
+                                  ResponsiveReadWith(album, "data-page=\"1\" data-pages=\"1\"", "data-page=\"2\" data-pages=\"2\"").Problem,
+                                  ResponsiveReadWith(album, "--columns: 3;", "--columns: x;").Problem};
+           });
+    QTest::newRow("responsive page notes: a heading without its text, an illustration alone, a break, several pages")
+        << MessageOf([](const Place& p) {
+               Album album = SmallAlbum(p);
+               album.Settings.SplitIntoPages = true;
+               album.Settings.Upper = {false, HorizontalAlign::Right, QString(), IllustrationPlacement::Below, p.At("pics/c.gif")};
+               for (int i = 0; i < 4; ++i)
+                   Add(album, p.At("album/a.gif"), QStringLiteral("a\r\nb"));
+               const PageReader::ReadResult read = ResponsiveReadWith(album, QByteArray(), QByteArray());
+               return read.Ok ? read.Notes + QStringList{read.NotesMessage()} : QStringList{QString()};
+           });
+    QTest::newRow("photo pages: their folder a link, a file") << MessageOf([](const Place& p) {
+        Album album = SmallAlbum(p);
+        album.Settings.Style = PageStyle::Responsive;
+        Add(album, p.At("album/a.gif"), QString());
+        const QString folder = PhotoPages::FolderFor(p.Tree.Page).chopped(1);
+        QStringList messages;
+        QString outputPath;
+        if (QFile::link(p.At("pics"), folder))
+            messages << PageSet::WritePages(album, outputPath).Message();
+        QFile::remove(folder);
+        if (Fixture::WriteFile(folder, "x"))
+            messages << PageSet::WritePages(album, outputPath).Message();
+        return messages;
+    });
 }
 
 void TestMessageTranslation::everyFragmentIsTranslated()

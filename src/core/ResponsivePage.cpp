@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <numeric>
 
 namespace ResponsivePage {
 
@@ -184,7 +185,7 @@ void Composer::StyleSheet()
     m_page.Line("  border: min(var(--border), 1px) inset #808080;");
     m_page.Line("}");
     m_page.Line(".box { position: relative; width: 100%; aspect-ratio: var(--box-ratio); }");
-    m_page.Line(".box img { position: absolute; inset: 0; margin: auto; width: auto; height: auto; max-width: 100%; max-height: 100%; }");
+    m_page.Line(".box img { position: absolute; inset: 0; margin: auto; width: auto; height: auto; max-width: 100%; max-height: 100%; object-fit: contain; }");
     m_page.Line(".cell figcaption {");
     m_page.Line("  flex: 1;");
     m_page.Line("  display: flex;");
@@ -254,11 +255,18 @@ void Composer::GridCell(int entry, int index)
     } else {
         const QSize box(m_s.ImageWidth, m_s.ImageHeight);
         QSize size = box;
+        // The photo's own proportions, exactly: the width and height in whole pixels hold them
+        // only roughly (a panorama 37.5 pixels high is 38), and so does a thumbnail.
+        QString ratio;
         QString large;
         QString small;
         if (m_views) {
-            if (const auto shape = m_views->Shapes.constFind(image.Path); shape != m_views->Shapes.constEnd())
+            if (const auto shape = m_views->Shapes.constFind(image.Path);
+                shape != m_views->Shapes.constEnd() && shape->width() > 0 && shape->height() > 0) {
                 size = PageWriter::FitInside(*shape, box);
+                const int common = std::gcd(shape->width(), shape->height());
+                ratio = QStringLiteral("\" style=\"aspect-ratio: %1 / %2").arg(shape->width() / common).arg(shape->height() / common);
+            }
             large = m_views->Thumbnails.value(image.Path);
             small = m_views->Thumbnails1x.value(image.Path);
         }
@@ -278,7 +286,7 @@ void Composer::GridCell(int entry, int index)
         // The first row is on the first screen; the browser fetches the others as they come near.
         const bool lazy = index >= std::max<int>(1, m_s.Columns);
         m_page.Line("<div class=\"box\"><a href=\"", m_photoFolder, "/", cell.PhotoPage, "\"><img src=\"", sources,
-                    "\" width=\"", Number(size.width()), "\" height=\"", Number(size.height()), "\" alt=\"",
+                    "\" width=\"", Number(size.width()), "\" height=\"", Number(size.height()), ratio, "\" alt=\"",
                     WebFormat::Escaped(alt), lazy ? "\" loading=\"lazy\"></a></div>" : "\"></a></div>");
     }
     if (const QString comment = PageFormat::TextToHtml(image.Comment); !comment.isEmpty())

@@ -573,6 +573,7 @@ bool Parser::Cell()
         QString srcset;
         QStringView width;
         QStringView height;
+        QStringView style;
         while (!attributes.isEmpty()) {
             const qsizetype equals = attributes.indexOf(u"=\"");
             const qsizetype close = equals < 0 ? -1 : attributes.indexOf(u'"', equals + 2);
@@ -588,14 +589,29 @@ bool Parser::Cell()
                 width = text;
             else if (name == u"height")
                 height = text;
+            else if (name == u"style")
+                style = text;
             attributes = attributes.mid(close + 1);
         }
         qint16 w = 0;
         qint16 h = 0;
         if (!Number16(width, &w, QCoreApplication::translate("ResponsivePageParser", "画像の幅 (width)")) || !Number16(height, &h, QCoreApplication::translate("ResponsivePageParser", "画像の高さ (height)")))
             return false;
-        if (QSize(w, h) != QSize(s.ImageWidth, s.ImageHeight))
+        if (!style.isEmpty()) {
+            // The photo's proportions as the page gives them: a shape of those proportions
+            // composes the page again exactly, wherever the rounded width and height came from.
+            const QStringView prefix = u"aspect-ratio: ";
+            const qsizetype slash = style.indexOf(u" / ");
+            bool wide = false;
+            bool high = false;
+            const int rw = slash < 0 ? 0 : style.mid(prefix.size(), slash - prefix.size()).toInt(&wide);
+            const int rh = slash < 0 ? 0 : style.mid(slash + 3).toInt(&high);
+            if (!style.startsWith(prefix) || !wide || !high || rw <= 0 || rh <= 0)
+                return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "写真の縦横比 (style=\"aspect-ratio: 幅 / 高さ\")"));
+            m_read.Views.Shapes.insert(entry.Path, QSize(rw, rh));
+        } else if (QSize(w, h) != QSize(s.ImageWidth, s.ImageHeight)) {
             m_read.Views.Shapes.insert(entry.Path, QSize(w, h));
+        }
         if (src != WebFormat::Url(PageWriter::ReferenceOf(entry.Path, m_folder))) {
             // A picture made for the page stands in the photo's place: from the thumbnails'
             // folder beside the first page.

@@ -45,7 +45,7 @@ inline HeadingStyles StartStyles() { return HeadingStyles{}; }
 // The whole album at start: the start settings, two empty styles and no images.
 inline Album StartAlbum(const QString& outputFile)
 {
-    return Album{StartSettings(outputFile), StartStyles(), ImageList()};
+    return Album{StartSettings(outputFile), StartStyles(), ImageList(), QString()};
 }
 
 }  // namespace AlbumDefaults

@@ -73,6 +73,12 @@ std::optional<Rgb> ColorOf(const QString& text)
     return Rgb{channels[2], channels[1], channels[0]};
 }
 
+// A destination written as an address ("sftp://..."), which is no path of this machine.
+bool IsAddress(const QString& destination)
+{
+    return destination.contains(QLatin1String("://"));
+}
+
 // ---- writing ---------------------------------------------------------------------------------
 
 // text as a JSON string, quotation marks included. Characters other than the ones JSON must
@@ -135,6 +141,11 @@ public:
         if (!QDir::isAbsolutePath(absolute) || !absolute.startsWith(m_prefix) || absolute.size() == m_prefix.size())
             return path;
         return absolute.mid(m_prefix.size());
+    }
+
+    QString StoredDestination(const QString& destination) const
+    {
+        return IsAddress(destination) ? destination : StoredPath(destination);
     }
 
     QJsonObject Link(const LinkSettings& link) const
@@ -383,8 +394,12 @@ QByteArray Compose(const Album& album, const QString& albumPath)
 
     // Members are written in the order of their names ("format" first), then the list of
     // images, which is written here directly: it can hold tens of thousands of entries.
-    const QJsonObject root{{"format", FormatName}, {"version", FormatVersion}, {"page", page},
-                           {"headings", headings}, {"images", images},         {"links", links}};
+    QJsonObject root{{"format", FormatName}, {"version", FormatVersion}, {"page", page},
+                     {"headings", headings}, {"images", images},         {"links", links}};
+    // Where 公開 sends the pages: an address as typed, a folder as the other paths are stored.
+    // Albums without one are written as they were before there was publishing.
+    if (!album.Destination.isEmpty())
+        root.insert(QStringLiteral("publish"), QJsonObject{{"destination", w.StoredDestination(album.Destination)}});
     QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
     text.chop(3);  // "\n}\n"
     QString list;
@@ -487,6 +502,18 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
         s.Home = r.Link(links, QStringLiteral("home"));
         s.Next = r.Link(links, QStringLiteral("next"));
         s.Previous = r.Link(links, QStringLiteral("previous"));
+    }
+
+    // Albums saved before there was publishing have no such member: no destination.
+    if (!r.Failed() && root.contains(QStringLiteral("publish"))) {
+        const QJsonObject publish = r.Object(root, QStringLiteral("publish"), QString());
+        if (!r.Failed()) {
+            // Checked as a path (its length, no NUL); an address stands as it is stored.
+            const QString destination = r.Path(publish, QStringLiteral("destination"), QStringLiteral("publish."));
+            const QString stored = publish.value(QStringLiteral("destination")).toString();
+            if (!r.Failed())
+                album.Destination = IsAddress(stored) ? stored : destination;
+        }
     }
 
     if (!r.Failed()) {

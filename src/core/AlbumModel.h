@@ -132,11 +132,14 @@ private:
     std::vector<ImageEntry> m_entries;
 };
 
-// Everything a Create turns into a page.
+// Everything a Create turns into a page, and where 公開 sends the pages.
 struct Album {
     AlbumSettings Settings;
     HeadingStyles Styles;
     ImageList Images;
+    // An SFTP address ("sftp://user@host/folder/") or a local folder's path; empty: none chosen
+    // yet. Never a password.
+    QString Destination;
 
     friend bool operator==(const Album&, const Album&) = default;
 };

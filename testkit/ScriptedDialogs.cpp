@@ -121,7 +121,22 @@ void ScriptedDialogs::ShowMessage(QWidget*, MessageKind kind, const QString& tit
 std::optional<QString> ScriptedDialogs::AskText(QWidget* owner, const QString& title,
                                                 const QString& label, const QString& initial)
 {
-    textCalls_.append({owner, title, label, initial});
+    textCalls_.append({owner, title, label, initial, false});
+    return textAnswers_.isEmpty() ? std::nullopt : textAnswers_.dequeue();
+}
+
+std::optional<QString> ScriptedDialogs::ChooseFolder(QWidget* owner, const FolderQuestion& question)
+{
+    SaveFileQuestion asked;
+    asked.caption = question.caption;
+    asked.folder = question.folder;
+    const std::optional<QStringList> files = NextFiles({false, false, owner, asked});
+    return files ? std::optional<QString>(files->first()) : std::nullopt;
+}
+
+std::optional<QString> ScriptedDialogs::AskSecret(QWidget* owner, const QString& title, const QString& label)
+{
+    textCalls_.append({owner, title, label, QString(), true});
     return textAnswers_.isEmpty() ? std::nullopt : textAnswers_.dequeue();
 }
 

@@ -41,6 +41,8 @@ public:
     struct FileCall {
         bool save = false;  // a save question (SaveFile)
         bool many = false;  // an open question for one or more files (OpenFiles)
+        // (A folder question, ChooseFolder, is recorded with both false and its caption and
+        // folder in question; it takes the next file answer.)
         QWidget* owner = nullptr;
         SaveFileQuestion question;  // an open question leaves the fields of saving as they start
     };
@@ -58,6 +60,7 @@ public:
         QString title;
         QString label;
         QString initial;  // the text the line started with
+        bool secret = false;  // a secret's question (AskSecret): takes the next text answer
     };
 
     const QList<FileCall>& FileRequests() const { return fileCalls_; }
@@ -85,6 +88,8 @@ public:
     std::optional<QString> AskText(QWidget* owner, const QString& title, const QString& label,
                                    const QString& initial) override;
     std::optional<FontStyle> EditFontStyle(QWidget* owner, const FontStyleQuestion& question) override;
+    std::optional<QString> ChooseFolder(QWidget* owner, const FolderQuestion& question) override;
+    std::optional<QString> AskSecret(QWidget* owner, const QString& title, const QString& label) override;
 
 private:
     std::optional<QStringList> NextFiles(const FileCall& call);

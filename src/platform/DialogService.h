@@ -35,6 +35,12 @@ struct SaveFileQuestion : FileQuestion {
     bool askBeforeReplacing = false;  // whether choosing an existing file asks first
 };
 
+// One existing folder, starting in folder (empty: the dialog's own choice).
+struct FolderQuestion {
+    QString caption;
+    QString folder;
+};
+
 // A colour, starting on startColor. The dialog's 16 custom colours start white every time:
 // what the user defines in one dialog is not kept for the next.
 struct ColorQuestion {
@@ -82,6 +88,11 @@ public:
 
     // The record as the font style dialog leaves it after "決定", or nothing after "閉じる".
     virtual std::optional<FontStyle> EditFontStyle(QWidget* owner, const FontStyleQuestion& question) = 0;
+    // The full path of the folder chosen, or nothing after a cancel.
+    virtual std::optional<QString> ChooseFolder(QWidget* owner, const FolderQuestion& question) = 0;
+    // A box with one line to type a secret into (a password, a passphrase), shown as dots, and
+    // OK and キャンセル: the secret, or nothing after a cancel. The box keeps nothing of it.
+    virtual std::optional<QString> AskSecret(QWidget* owner, const QString& title, const QString& label) = 0;
 
     // The service every question goes through.
     static DialogService& Current();

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -205,4 +206,34 @@ std::optional<FontStyle> QtDialogService::EditFontStyle(QWidget* owner, const Fo
 {
     const FontStyleEditor editor = InstalledFontStyleEditor();
     return editor ? editor(owner, question.style) : std::nullopt;
+}
+
+std::optional<QString> QtDialogService::ChooseFolder(QWidget* owner, const FolderQuestion& question)
+{
+    FileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!question.caption.isEmpty())
+        dialog.setWindowTitle(question.caption);
+    if (!question.folder.isEmpty())
+        dialog.setDirectory(question.folder);
+    return First(Run(dialog));
+}
+
+std::optional<QString> QtDialogService::AskSecret(QWidget* owner, const QString& title, const QString& label)
+{
+    QInputDialog dialog(owner);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setOkButtonText(tr("OK"));
+    dialog.setCancelButtonText(tr("キャンセル"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QString secret = dialog.textValue();
+    // The line goes with the dialog; what it held is not left in its memory.
+    dialog.setTextValue(QString(secret.size(), QChar(u' ')));
+    return secret;
 }

@@ -21,6 +21,8 @@ public:
     std::optional<QString> AskText(QWidget* owner, const QString& title, const QString& label,
                                    const QString& initial) override;
     std::optional<FontStyle> EditFontStyle(QWidget* owner, const FontStyleQuestion& question) override;
+    std::optional<QString> ChooseFolder(QWidget* owner, const FolderQuestion& question) override;
+    std::optional<QString> AskSecret(QWidget* owner, const QString& title, const QString& label) override;
 
     // The name filters with each pattern followed by its upper-case spelling (where that
     // differs and is not offered already): for a native dialog, which matches names in their

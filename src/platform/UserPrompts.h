@@ -1,6 +1,6 @@
 #pragma once
-// The message boxes and the yes/no question, in one line each; every one goes through the
-// dialog service.
+// The message boxes, the yes/no question and the secret's question, in one line each; every one
+// goes through the dialog service.
 
 #include "platform/DialogService.h"
 
@@ -24,6 +24,13 @@ inline SaveChoice AskSaveChanges(QWidget* owner, const QString& title, const QSt
 inline void ShowError(QWidget* owner, const QString& title, const QString& text)
 {
     DialogService::Current().ShowMessage(owner, MessageKind::Error, title, text);
+}
+
+// A line to type a secret into, shown as dots (a password, a passphrase); nothing after a
+// cancel.
+inline std::optional<QString> AskSecret(QWidget* owner, const QString& title, const QString& label)
+{
+    return DialogService::Current().AskSecret(owner, title, label);
 }
 
 // Information box (information icon, OK).

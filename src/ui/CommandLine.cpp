@@ -3,12 +3,15 @@
 #include "core/PageTargets.h"
 #include "app/AlbumSource.h"
 #include "app/PageCreation.h"
+#include "app/PublishDestination.h"
+#include "app/Publisher.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,23 +96,34 @@ void SetApplicationNames()
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
 }
 
-int WritePage(const QString& albumPath, const QString& output, bool replace)
+// An album read for --write or --publish, with its page's place settled and the user's consent.
+struct Prepared {
+    Album Value;
+    QString AlbumFile;
+    PageCreation::Consent Agreed;
+    int Failed = 0;  // the exit status when it cannot be written
+};
+
+Prepared PrepareAlbum(const QString& albumPath, const QString& output, bool replace)
 {
+    Prepared prepared;
     const AlbumSource::Opened opened = AlbumSource::Open(albumPath);
     if (!opened.Ok) {
         PrintError(opened.Problem);
-        return AlbumUnreadable;
+        prepared.Failed = AlbumUnreadable;
+        return prepared;
     }
     // What a page could not tell of the album it was written from goes to standard error.
     for (const QString& note : opened.Notes)
         PrintError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(albumPath), note));
     Album album = opened.Value;
+    prepared.Failed = PageNotWritten;
     if (!output.isEmpty()) {
         // As the window's picker, a page goes only into a folder that is there.
         if (const QFileInfo page(output); !page.absoluteDir().exists()) {
             PrintError(QCoreApplication::translate("CommandLine", "the folder of the page does not exist: %1")
                            .arg(QDir::toNativeSeparators(page.absolutePath())));
-            return PageNotWritten;
+            return prepared;
         }
         album.Settings.OutputFile = QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath());
     } else if (const QString& page = album.Settings.OutputFile;
@@ -118,15 +132,14 @@ int WritePage(const QString& albumPath, const QString& output, bool replace)
         PrintError(QCoreApplication::translate("CommandLine", "the album's page would be written outside the album's folder, or under a name "
                                   "that is no page: %1\nname the page with --output to write it there")
                        .arg(QDir::toNativeSeparators(page)));
-        return PageNotWritten;
+        return prepared;
     }
     const QString& albumFile = opened.AlbumPath;
     if (const QString refusal = PageTargets::OwnFileRefusal(album, albumFile); !refusal.isEmpty()) {
         PrintError(refusal);
-        return PageNotWritten;
+        return prepared;
     }
-    PageCreation::Consent agreed;
-    agreed.ReplaceOtherFiles = replace;
+    prepared.Agreed.ReplaceOtherFiles = replace;
     if (!replace) {
         if (const QStringList others = PageCreation::OtherFilesAtPages(album); !others.isEmpty()) {
             QStringList names;
@@ -134,18 +147,91 @@ int WritePage(const QString& albumPath, const QString& output, bool replace)
                 names << QDir::toNativeSeparators(other);
             PrintError(QCoreApplication::translate("CommandLine", "not replaced, since Quillory did not write it (--replace replaces it):\n%1")
                            .arg(names.join(QLatin1Char('\n'))));
-            return PageNotWritten;
+            return prepared;
         }
     }
+    prepared.Value = album;
+    prepared.AlbumFile = albumFile;
+    prepared.Failed = 0;
+    return prepared;
+}
+
+int WritePage(const QString& albumPath, const QString& output, bool replace)
+{
+    const Prepared prepared = PrepareAlbum(albumPath, output, replace);
+    if (prepared.Failed != 0)
+        return prepared.Failed;
     // Every page and thumbnail, as the window's Create makes them.
     QString outputPath;
-    const PageCreation::Outcome result = PageCreation::Run(album, albumFile, outputPath, agreed);
+    const PageCreation::Outcome result = PageCreation::Run(prepared.Value, prepared.AlbumFile, outputPath, prepared.Agreed);
     if (!result.Ok()) {
         PrintError(result.ErrorTitle() + QStringLiteral(": ") + result.ErrorMessage());
         return PageNotWritten;
     }
     if (const QString notice = result.Notice(); !notice.isEmpty())
         PrintError(notice);
+    return 0;
+}
+
+// The command line's answers to what a publish asks: a new host key only with
+// --accept-new-host-key (its fingerprint told either way); no passphrase or password, since
+// nobody is there to type one: keys are taken from the agent or without a passphrase.
+class CommandLineQuestions final : public Publish::Questions {
+public:
+    explicit CommandLineQuestions(bool acceptNewHostKey) : m_acceptNewHostKey(acceptNewHostKey) {}
+
+    bool TrustNewHostKey(const QString& host, const QString& keyType, const QString& fingerprint) override
+    {
+        PrintError(m_acceptNewHostKey
+                       ? QCoreApplication::translate("CommandLine", "the host key of %1 is not known yet: %2 %3; trusted and "
+                                                                    "recorded (--accept-new-host-key)")
+                             .arg(host, keyType, fingerprint)
+                       : QCoreApplication::translate("CommandLine", "the host key of %1 is not known yet: %2 %3; compare it with "
+                                                                    "the one your host tells you, then publish once with "
+                                                                    "--accept-new-host-key")
+                             .arg(host, keyType, fingerprint));
+        return m_acceptNewHostKey;
+    }
+    std::optional<QString> Passphrase(const QString&, bool) override { return std::nullopt; }
+    std::optional<QString> Password(const QString&, bool) override { return std::nullopt; }
+
+private:
+    bool m_acceptNewHostKey;
+};
+
+int PublishPages(const QString& albumPath, const QString& to, const QString& output, bool replace,
+                 bool acceptNewHostKey)
+{
+    const Prepared prepared = PrepareAlbum(albumPath, output, replace);
+    if (prepared.Failed != 0)
+        return prepared.Failed;
+    // --to names a folder as --output names a page: from the current folder.
+    QString destination = to.isEmpty() ? prepared.Value.Destination : to;
+    if (!to.isEmpty() && !Publish::IsSftpAddress(to) && !to.contains(QLatin1String("://")))
+        destination = QFileInfo(to).absoluteFilePath();
+    if (destination.isEmpty()) {
+        PrintError(QCoreApplication::translate("CommandLine", "the album has no destination to publish to: name one with --to "
+                                  "(sftp://user@host/folder/ or a folder)"));
+        return NotPublished;
+    }
+    const Publish::ParsedDestination parsed = Publish::ParseDestination(destination);
+    if (!parsed.Ok) {
+        PrintError(parsed.Problem);
+        return NotPublished;
+    }
+    Publish::Job job;
+    job.Source = prepared.Value;
+    job.AlbumFile = prepared.AlbumFile;
+    job.Agreed = prepared.Agreed;
+    job.To = parsed.Value;
+    job.CacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    CommandLineQuestions questions(acceptNewHostKey);
+    const Publish::JobOutcome result = Publish::Run(job, &questions);
+    if (!result.Ok()) {
+        PrintError(result.ErrorTitle() + QStringLiteral(": ") + result.ErrorMessage());
+        return result.CreateFailed() ? PageNotWritten : NotPublished;
+    }
+    std::fprintf(stdout, "%s\n", result.Notice().toLocal8Bit().constData());
     return 0;
 }
 
@@ -165,9 +251,22 @@ int Run(int argc, char* argv[])
                                     QStringLiteral("PAGE"));
     const QCommandLineOption replace(QStringLiteral("replace"),
                                      QCoreApplication::translate("CommandLine", "With --write: replace files at the pages' paths that Quillory did not write."));
+    const QCommandLineOption publish(QStringLiteral("publish"),
+                                     QCoreApplication::translate("CommandLine", "Make the pages of ALBUM and publish them to its destination, without a window."),
+                                     QStringLiteral("ALBUM"));
+    const QCommandLineOption to(QStringLiteral("to"),
+                                QCoreApplication::translate("CommandLine", "With --publish: publish to DESTINATION (sftp://user@host[:port]/folder/ or a folder) "
+                                                                           "instead of the album's destination."),
+                                QStringLiteral("DESTINATION"));
+    const QCommandLineOption acceptNewHostKey(QStringLiteral("accept-new-host-key"),
+                                              QCoreApplication::translate("CommandLine", "With --publish: trust and record a server's host key that is not known yet "
+                                                                                         "(a changed key is always refused)."));
     parser.addOption(write);
     parser.addOption(output);
     parser.addOption(replace);
+    parser.addOption(publish);
+    parser.addOption(to);
+    parser.addOption(acceptNewHostKey);
     parser.addPositionalArgument(QStringLiteral("album"), QCoreApplication::translate("CommandLine", "An album file, or a page to read its album from, to open in the window."),
                                  QStringLiteral("[ALBUM]"));
 
@@ -183,6 +282,25 @@ int Run(int argc, char* argv[])
         SetApplicationNames();
         parser.process(arguments.Program);  // prints, and ends the program
     }
+    if (parser.isSet(publish)) {
+        if (parser.isSet(write)) {
+            PrintError(QCoreApplication::translate("CommandLine", "--publish writes the pages itself; --write may not come with it"));
+            return UsageError;
+        }
+        if (!parser.positionalArguments().isEmpty()) {
+            PrintError(QCoreApplication::translate("CommandLine", "--publish takes one album; no other album may follow"));
+            return UsageError;
+        }
+        QCoreApplication app(argc, argv);
+        SetApplicationNames();
+        return PublishPages(parser.value(publish), parser.value(to), parser.value(output), parser.isSet(replace),
+                            parser.isSet(acceptNewHostKey));
+    }
+    if (parser.isSet(to) || parser.isSet(acceptNewHostKey)) {
+        PrintError(QCoreApplication::translate("CommandLine", "%1 needs --publish").arg(parser.isSet(to) ? QStringLiteral("--to")
+                                                                           : QStringLiteral("--accept-new-host-key")));
+        return UsageError;
+    }
     if (parser.isSet(write)) {
         if (!parser.positionalArguments().isEmpty()) {
             PrintError(QCoreApplication::translate("CommandLine", "--write takes one album; no other album may follow"));
@@ -193,8 +311,8 @@ int Run(int argc, char* argv[])
         return WritePage(parser.value(write), parser.value(output), parser.isSet(replace));
     }
     if (parser.isSet(output) || parser.isSet(replace)) {
-        PrintError(QCoreApplication::translate("CommandLine", "%1 needs --write").arg(parser.isSet(output) ? QStringLiteral("--output")
-                                                                             : QStringLiteral("--replace")));
+        PrintError(QCoreApplication::translate("CommandLine", "%1 needs --write or --publish")
+                       .arg(parser.isSet(output) ? QStringLiteral("--output") : QStringLiteral("--replace")));
         return UsageError;
     }
     if (parser.positionalArguments().size() > 1) {

@@ -5,6 +5,9 @@
 #include "app/AlbumSource.h"
 #include "app/CreateTask.h"
 #include "app/PageCreation.h"
+#include "app/PublishDestination.h"
+#include "app/PublishSecrets.h"
+#include "app/Publisher.h"
 
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
@@ -20,6 +23,8 @@
 #include "ui/panels/LinkPanel.h"
 #include "ui/panels/PagePanel.h"
 #include "ui/FontStyleDialog.h"
+#include "ui/PublishDialog.h"
+#include "ui/PublishRun.h"
 #include "ui/WindowState.h"
 #include "ui/widgets/ChangeWatch.h"
 #include "ui/widgets/Combos.h"
@@ -38,6 +43,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -102,6 +108,7 @@ MainWindow::MainWindow(QWidget* parent)
         [](QWidget* owner, const FontStyle& style) { return FontStyleDialog::Edit(style, owner); });
     m_createThread = new QThreadPool(this);
     m_createThread->setMaxThreadCount(1);
+    m_secrets = std::make_unique<Publish::SecretMemory>();
 
     BuildActions();
     setMenuBar(BuildMenu());
@@ -131,8 +138,10 @@ MainWindow::MainWindow(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     m_create = new KeyButton(tr("作成"), Indexed("BTN", 0), central);
     m_view = new KeyButton(tr("ビュー"), Indexed("BTN", 1), central);
+    m_publish = new KeyButton(tr("公開"), Indexed("BTN", 2), central);
     m_closeButton = new KeyButton(tr("閉じる"), Indexed("BTN", 9), central);
     buttons->addWidget(m_create);
+    buttons->addWidget(m_publish);
     buttons->addWidget(m_view);
     buttons->addStretch(1);
     buttons->addWidget(m_closeButton);
@@ -141,6 +150,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_panelChoice, &QComboBox::currentIndexChanged, this, &MainWindow::ShowChosenPanel);
     connect(m_create, &QPushButton::clicked, this, &MainWindow::Create);
     connect(m_view, &QPushButton::clicked, this, &MainWindow::View);
+    connect(m_publish, &QPushButton::clicked, this, &MainWindow::PublishAlbum);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     // Start-up: the first panel, the start values, the page beside the program.
@@ -194,7 +204,8 @@ void MainWindow::BuildPanels()
     // front to the three buttons.
     QWidget* last = previousInFocusChain();
     setTabOrder(last, m_create);
-    setTabOrder(m_create, m_view);
+    setTabOrder(m_create, m_publish);
+    setTabOrder(m_publish, m_view);
     setTabOrder(m_view, m_closeButton);
 
     m_loading = true;
@@ -218,6 +229,7 @@ void MainWindow::LoadAlbum(const Album& album)
         UpdateModified();
     });
     m_page->Load(album.Settings);
+    m_destination = album.Destination;
     if (!m_upper) {
         m_pending = album;  // for the panels still to be built
         return;
@@ -245,6 +257,7 @@ Album MainWindow::CurrentAlbum() const
     // Before the other panels are built, their part is the album they will be loaded with.
     Album album = m_upper ? Album() : m_pending;
     m_page->Store(album.Settings);
+    album.Destination = m_destination;
     if (!m_upper)
         return album;
     m_upper->Store(album.Settings.Upper);
@@ -388,6 +401,70 @@ void MainWindow::View()
     DesktopLaunch::OpenPage(m_outputPath);
 }
 
+bool MainWindow::ChooseDestination()
+{
+    const std::optional<QString> chosen = PublishDialog::Ask(this, m_destination);
+    if (!chosen)
+        return false;
+    m_destination = *chosen;
+    m_destinationAgreed = true;
+    UpdateModified();
+    return true;
+}
+
+void MainWindow::PublishAlbum()
+{
+    if (m_running || m_publishing)
+        return;
+    Images().StoreEditedComment();
+    if (m_destination.isEmpty() && !ChooseDestination())
+        return;
+    const Publish::ParsedDestination destination = Publish::ParseDestination(m_destination);
+    if (!destination.Ok) {
+        UserPrompts::ShowError(this, tr("公開できません"), destination.Problem);
+        return;
+    }
+    if (!m_destinationAgreed) {
+        if (UserPrompts::AskYesNo(this, tr("公開"),
+                                  tr("このアルバムファイルには、次の公開先が書かれています:\n%1\n\n"
+                                     "ここに公開しますか？").arg(destination.Value.Text()))
+            != Answer::Yes) {
+            return;
+        }
+        m_destinationAgreed = true;
+    }
+    const Album album = CurrentAlbum();
+    PageCreation::Consent agreed;
+    if (!AgreePagePlace(album, agreed))
+        return;
+    Publish::Job job;
+    job.Source = album;
+    job.AlbumFile = m_document.FilePath();
+    job.Agreed = agreed;
+    job.To = destination.Value;
+    job.CacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    m_create->setEnabled(false);
+    m_publish->setEnabled(false);
+    m_publishAction->setEnabled(false);
+    m_publishing = std::make_unique<PublishRun>(std::move(job), *m_createThread, *m_secrets, this);
+    connect(m_publishing.get(), &PublishRun::Ended, this, [this](bool published) {
+        // Destroyed once its signal has returned: the run is still on the stack here.
+        QTimer::singleShot(0, this, [this, published] {
+            m_publishing.reset();
+            m_create->setEnabled(true);
+            m_publish->setEnabled(true);
+            m_publishAction->setEnabled(true);
+            emit PublishFinished(published);
+            if (m_closeAfterCreate) {
+                m_closeAfterCreate = false;
+                close();
+            }
+        });
+    });
+    m_outputPath = album.Settings.OutputFile;
+    m_publishing->Start();
+}
+
 void MainWindow::BuildActions()
 {
     const auto make = [this](const QString& name, const QString& caption, QKeySequence keys, auto slot) {
@@ -408,6 +485,10 @@ void MainWindow::BuildActions()
                                                                        : QKeySequence(QKeySequence::SaveAs),
                           [this] { SaveAs(); });
     m_closeAction = make(QStringLiteral("CloseWindow"), tr("閉じる(&C)"), QKeySequence::Close, [this] { close(); });
+    m_publishAction = make(QStringLiteral("PublishAlbum"), tr("公開(&P)..."), QKeySequence(Qt::CTRL | Qt::Key_P),
+                           [this] { PublishAlbum(); });
+    m_destinationAction = make(QStringLiteral("PublishDestination"), tr("公開先(&D)..."), QKeySequence(),
+                               [this] { ChooseDestination(); });
 }
 
 QMenuBar* MainWindow::BuildMenu()
@@ -424,6 +505,9 @@ QMenuBar* MainWindow::BuildMenu()
     file->addSeparator();
     file->addAction(m_saveAction);
     file->addAction(m_saveAsAction);
+    file->addSeparator();
+    file->addAction(m_publishAction);
+    file->addAction(m_destinationAction);
     file->addSeparator();
     file->addAction(m_closeAction);
     FillRecentMenu();
@@ -507,6 +591,8 @@ void MainWindow::TakeAlbum(const Album& album, const QString& albumPath, const Q
     // View opens the page of the album shown until the next Create.
     m_outputPath = album.Settings.OutputFile;
     m_document.Reset(AlbumAsTyped(), albumPath, openedFrom);
+    // A destination that came with an album file is the file's, not the user's choice yet.
+    m_destinationAgreed = album.Destination.isEmpty() || openedFrom.isEmpty();
     UpdateCaption();
 }
 
@@ -578,6 +664,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (m_running) {
         m_closeAfterCreate = true;
         m_running->Task->Cancel();
+        event->ignore();
+        return;
+    }
+    if (m_publishing) {
+        m_closeAfterCreate = true;
+        m_publishing->Cancel();
         event->ignore();
         return;
     }

@@ -5,7 +5,8 @@
 // snapshot of them for each Create. The file menu keeps albums in album files (AlbumDocument):
 // new, open, save, save as, the albums used last, close; the caption names the album and marks
 // unsaved changes, and closing or replacing an album with unsaved changes asks whether to save
-// them first.
+// them first. "公開" (the file menu's 公開, Ctrl+P) makes the pages and sends them and what they
+// use to the album's destination, chosen in a dialog of its own (PublishRun, PublishDialog).
 
 #include "core/AlbumModel.h"
 #include "app/AlbumDocument.h"
@@ -18,6 +19,9 @@
 namespace PageCreation {
 struct Consent;
 }
+namespace Publish {
+class SecretMemory;
+}
 
 class HeadingPanel;
 class ImageListPanel;
@@ -25,6 +29,7 @@ class ImageSizePanel;
 class KeyButton;
 class LinkPanel;
 class PagePanel;
+class PublishRun;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -64,6 +69,15 @@ public:
     QThreadPool& CreateThread() const { return *m_createThread; }
     // "ビュー": hands the page to the desktop.
     void View();
+    // "公開": stores the comment being edited, asks for a destination when the album has none,
+    // then makes the pages and publishes them behind a progress dialog; returns once it has
+    // begun, and PublishFinished comes when it has ended.
+    void PublishAlbum();
+    bool PublishRunning() const { return m_publishing != nullptr; }
+    // The file menu's 公開先: the destination dialog. False when cancelled.
+    bool ChooseDestination();
+    // The album's destination as the window holds it.
+    const QString& Destination() const { return m_destination; }
 
     // The album file the window shows; empty for a new album.
     const QString& AlbumPath() const { return m_document.FilePath(); }
@@ -83,6 +97,7 @@ public:
 
 signals:
     void CreateFinished();
+    void PublishFinished(bool published);
 
 protected:
     bool event(QEvent* event) override;
@@ -122,6 +137,7 @@ private:
     LinkPanel* m_links = nullptr;             // BoxLine(5)
     KeyButton* m_create = nullptr;            // BTN(0)
     KeyButton* m_view = nullptr;              // BTN(1)
+    KeyButton* m_publish = nullptr;           // BTN(2)
     KeyButton* m_closeButton = nullptr;       // BTN(9)
     QThreadPool* m_createThread = nullptr;
     // A Create behind its progress dialog, while it runs.
@@ -135,6 +151,14 @@ private:
     QAction* m_saveAction = nullptr;     // SaveAlbum
     QAction* m_saveAsAction = nullptr;   // SaveAlbumAs
     QAction* m_closeAction = nullptr;    // CloseWindow
+    QAction* m_publishAction = nullptr;      // PublishAlbum
+    QAction* m_destinationAction = nullptr;  // PublishDestination
+    // Where the album is published; a destination an album file brought is shown once before
+    // the first publish sends anything there.
+    QString m_destination;
+    bool m_destinationAgreed = true;
+    std::unique_ptr<Publish::SecretMemory> m_secrets;
+    std::unique_ptr<PublishRun> m_publishing;
     QMenu* m_recentMenu = nullptr;
     Album m_pending;         // the album for the panels still to be built
     bool m_painted = false;

@@ -124,11 +124,12 @@ void TestMainWindowKeyboard::tabReachesEveryControl()
         order.append(focused);
         QTest::keyClick(focused, Qt::Key_Tab);
     }
-    // Reading order: the panel choice, the panel in front, then Create, View and Close.
+    // Reading order: the panel choice, the panel in front, then Create, Publish, View and Close.
     const qsizetype create = order.indexOf(Control<QWidget>(*m_window, QStringLiteral("BTN(0)")));
     QVERIFY(create > 0);
-    QCOMPARE(order.indexOf(Control<QWidget>(*m_window, QStringLiteral("BTN(1)"))), create + 1);
-    QCOMPARE(order.indexOf(Control<QWidget>(*m_window, QStringLiteral("BTN(9)"))), create + 2);
+    QCOMPARE(order.indexOf(Control<QWidget>(*m_window, QStringLiteral("BTN(2)"))), create + 1);
+    QCOMPARE(order.indexOf(Control<QWidget>(*m_window, QStringLiteral("BTN(1)"))), create + 2);
+    QCOMPARE(order.indexOf(Control<QWidget>(*m_window, QStringLiteral("BTN(9)"))), create + 3);
     for (QWidget* control : panelControls)
         QVERIFY2(order.indexOf(control) < create, qPrintable(control->objectName() + QStringLiteral(" comes after 作成")));
     // Option buttons of one group are one stop of Tab, as everywhere: Tab reaches the chosen

@@ -15,22 +15,22 @@ PublishDialog::PublishDialog(const QString& destination, QWidget* owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("PublishDialog"));
-    setWindowTitle(QStringLiteral("公開先"));
+    setWindowTitle(tr("公開先"));
 
     auto* grid = new QGridLayout(this);
-    auto* caption = NewCaption(Indexed("LBL", 0), QStringLiteral("公開先(&T):"), this);
+    auto* caption = NewCaption(Indexed("LBL", 0), tr("公開先(&T):"), this);
     m_line = new QLineEdit(destination, this);
     m_line->setObjectName(QStringLiteral("PublishTo"));
-    m_line->setAccessibleName(QStringLiteral("公開先"));
+    m_line->setAccessibleName(tr("公開先"));
     m_line->setPlaceholderText(QStringLiteral("sftp://user@example.jp/home/user/public_html/album/"));
     // Wide enough for an address to be read whole while it is typed.
     m_line->setMinimumWidth(m_line->fontMetrics().averageCharWidth() * 56);
     caption->setBuddy(m_line);
-    m_folder = new KeyButton(QStringLiteral("フォルダー..."), QStringLiteral("PublishFolder"), this);
-    m_folder->setAccessibleName(QStringLiteral("公開先のフォルダーを選ぶ"));
+    m_folder = new KeyButton(tr("フォルダー..."), QStringLiteral("PublishFolder"), this);
+    m_folder->setAccessibleName(tr("公開先のフォルダーを選ぶ"));
 
     auto* help = NewCaption(Indexed("LBL", 1),
-                            QStringLiteral("SSH のサーバーなら SFTP のアドレス (sftp://ユーザー名@ホスト名/フォルダー/、"
+                            tr("SSH のサーバーなら SFTP のアドレス (sftp://ユーザー名@ホスト名/フォルダー/、"
                                            "ログインしたフォルダーからなら sftp://ホスト名/~/フォルダー/) を、"
                                            "このコンピューターのフォルダー (web のフォルダーや同期するフォルダー) なら"
                                            "その場所を指定します。\nパスワードはここには書きません。必要なときに尋ね、"
@@ -40,13 +40,13 @@ PublishDialog::PublishDialog(const QString& destination, QWidget* owner)
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("PublishProblem"));
     m_problem->setWordWrap(true);
-    m_problem->setAccessibleName(QStringLiteral("公開先の問題"));
+    m_problem->setAccessibleName(tr("公開先の問題"));
     QPalette warning = m_problem->palette();
     warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
     m_problem->setPalette(warning);
 
     m_ok = new KeyButton(QStringLiteral("OK"), Indexed("BTN", 0), this);
-    m_cancel = new KeyButton(QStringLiteral("キャンセル"), Indexed("BTN", 1), this);
+    m_cancel = new KeyButton(tr("キャンセル"), Indexed("BTN", 1), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
@@ -85,7 +85,7 @@ void PublishDialog::ChooseFolder()
 {
     const Publish::ParsedDestination parsed = Publish::ParseDestination(Destination());
     FolderQuestion question;
-    question.caption = QStringLiteral("公開先のフォルダー");
+    question.caption = tr("公開先のフォルダー");
     if (parsed.Ok && parsed.Value.Type == Publish::Destination::Kind::Folder)
         question.folder = parsed.Value.Folder;
     if (const std::optional<QString> folder = DialogService::Current().ChooseFolder(this, question))

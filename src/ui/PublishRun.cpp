@@ -21,9 +21,9 @@ QString Bytes(qint64 bytes)
 PublishRun::PublishRun(Publish::Job job, QThreadPool& pool, Publish::SecretMemory& secrets, QWidget* window)
     : m_window(window), m_secrets(secrets), m_where(job.To.Text())
 {
-    m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("ページを作成しています…"), QStringLiteral("キャンセル"), 0, 0, window);
+    m_dialog = std::make_unique<QProgressDialog>(tr("ページを作成しています…"), tr("キャンセル"), 0, 0, window);
     m_dialog->setObjectName(QStringLiteral("PublishProgress"));
-    m_dialog->setWindowTitle(QStringLiteral("公開"));
+    m_dialog->setWindowTitle(tr("公開"));
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(250);
     m_dialog->setAutoClose(false);
@@ -35,10 +35,10 @@ PublishRun::PublishRun(Publish::Job job, QThreadPool& pool, Publish::SecretMemor
     connect(m_task.get(), &PublishTask::HostKeyQuestion, this, &PublishRun::AskHostKey);
     connect(m_task.get(), &PublishTask::PassphraseQuestion, this, [this](const QString& keyFile, bool again) {
         AskSecret(QStringLiteral("passphrase:") + keyFile,
-                  QStringLiteral("鍵 %1 のパスフレーズ:").arg(QDir::toNativeSeparators(keyFile)), again);
+                  tr("鍵 %1 のパスフレーズ:").arg(QDir::toNativeSeparators(keyFile)), again);
     });
     connect(m_task.get(), &PublishTask::PasswordQuestion, this, [this](const QString& account, bool again) {
-        AskSecret(QStringLiteral("password:") + account, QStringLiteral("%1 のパスワード:").arg(account), again);
+        AskSecret(QStringLiteral("password:") + account, tr("%1 のパスワード:").arg(account), again);
     });
     connect(m_task.get(), &PublishTask::Finished, this, &PublishRun::Finish);
 }
@@ -53,7 +53,7 @@ void PublishRun::Start()
 void PublishRun::Cancel()
 {
     m_task->Cancel();
-    m_dialog->setLabelText(QStringLiteral("公開を中止しています…"));
+    m_dialog->setLabelText(tr("公開を中止しています…"));
 }
 
 void PublishRun::ShowProgress(Publish::Stage stage, int done, int total, qint64 bytes, qint64 bytesTotal)
@@ -66,21 +66,21 @@ void PublishRun::ShowProgress(Publish::Stage stage, int done, int total, qint64 
     int value = 0;
     switch (stage) {
     case Publish::Stage::Creating:
-        text = QStringLiteral("ページを作成しています…");
+        text = tr("ページを作成しています…");
         maximum = total;
         value = done;
         break;
     case Publish::Stage::Reading:
-        text = QStringLiteral("送るファイルを調べています…");
+        text = tr("送るファイルを調べています…");
         break;
     case Publish::Stage::Connecting:
-        text = QStringLiteral("%1 に接続しています…").arg(m_where);
+        text = tr("%1 に接続しています…").arg(m_where);
         break;
     case Publish::Stage::Comparing:
-        text = QStringLiteral("公開先のファイルと比べています…");
+        text = tr("公開先のファイルと比べています…");
         break;
     case Publish::Stage::Sending:
-        text = QStringLiteral("ファイルを送っています: %1 / %2 ファイル、%3 / %4")
+        text = tr("ファイルを送っています: %1 / %2 ファイル、%3 / %4")
                    .arg(done)
                    .arg(total)
                    .arg(Bytes(bytes), Bytes(bytesTotal));
@@ -89,10 +89,10 @@ void PublishRun::ShowProgress(Publish::Stage stage, int done, int total, qint64 
         value = int(std::min<qint64>(bytes / 1024, maximum));
         break;
     case Publish::Stage::Removing:
-        text = QStringLiteral("使われなくなったファイルを公開先から削除しています…");
+        text = tr("使われなくなったファイルを公開先から削除しています…");
         break;
     case Publish::Stage::Finished:
-        text = QStringLiteral("公開しました。");
+        text = tr("公開しました。");
         break;
     }
     if (dialog.labelText() != text)
@@ -105,12 +105,12 @@ void PublishRun::ShowProgress(Publish::Stage stage, int done, int total, qint64 
 void PublishRun::AskHostKey(const QString& host, const QString& keyType, const QString& fingerprint)
 {
     const QString text =
-        QStringLiteral("ホスト %1 に接続するのは初めてです (このホストの鍵はまだ known_hosts にありません)。\n\n"
+        tr("ホスト %1 に接続するのは初めてです (このホストの鍵はまだ known_hosts にありません)。\n\n"
                        "サーバーの鍵: %2\n指紋 (SHA-256): %3\n\n"
                        "この指紋がサーバーの管理者から知らされた指紋と同じであることを確かめてください。"
                        "この鍵を信頼して記録し、接続を続けますか？")
             .arg(host, keyType, fingerprint);
-    const bool trust = UserPrompts::AskYesNo(m_window, QStringLiteral("公開先のホスト鍵"), text) == Answer::Yes;
+    const bool trust = UserPrompts::AskYesNo(m_window, tr("公開先のホスト鍵"), text) == Answer::Yes;
     m_task->AnswerTrust(trust);
 }
 
@@ -125,7 +125,7 @@ void PublishRun::AskSecret(const QString& key, const QString& label, bool again)
     // A secret that was kept and turned out wrong is forgotten before a new one is asked for.
     m_secrets.Forget(key);
     const std::optional<QString> secret = UserPrompts::AskSecret(
-        m_window, QStringLiteral("公開先へのログイン"), again ? QStringLiteral("違います。もう一度入力してください。\n") + label : label);
+        m_window, tr("公開先へのログイン"), again ? tr("違います。もう一度入力してください。\n") + label : label);
     if (secret)
         m_secrets.Keep(key, *secret);
     m_task->AnswerSecret(secret);
@@ -137,9 +137,9 @@ void PublishRun::Finish()
     m_dialog->close();
     const bool published = result.Ok();
     if (published) {
-        UserPrompts::ShowInformation(m_window, QStringLiteral("公開"), result.Notice());
+        UserPrompts::ShowInformation(m_window, tr("公開"), result.Notice());
     } else if (result.Published.Cancelled || result.Created.Cancelled()) {
-        UserPrompts::ShowInformation(m_window, QStringLiteral("公開"), result.ErrorMessage());
+        UserPrompts::ShowInformation(m_window, tr("公開"), result.ErrorMessage());
     } else {
         UserPrompts::ShowError(m_window, result.ErrorTitle(), result.ErrorMessage());
     }

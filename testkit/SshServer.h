@@ -46,6 +46,8 @@ public:
     // (and .pub) that the server authorizes; with a passphrase when one is given. withKey false
     // makes a folder without any key.
     QString AddClient(const QString& name, const QString& passphrase = QString(), bool withKey = true);
+    // The same in the folder sshFolder (a test's $HOME/.ssh, say); the folder, or empty.
+    QString AddClientAt(const QString& sshFolder, const QString& passphrase = QString(), bool withKey = true);
     // Writes the server's key into the client's known_hosts, as a first login that was trusted
     // would have. another: a key of the same type that is not the server's (as after a change).
     bool TrustHostKey(const QString& client, bool another = false);

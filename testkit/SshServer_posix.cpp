@@ -303,17 +303,21 @@ QString SshServer::Address(const QString& folder) const
 
 QString SshServer::AddClient(const QString& name, const QString& passphrase, bool withKey)
 {
+    return AddClientAt(m_impl->PathOf(QStringLiteral("clients/") + name), passphrase, withKey);
+}
+
+QString SshServer::AddClientAt(const QString& client, const QString& passphrase, bool withKey)
+{
     Impl& d = *m_impl;
     if (!d.Make())
         return QString();
-    const QString client = d.PathOf(QStringLiteral("clients/") + name);
     QDir().mkpath(client);
     ::chmod(QFile::encodeName(client).constData(), 0700);
     if (!withKey)
         return client;
     const QString key = QDir(client).filePath(QStringLiteral("id_ed25519"));
     if (!RunTool(KeyGen, {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), passphrase,
-                          QStringLiteral("-C"), name, QStringLiteral("-f"), key},
+                          QStringLiteral("-C"), QFileInfo(client).fileName(), QStringLiteral("-f"), key},
                  d.Problem)) {
         return QString();
     }

@@ -1,13 +1,12 @@
 #pragma once
-// What the publishing tests share: an album of real photos made in a test's folder, the files
-// of a folder as a map (to compare what stands at a destination before and after), and the
-// questions of a publish answered from a script.
+// What the publishing tests of the application layer share beside the test kit's album and
+// folder helpers: the names a publish leaves on their way, and the questions of a publish
+// answered from a script.
+
+#include "PublishFixture.h"
 
 #include "app/PublishTransport.h"
-#include "core/AlbumModel.h"
 
-#include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -15,15 +14,10 @@
 
 namespace PublishSupport {
 
-// An album whose page is folder/index.htm, showing a small JPEG for each of names (made in
-// folder/photos/, with its name as its comment) on a grid of 2 x 2, with thumbnails when
-// thumbnails is set and on several pages when split is set.
-Album MakeAlbum(const QString& folder, const QStringList& names, bool thumbnails = true, bool split = false);
+using PublishFixture::MakeAlbum;
+using PublishFixture::Paths;
+using PublishFixture::Tree;
 
-// Every file under folder (hidden ones too) by its path from folder, with its content.
-QMap<QString, QByteArray> Tree(const QString& folder);
-// The paths of Tree(folder) only.
-QStringList Paths(const QString& folder);
 // The names anywhere under folder that a publish gives its files on their way.
 QStringList Leftovers(const QString& folder);
 

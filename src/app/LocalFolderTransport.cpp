@@ -2,6 +2,7 @@
 
 #include "app/LocalFolderPlatform.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -53,11 +54,11 @@ bool LocalFolderTransport::Open(Questions* questions)
     std::error_code error;
     const fs::file_status status = fs::status(LocalFolder::NativePath(m_root), error);
     if (status.type() == fs::file_type::not_found)
-        return Fail(QStringLiteral("公開先のフォルダーがありません。\n%1\n先にフォルダーを作っておいてください。").arg(Shown(m_root)));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のフォルダーがありません。\n%1\n先にフォルダーを作っておいてください。").arg(Shown(m_root)));
     if (error)
-        return Fail(QStringLiteral("公開先のフォルダーを調べられません。\n%1\n%2").arg(Shown(m_root), LocalFolder::Reason(error)));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のフォルダーを調べられません。\n%1\n%2").arg(Shown(m_root), LocalFolder::Reason(error)));
     if (status.type() != fs::file_type::directory)
-        return Fail(QStringLiteral("公開先はフォルダーではありません。\n%1").arg(Shown(m_root)));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先はフォルダーではありません。\n%1").arg(Shown(m_root)));
     return true;
 }
 
@@ -74,7 +75,7 @@ bool LocalFolderTransport::PlainWay(const QString& path)
         std::error_code error;
         const fs::file_status status = fs::symlink_status(LocalFolder::NativePath(Full(way)), error);
         if (status.type() != fs::file_type::directory)
-            return Fail(QStringLiteral("公開先の「%1」はフォルダーではないか、シンボリックリンクです。").arg(Shown(Full(way))));
+            return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先の「%1」はフォルダーではないか、シンボリックリンクです。").arg(Shown(Full(way))));
         way += u'/';
     }
     return true;
@@ -87,7 +88,7 @@ bool LocalFolderTransport::IsPlainFile(const QString& path)
     std::error_code error;
     const fs::file_status status = fs::symlink_status(LocalFolder::NativePath(Full(path)), error);
     if (status.type() != fs::file_type::regular)
-        return Fail(QStringLiteral("公開先の「%1」は普通のファイルではありません。").arg(Shown(Full(path))));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先の「%1」は普通のファイルではありません。").arg(Shown(Full(path))));
     return true;
 }
 
@@ -108,11 +109,11 @@ bool LocalFolderTransport::List(const QString& folder, std::vector<Entry>& entri
             return true;
         }
         if (status.type() != fs::file_type::directory)
-            return Fail(QStringLiteral("公開先の「%1」はフォルダーではありません。").arg(Shown(Full(folder))));
+            return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先の「%1」はフォルダーではありません。").arg(Shown(Full(folder))));
     }
     fs::directory_iterator it(where, error);
     if (error)
-        return Fail(QStringLiteral("公開先のフォルダーを読めません。\n%1\n%2").arg(Shown(Full(folder)), LocalFolder::Reason(error)));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のフォルダーを読めません。\n%1\n%2").arg(Shown(Full(folder)), LocalFolder::Reason(error)));
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error)
             break;
@@ -138,7 +139,7 @@ bool LocalFolderTransport::List(const QString& folder, std::vector<Entry>& entri
         entries.push_back(entry);
     }
     if (error)
-        return Fail(QStringLiteral("公開先のフォルダーを読めません。\n%1\n%2").arg(Shown(Full(folder)), LocalFolder::Reason(error)));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のフォルダーを読めません。\n%1\n%2").arg(Shown(Full(folder)), LocalFolder::Reason(error)));
     return true;
 }
 
@@ -148,12 +149,12 @@ bool LocalFolderTransport::Read(const QString& file, qint64 maxBytes, QByteArray
         return false;
     QFile in(Full(file));
     if (!in.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("公開先のファイルを読めません。\n%1\n%2").arg(Shown(Full(file)), in.errorString()));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のファイルを読めません。\n%1\n%2").arg(Shown(Full(file)), in.errorString()));
     if (in.size() > maxBytes)
-        return Fail(QStringLiteral("公開先のファイルが大きすぎます。\n%1").arg(Shown(Full(file))));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のファイルが大きすぎます。\n%1").arg(Shown(Full(file))));
     content = in.read(maxBytes + 1);
     if (in.error() != QFileDevice::NoError || content.size() > maxBytes)
-        return Fail(QStringLiteral("公開先のファイルを読めません。\n%1\n%2").arg(Shown(Full(file)), in.errorString()));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のファイルを読めません。\n%1\n%2").arg(Shown(Full(file)), in.errorString()));
     return true;
 }
 
@@ -163,10 +164,10 @@ bool LocalFolderTransport::Digest(const QString& file, QByteArray& sha256)
         return false;
     QFile in(Full(file));
     if (!in.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("公開先のファイルを読めません。\n%1\n%2").arg(Shown(Full(file)), in.errorString()));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のファイルを読めません。\n%1\n%2").arg(Shown(Full(file)), in.errorString()));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&in))
-        return Fail(QStringLiteral("公開先のファイルを読めません。\n%1\n%2").arg(Shown(Full(file)), in.errorString()));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のファイルを読めません。\n%1\n%2").arg(Shown(Full(file)), in.errorString()));
     sha256 = hash.result();
     return true;
 }
@@ -177,7 +178,7 @@ bool LocalFolderTransport::MakeFolder(const QString& folder)
         return false;
     std::error_code error;
     if (!fs::create_directory(LocalFolder::NativePath(Full(folder)), error) || error)
-        return Fail(QStringLiteral("公開先にフォルダーを作れません。\n%1\n%2").arg(Shown(Full(folder)), LocalFolder::Reason(error)));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先にフォルダーを作れません。\n%1\n%2").arg(Shown(Full(folder)), LocalFolder::Reason(error)));
     return true;
 }
 
@@ -190,11 +191,11 @@ bool LocalFolderTransport::Write(const QString& file, const QString& source, con
     QFile out(target);
     // A new file only: nothing that stands at the name, a link least of all, is written through.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return Fail(QStringLiteral("公開先にファイルを作れません。\n%1\n%2").arg(Shown(target), out.errorString()));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先にファイルを作れません。\n%1\n%2").arg(Shown(target), out.errorString()));
     const auto failed = [&](const QString& reason) {
         out.close();
         out.remove();
-        return Fail(QStringLiteral("公開先にファイルを書き込めません。\n%1\n%2").arg(Shown(target), reason));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先にファイルを書き込めません。\n%1\n%2").arg(Shown(target), reason));
     };
     qint64 written = 0;
     if (source.isEmpty()) {
@@ -208,7 +209,7 @@ bool LocalFolderTransport::Write(const QString& file, const QString& source, con
         if (!in.open(QIODevice::ReadOnly)) {
             out.close();
             out.remove();
-            return Fail(QStringLiteral("ファイルを読めません。\n%1\n%2").arg(Shown(source), in.errorString()));
+            return Fail(QCoreApplication::translate("LocalFolderTransport", "ファイルを読めません。\n%1\n%2").arg(Shown(source), in.errorString()));
         }
         QByteArray buffer(Piece, Qt::Uninitialized);
         for (;;) {
@@ -216,7 +217,7 @@ bool LocalFolderTransport::Write(const QString& file, const QString& source, con
             if (got < 0) {
                 out.close();
                 out.remove();
-                return Fail(QStringLiteral("ファイルを読めません。\n%1\n%2").arg(Shown(source), in.errorString()));
+                return Fail(QCoreApplication::translate("LocalFolderTransport", "ファイルを読めません。\n%1\n%2").arg(Shown(source), in.errorString()));
             }
             if (got == 0)
                 break;
@@ -243,9 +244,9 @@ bool LocalFolderTransport::Replace(const QString& from, const QString& to, const
     std::error_code error;
     fs::rename(LocalFolder::NativePath(Full(from)), LocalFolder::NativePath(Full(to)), error);
     if (error)
-        return Fail(QStringLiteral("公開先のファイルを置き換えられません。\n%1\n%2").arg(Shown(Full(to)), LocalFolder::Reason(error)));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のファイルを置き換えられません。\n%1\n%2").arg(Shown(Full(to)), LocalFolder::Reason(error)));
     if (const int synced = LocalFolder::SyncFolder(QFileInfo(Full(to)).absolutePath()); synced != 0)
-        return Fail(QStringLiteral("公開先のフォルダーをディスクに書き込めません。\n%1\n%2")
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のフォルダーをディスクに書き込めません。\n%1\n%2")
                         .arg(Shown(QFileInfo(Full(to)).absolutePath()), LocalFolder::Reason(synced)));
     return true;
 }
@@ -256,7 +257,7 @@ bool LocalFolderTransport::Rename(const QString& from, const QString& to)
         return false;
     std::error_code error;
     if (fs::symlink_status(LocalFolder::NativePath(Full(to)), error).type() != fs::file_type::not_found)
-        return Fail(QStringLiteral("公開先の「%1」にはすでに何かがあります。").arg(Shown(Full(to))));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先の「%1」にはすでに何かがあります。").arg(Shown(Full(to))));
     return Replace(from, to, QString());
 }
 
@@ -266,7 +267,7 @@ bool LocalFolderTransport::Remove(const QString& file)
         return false;
     std::error_code error;
     if (!fs::remove(LocalFolder::NativePath(Full(file)), error) || error)
-        return Fail(QStringLiteral("公開先のファイルを削除できません。\n%1\n%2").arg(Shown(Full(file)), LocalFolder::Reason(error)));
+        return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先のファイルを削除できません。\n%1\n%2").arg(Shown(Full(file)), LocalFolder::Reason(error)));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/PublishDestination.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 #include <QUrl>
@@ -99,15 +100,15 @@ ParsedDestination Refused(const QString& problem)
 
 ParsedDestination ParseAddress(const QString& text)
 {
-    const QString example = QStringLiteral("\n例: sftp://user@example.jp/home/user/public_html/album/");
+    const QString example = QCoreApplication::translate("PublishDestination", "\n例: sftp://user@example.jp/home/user/public_html/album/");
     const QStringView rest = QStringView(text).mid(Scheme.size());
     if (rest.contains(u'?') || rest.contains(u'#')) {
-        return Refused(QStringLiteral("アドレスに「?」や「#」は書けません。フォルダー名の「#」は %23、「?」は %3F と書いてください。")
+        return Refused(QCoreApplication::translate("PublishDestination", "アドレスに「?」や「#」は書けません。フォルダー名の「#」は %23、「?」は %3F と書いてください。")
                        + example);
     }
     const qsizetype slash = rest.indexOf(u'/');
     if (slash < 0) {
-        return Refused(QStringLiteral("アドレスにフォルダーがありません。ホスト名のあとに「/」とフォルダーを書いてください"
+        return Refused(QCoreApplication::translate("PublishDestination", "アドレスにフォルダーがありません。ホスト名のあとに「/」とフォルダーを書いてください"
                                       "（ログインしたフォルダーからなら「/~/」）。")
                        + example);
     }
@@ -121,41 +122,41 @@ ParsedDestination ParseAddress(const QString& text)
         const QStringView userInfo = authority.left(at);
         hostPort = authority.mid(at + 1);
         if (userInfo.contains(u':'))
-            return Refused(QStringLiteral("アドレスにパスワードは書けません。パスワードは接続するときに尋ねます。"));
+            return Refused(QCoreApplication::translate("PublishDestination", "アドレスにパスワードは書けません。パスワードは接続するときに尋ねます。"));
         if (userInfo.isEmpty() || !Unescaped(userInfo, d.User) || d.User.isEmpty() || HasControl(d.User))
-            return Refused(QStringLiteral("アドレスのユーザー名が正しくありません。") + example);
+            return Refused(QCoreApplication::translate("PublishDestination", "アドレスのユーザー名が正しくありません。") + example);
     }
     QStringView host = hostPort;
     QStringView port;
     if (hostPort.startsWith(u'[')) {
         const qsizetype close = hostPort.indexOf(u']');
         if (close < 0)
-            return Refused(QStringLiteral("アドレスの「[」に対応する「]」がありません。"));
+            return Refused(QCoreApplication::translate("PublishDestination", "アドレスの「[」に対応する「]」がありません。"));
         host = hostPort.mid(1, close - 1);
         const QStringView after = hostPort.mid(close + 1);
         if (!after.isEmpty()) {
             if (!after.startsWith(u':'))
-                return Refused(QStringLiteral("アドレスのホスト名のあとが正しくありません。"));
+                return Refused(QCoreApplication::translate("PublishDestination", "アドレスのホスト名のあとが正しくありません。"));
             port = after.mid(1);
         }
         for (const QChar c : host) {
             if (!c.isDigit() && !QStringView(u"abcdefABCDEF:.").contains(c))
-                return Refused(QStringLiteral("アドレスの IPv6 アドレスが正しくありません。"));
+                return Refused(QCoreApplication::translate("PublishDestination", "アドレスの IPv6 アドレスが正しくありません。"));
         }
         if (!host.contains(u':'))
-            return Refused(QStringLiteral("アドレスの IPv6 アドレスが正しくありません。"));
+            return Refused(QCoreApplication::translate("PublishDestination", "アドレスの IPv6 アドレスが正しくありません。"));
     } else if (const qsizetype colon = hostPort.indexOf(u':'); colon >= 0) {
         host = hostPort.left(colon);
         port = hostPort.mid(colon + 1);
         if (port.isEmpty())
-            return Refused(QStringLiteral("アドレスのポート番号がありません。"));
+            return Refused(QCoreApplication::translate("PublishDestination", "アドレスのポート番号がありません。"));
     }
     if (host.isEmpty())
-        return Refused(QStringLiteral("アドレスにホスト名がありません。") + example);
+        return Refused(QCoreApplication::translate("PublishDestination", "アドレスにホスト名がありません。") + example);
     if (!hostPort.startsWith(u'[')) {
         for (const QChar c : host) {
             if (!IsHostCharacter(c))
-                return Refused(QStringLiteral("アドレスのホスト名「%1」に使えない文字があります。").arg(host.left(80)));
+                return Refused(QCoreApplication::translate("PublishDestination", "アドレスのホスト名「%1」に使えない文字があります。").arg(host.left(80)));
         }
     }
     d.Host = host.toString();
@@ -166,7 +167,7 @@ ParsedDestination ParseAddress(const QString& text)
         for (const QChar c : port)
             digits &= c.isDigit() && c.unicode() < 0x80;
         if (!ok || !digits || number < 1 || number > 65535)
-            return Refused(QStringLiteral("アドレスのポート番号「%1」は 1〜65535 の数ではありません。").arg(port.left(20)));
+            return Refused(QCoreApplication::translate("PublishDestination", "アドレスのポート番号「%1」は 1〜65535 の数ではありません。").arg(port.left(20)));
         d.Port = number;
     }
 
@@ -177,11 +178,11 @@ ParsedDestination ParseAddress(const QString& text)
     for (const QStringView raw : rawSegments.mid(fromLogin ? 1 : 0)) {
         QString segment;
         if (!Unescaped(raw, segment))
-            return Refused(QStringLiteral("アドレスのフォルダー「%1」の「%」のあとが正しくありません。").arg(raw.left(80)));
+            return Refused(QCoreApplication::translate("PublishDestination", "アドレスのフォルダー「%1」の「%」のあとが正しくありません。").arg(raw.left(80)));
         if (segment.isEmpty() || segment.contains(u'/') || segment.contains(QChar(u'\0')) || HasControl(segment))
-            return Refused(QStringLiteral("アドレスのフォルダー「%1」に使えない文字があります。").arg(raw.left(80)));
+            return Refused(QCoreApplication::translate("PublishDestination", "アドレスのフォルダー「%1」に使えない文字があります。").arg(raw.left(80)));
         if (segment == u"." || segment == u"..")
-            return Refused(QStringLiteral("アドレスのフォルダーに「.」や「..」は書けません。"));
+            return Refused(QCoreApplication::translate("PublishDestination", "アドレスのフォルダーに「.」や「..」は書けません。"));
         segments << segment;
     }
     if (fromLogin) {
@@ -206,24 +207,24 @@ ParsedDestination ParseDestination(const QString& given)
 {
     const QString text = given.trimmed();
     if (text.isEmpty())
-        return Refused(QStringLiteral("公開先が指定されていません。"));
+        return Refused(QCoreApplication::translate("PublishDestination", "公開先が指定されていません。"));
     if (text.contains(QChar(u'\0')))
-        return Refused(QStringLiteral("公開先に NUL 文字があります。"));
+        return Refused(QCoreApplication::translate("PublishDestination", "公開先に NUL 文字があります。"));
     if (IsSftpAddress(text))
         return ParseAddress(text);
     QString folder = text;
     if (folder.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         const QUrl url(folder);
         if (!url.isValid() || !url.isLocalFile())
-            return Refused(QStringLiteral("公開先「%1」は読めないアドレスです。").arg(text.left(200)));
+            return Refused(QCoreApplication::translate("PublishDestination", "公開先「%1」は読めないアドレスです。").arg(text.left(200)));
         folder = url.toLocalFile();
     } else if (text.contains(QLatin1String("://"))) {
-        return Refused(QStringLiteral("公開先「%1」には送れません。SFTP のアドレス (sftp://…) か、このコンピューターの"
+        return Refused(QCoreApplication::translate("PublishDestination", "公開先「%1」には送れません。SFTP のアドレス (sftp://…) か、このコンピューターの"
                                       "フォルダーを指定してください。")
                            .arg(text.left(200)));
     }
     if (!QDir::isAbsolutePath(folder) || HasControl(folder))
-        return Refused(QStringLiteral("公開先のフォルダー「%1」は絶対パスではありません。").arg(text.left(200)));
+        return Refused(QCoreApplication::translate("PublishDestination", "公開先のフォルダー「%1」は絶対パスではありません。").arg(text.left(200)));
     ParsedDestination parsed;
     parsed.Ok = true;
     parsed.Value.Type = Destination::Kind::Folder;

@@ -5,6 +5,7 @@
 #include "core/PageWriter.h"
 #include "core/TextEncoding.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -167,7 +168,7 @@ QString Listed(const QStringList& items)
 {
     QStringList shown = items.mid(0, MaxListed);
     if (items.size() > MaxListed)
-        shown << QStringLiteral("ほか %1 件").arg(items.size() - MaxListed);
+        shown << QCoreApplication::translate("PublishFiles", "ほか %1 件").arg(items.size() - MaxListed);
     return shown.join(u'\n');
 }
 
@@ -276,34 +277,34 @@ QString FileSet::Problem() const
         return ReadFailure;
     QStringList parts;
     if (!Outside.isEmpty()) {
-        parts << QStringLiteral("ページが、ページのフォルダー (%1) の外にあるファイルを指しています:\n%2\n"
+        parts << QCoreApplication::translate("PublishFiles", "ページが、ページのフォルダー (%1) の外にあるファイルを指しています:\n%2\n"
                                 "公開先にはこのフォルダーの中だけが送られるため、公開するとこれらは見えなくなります。"
                                 "写真などをページのフォルダーの中に置くか、サイトのほかのページへのリンクは"
                                 "「URL」で web アドレスとして指定してください。")
                      .arg(QDir::toNativeSeparators(Root), Listed(Outside));
     }
     if (!Absolute.isEmpty()) {
-        parts << QStringLiteral("ページが、このコンピューターの絶対パスでファイルを指しています:\n%1\n"
+        parts << QCoreApplication::translate("PublishFiles", "ページが、このコンピューターの絶対パスでファイルを指しています:\n%1\n"
                                 "公開先ではこれらを見つけられません。")
                      .arg(Listed(Absolute));
     }
     if (!Hidden.isEmpty()) {
-        parts << QStringLiteral("ページが、隠しファイルか隠しフォルダーの中のファイルを指しています:\n%1\n"
+        parts << QCoreApplication::translate("PublishFiles", "ページが、隠しファイルか隠しフォルダーの中のファイルを指しています:\n%1\n"
                                 "隠しファイルは公開しません。")
                      .arg(Listed(Hidden));
     }
     if (!Reserved.isEmpty()) {
-        parts << QStringLiteral("ページが、公開の記録や送信中のファイルと同じ名前のファイルを指しています:\n%1")
+        parts << QCoreApplication::translate("PublishFiles", "ページが、公開の記録や送信中のファイルと同じ名前のファイルを指しています:\n%1")
                      .arg(Listed(Reserved));
     }
-    return parts.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n何も送っていません。");
+    return parts.join(QStringLiteral("\n\n")) + QCoreApplication::translate("PublishFiles", "\n\n何も送っていません。");
 }
 
 QString FileSet::MissingMessage() const
 {
     if (Missing.isEmpty())
         return QString();
-    return QStringLiteral("ページが指している次のファイルはないか、ファイルではないため、送っていません:\n%1")
+    return QCoreApplication::translate("PublishFiles", "ページが指している次のファイルはないか、ファイルではないため、送っていません:\n%1")
         .arg(Listed(Missing));
 }
 
@@ -335,14 +336,14 @@ FileSet CollectFiles(const QStringList& pages)
         const QString source = set.Root + relative;
         QFile file(source);
         if (!file.open(QIODevice::ReadOnly)) {
-            set.ReadFailure = QStringLiteral("ページを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(source), file.errorString());
+            set.ReadFailure = QCoreApplication::translate("PublishFiles", "ページを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(source), file.errorString());
             return set;
         }
         if (file.size() > MaxPageBytes)
             continue;  // no page of ours, read as a file only
         const QByteArray content = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            set.ReadFailure = QStringLiteral("ページを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(source), file.errorString());
+            set.ReadFailure = QCoreApplication::translate("PublishFiles", "ページを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(source), file.errorString());
             return set;
         }
         // The album's own pages are the program's; another file is read only when it is.
@@ -483,7 +484,7 @@ bool DigestFiles(FileSet& set, DigestCache& cache, const std::function<void(qint
         }
         QFile in(file.Source);
         if (!in.open(QIODevice::ReadOnly)) {
-            set.ReadFailure = QStringLiteral("ファイルを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(file.Source), in.errorString());
+            set.ReadFailure = QCoreApplication::translate("PublishFiles", "ファイルを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(file.Source), in.errorString());
             return false;
         }
         QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -491,7 +492,7 @@ bool DigestFiles(FileSet& set, DigestCache& cache, const std::function<void(qint
         for (;;) {
             const qint64 got = in.read(buffer.data(), buffer.size());
             if (got < 0) {
-                set.ReadFailure = QStringLiteral("ファイルを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(file.Source), in.errorString());
+                set.ReadFailure = QCoreApplication::translate("PublishFiles", "ファイルを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(file.Source), in.errorString());
                 return false;
             }
             if (got == 0)

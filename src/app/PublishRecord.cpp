@@ -1,5 +1,6 @@
 #include "app/PublishRecord.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -140,30 +141,30 @@ QByteArray ComposeRecord(const Record& record)
 ParsedRecord ParseRecord(const QByteArray& content)
 {
     if (content.size() > MaxRecordBytes)
-        return Refused(QStringLiteral("記録が大きすぎます (%1 バイト)。").arg(content.size()));
+        return Refused(QCoreApplication::translate("PublishRecord", "記録が大きすぎます (%1 バイト)。").arg(content.size()));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError)
-        return Refused(QStringLiteral("記録を JSON として読めません (%1 バイト目)。").arg(error.offset + 1));
+        return Refused(QCoreApplication::translate("PublishRecord", "記録を JSON として読めません (%1 バイト目)。").arg(error.offset + 1));
     const QJsonObject root = document.object();
     if (!document.isObject() || root.value(QStringLiteral("format")).toString() != FormatName)
-        return Refused(QStringLiteral("Quillory の公開の記録ではありません。"));
+        return Refused(QCoreApplication::translate("PublishRecord", "Quillory の公開の記録ではありません。"));
     const QJsonValue version = root.value(QStringLiteral("version"));
     if (!version.isDouble() || version.toDouble() != std::floor(version.toDouble()) || version.toDouble() < 1)
-        return Refused(QStringLiteral("記録の版 (version) が正しくありません。"));
+        return Refused(QCoreApplication::translate("PublishRecord", "記録の版 (version) が正しくありません。"));
     if (version.toDouble() > FormatVersion)
-        return Refused(QStringLiteral("新しい版の記録です。このプログラムが読めるのは版 %1 までです。").arg(FormatVersion));
+        return Refused(QCoreApplication::translate("PublishRecord", "新しい版の記録です。このプログラムが読めるのは版 %1 までです。").arg(FormatVersion));
     const QJsonValue complete = root.value(QStringLiteral("complete"));
     if (!complete.isBool())
-        return Refused(QStringLiteral("記録の complete が true か false ではありません。"));
+        return Refused(QCoreApplication::translate("PublishRecord", "記録の complete が true か false ではありません。"));
     const QJsonValue filesValue = root.value(QStringLiteral("files"));
     const QJsonValue foldersValue = root.value(QStringLiteral("folders"));
     if (!filesValue.isArray() || !foldersValue.isArray())
-        return Refused(QStringLiteral("記録に files か folders の配列がありません。"));
+        return Refused(QCoreApplication::translate("PublishRecord", "記録に files か folders の配列がありません。"));
     const QJsonArray files = filesValue.toArray();
     const QJsonArray folders = foldersValue.toArray();
     if (files.size() > MaxRecordFiles || folders.size() > MaxRecordFiles)
-        return Refused(QStringLiteral("記録のファイルが多すぎます。"));
+        return Refused(QCoreApplication::translate("PublishRecord", "記録のファイルが多すぎます。"));
 
     ParsedRecord parsed;
     Record& record = parsed.Value;
@@ -175,18 +176,18 @@ ParsedRecord ParseRecord(const QByteArray& content)
         const QJsonValue size = entry.value(QStringLiteral("size"));
         const QString digest = entry.value(QStringLiteral("sha256")).toString();
         if (!files.at(i).isObject() || !IsPlainPath(path) || path == RecordName)
-            return Refused(QStringLiteral("記録の files[%1] のパスが正しくありません。").arg(i));
+            return Refused(QCoreApplication::translate("PublishRecord", "記録の files[%1] のパスが正しくありません。").arg(i));
         if (!size.isDouble() || !(size.toDouble() >= 0 && size.toDouble() <= MaxSize)
             || size.toDouble() != std::floor(size.toDouble()))
-            return Refused(QStringLiteral("記録の files[%1] の大きさが正しくありません。").arg(i));
+            return Refused(QCoreApplication::translate("PublishRecord", "記録の files[%1] の大きさが正しくありません。").arg(i));
         if (!IsHexDigest(digest))
-            return Refused(QStringLiteral("記録の files[%1] の sha256 が正しくありません。").arg(i));
+            return Refused(QCoreApplication::translate("PublishRecord", "記録の files[%1] の sha256 が正しくありません。").arg(i));
         record.Files.push_back({path, qint64(size.toDouble()), QByteArray::fromHex(digest.toLatin1())});
     }
     for (qsizetype i = 0; i < folders.size(); ++i) {
         const QString folder = folders.at(i).toString();
         if (!folders.at(i).isString() || !IsPlainPath(folder))
-            return Refused(QStringLiteral("記録の folders[%1] のパスが正しくありません。").arg(i));
+            return Refused(QCoreApplication::translate("PublishRecord", "記録の folders[%1] のパスが正しくありません。").arg(i));
         record.Folders << folder;
     }
     // A complete record names each path once: two sizes or digests for one file is no record
@@ -196,7 +197,7 @@ ParsedRecord ParseRecord(const QByteArray& content)
         const RecordedFile& before = record.Files[i - 1];
         const RecordedFile& file = record.Files[i];
         if (before.Path == file.Path && (record.Complete || before.Sha256 == file.Sha256))
-            return Refused(QStringLiteral("記録にパス「%1」が二度あります。").arg(file.Path.left(200)));
+            return Refused(QCoreApplication::translate("PublishRecord", "記録にパス「%1」が二度あります。").arg(file.Path.left(200)));
     }
     record.Folders.sort();
     record.Folders.removeDuplicates();

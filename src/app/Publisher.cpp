@@ -4,6 +4,7 @@
 #include "core/CreateLock.h"
 #include "core/PageTargets.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QMap>
@@ -49,14 +50,14 @@ QString Listed(const QStringList& items)
 {
     QStringList shown = items.mid(0, MaxListed);
     if (items.size() > MaxListed)
-        shown << QStringLiteral("ほか %1 件").arg(items.size() - MaxListed);
+        shown << QCoreApplication::translate("Publisher", "ほか %1 件").arg(items.size() - MaxListed);
     return shown.join(u'\n');
 }
 
 QString Bytes(qint64 bytes)
 {
     if (bytes < 1024)
-        return QStringLiteral("%1 バイト").arg(bytes);
+        return QCoreApplication::translate("Publisher", "%1 バイト").arg(bytes);
     if (bytes < 1024 * 1024)
         return QStringLiteral("%1 KB").arg(double(bytes) / 1024, 0, 'f', 1);
     return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
@@ -155,14 +156,14 @@ bool Publication::Look()
     // The record, when there is one.
     if (const Transport::Entry* record = EntryAt(RecordName)) {
         if (record->Type != Transport::Kind::File)
-            return Fail(QStringLiteral("公開先の %1 はファイルではありません。公開の記録のはずの名前なので、公開をやめました。何も送っていません。")
+            return Fail(QCoreApplication::translate("Publisher", "公開先の %1 はファイルではありません。公開の記録のはずの名前なので、公開をやめました。何も送っていません。")
                             .arg(RecordName));
         QByteArray content;
         if (!m_transport.Read(RecordName, MaxRecordBytes, content))
             return Fail();
         const ParsedRecord parsed = ParseRecord(content);
         if (!parsed.Ok) {
-            return Fail(QStringLiteral("公開先の記録 (%1) を読めません: %2\n何を公開したかがわからないため、公開をやめました。何も送っていません。"
+            return Fail(QCoreApplication::translate("Publisher", "公開先の記録 (%1) を読めません: %2\n何を公開したかがわからないため、公開をやめました。何も送っていません。"
                                        "記録を直すか、公開先の中身を確かめてから記録を削除してください。")
                             .arg(RecordName, parsed.Problem));
         }
@@ -251,7 +252,7 @@ bool Publication::Compare()
         publishing.insert(file.Path);
         const Listing& listing = m_folders[ParentOf(file.Path)];
         if (listing.Blocked) {
-            m_foreign << file.Path + QStringLiteral(" (その途中にフォルダーでないものがあります)");
+            m_foreign << file.Path + QCoreApplication::translate("Publisher", " (その途中にフォルダーでないものがあります)");
             continue;
         }
         const Transport::Entry* entry = EntryAt(file.Path);
@@ -263,7 +264,7 @@ bool Publication::Compare()
             continue;
         }
         if (entry->Type != Transport::Kind::File) {
-            m_foreign << file.Path + QStringLiteral(" (ファイルではありません)");
+            m_foreign << file.Path + QCoreApplication::translate("Publisher", " (ファイルではありません)");
             continue;
         }
         const std::vector<RecordedFile>& known = m_recorded.value(file.Path);
@@ -321,7 +322,7 @@ bool Publication::Compare()
     std::sort(m_newFolders.begin(), m_newFolders.end(),
               [](const QString& a, const QString& b) { return a.count(u'/') != b.count(u'/') ? a.count(u'/') < b.count(u'/') : a < b; });
     if (!m_foreign.isEmpty()) {
-        return Fail(QStringLiteral("公開先の次の場所に、このプログラムが公開したものではないもの (または公開したあとで変更されたもの) があります:\n%1\n\n"
+        return Fail(QCoreApplication::translate("Publisher", "公開先の次の場所に、このプログラムが公開したものではないもの (または公開したあとで変更されたもの) があります:\n%1\n\n"
                                    "公開すると置き換えてしまうため、公開をやめました。何も送っていません。"
                                    "公開先でこれらを削除するか名前を変えてから、もう一度公開してください。")
                         .arg(Listed(m_foreign)));
@@ -508,17 +509,17 @@ Outcome Publication::Go()
         // What stands there since, for the message.
         switch (m_site) {
         case Site::Untouched:
-            m_out.Failure += QStringLiteral("\n\n公開先は何も変わっていません。");
+            m_out.Failure += QCoreApplication::translate("Publisher", "\n\n公開先は何も変わっていません。");
             break;
         case Site::PagesAsBefore:
-            m_out.Failure += QStringLiteral("\n\n公開先のページは以前のままで、ページが使うファイルもそろっています。"
+            m_out.Failure += QCoreApplication::translate("Publisher", "\n\n公開先のページは以前のままで、ページが使うファイルもそろっています。"
                                             "もう一度公開すると、続きから送ります。");
             break;
         case Site::PagesPartly:
-            m_out.Failure += QStringLiteral("\n\n公開先のページの一部はすでに新しくなっています。もう一度公開すると、残りを送ります。");
+            m_out.Failure += QCoreApplication::translate("Publisher", "\n\n公開先のページの一部はすでに新しくなっています。もう一度公開すると、残りを送ります。");
             break;
         case Site::PagesNew:
-            m_out.Failure += QStringLiteral("\n\nページはすべて新しくなりましたが、後片付けが済んでいません。"
+            m_out.Failure += QCoreApplication::translate("Publisher", "\n\nページはすべて新しくなりましたが、後片付けが済んでいません。"
                                             "もう一度公開すると片付けます。");
             break;
         }
@@ -537,9 +538,9 @@ QString Outcome::Summary() const
 {
     QStringList parts;
     if (Sent == 0 && Removed == 0)
-        parts << QStringLiteral("%1 に公開しました。公開先はすでに最新で、送ったファイルはありません。").arg(Where);
+        parts << QCoreApplication::translate("Publisher", "%1 に公開しました。公開先はすでに最新で、送ったファイルはありません。").arg(Where);
     else
-        parts << QStringLiteral("%1 に公開しました。送ったファイル: %2 (%3)、変わらないファイル: %4、削除したファイル: %5")
+        parts << QCoreApplication::translate("Publisher", "%1 に公開しました。送ったファイル: %2 (%3)、変わらないファイル: %4、削除したファイル: %5")
                      .arg(Where)
                      .arg(Sent)
                      .arg(Bytes(BytesSent))
@@ -548,7 +549,7 @@ QString Outcome::Summary() const
     if (!MissingMessage.isEmpty())
         parts << MissingMessage;
     if (!ChangedThere.isEmpty())
-        parts << QStringLiteral("次のファイルはもう使われていませんが、公開したあとで公開先で変更されているため、削除していません:\n%1")
+        parts << QCoreApplication::translate("Publisher", "次のファイルはもう使われていませんが、公開したあとで公開先で変更されているため、削除していません:\n%1")
                      .arg(Listed(ChangedThere));
     return parts.join(QStringLiteral("\n\n"));
 }
@@ -556,7 +557,7 @@ QString Outcome::Summary() const
 QString Outcome::FailureMessage() const
 {
     if (Cancelled)
-        return QStringLiteral("公開を中止しました。") + (Failure.isEmpty() ? QString() : u'\n' + Failure);
+        return QCoreApplication::translate("Publisher", "公開を中止しました。") + (Failure.isEmpty() ? QString() : u'\n' + Failure);
     return Failure;
 }
 
@@ -577,13 +578,13 @@ QString JobOutcome::ErrorTitle() const
 {
     if (CreateFailed())
         return Created.ErrorTitle();
-    return QStringLiteral("公開できません");
+    return QCoreApplication::translate("Publisher", "公開できません");
 }
 
 QString JobOutcome::ErrorMessage() const
 {
     if (CreateFailed())
-        return Created.ErrorMessage() + QStringLiteral("\n\n公開はしていません。");
+        return Created.ErrorMessage() + QCoreApplication::translate("Publisher", "\n\n公開はしていません。");
     return Published.FailureMessage();
 }
 
@@ -601,7 +602,7 @@ JobOutcome Run(Job& job, Questions* questions, Progress* progress, const Hooks& 
     JobOutcome out;
     out.Published.Where = job.To.Text();
     if (!job.To.IsSet()) {
-        out.Published.Failure = QStringLiteral("公開先が決まっていません。");
+        out.Published.Failure = QCoreApplication::translate("Publisher", "公開先が決まっていません。");
         return out;
     }
     // The pages as 作成 makes them; the lock of their folder is kept until the publish ends,
@@ -641,7 +642,7 @@ JobOutcome Run(Job& job, Questions* questions, Progress* progress, const Hooks& 
         if (progress && progress->Cancel.load())
             out.Published.Cancelled = true;
         else
-            out.Published.Failure = files.ReadFailure + QStringLiteral("\n\n何も送っていません。");
+            out.Published.Failure = files.ReadFailure + QCoreApplication::translate("Publisher", "\n\n何も送っていません。");
         return out;
     }
     const std::unique_ptr<Transport> transport = TransportFor(job.To, job.Ssh);

@@ -3,6 +3,7 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -85,7 +86,7 @@ struct SftpTransport::Impl {
         const QString full = To.RemoteFolder + path;
         return full.isEmpty() ? QByteArrayLiteral(".") : full.toUtf8();
     }
-    static QString Shown(const QString& path) { return path.isEmpty() ? QStringLiteral("(公開先のフォルダー)") : path; }
+    static QString Shown(const QString& path) { return path.isEmpty() ? QCoreApplication::translate("SftpTransport", "(公開先のフォルダー)") : path; }
 
     bool Fail(const QString& sentence)
     {
@@ -97,7 +98,7 @@ struct SftpTransport::Impl {
 
     QString LostSentence() const
     {
-        return QStringLiteral("サーバー %1 との接続が切れました。%2").arg(HostName(), QString::fromUtf8(ssh_get_error(Session)));
+        return QCoreApplication::translate("SftpTransport", "サーバー %1 との接続が切れました。%2").arg(HostName(), QString::fromUtf8(ssh_get_error(Session)));
     }
 
     // A failed SFTP request: what was being done, to which path, and the server's reason.
@@ -109,14 +110,14 @@ struct SftpTransport::Impl {
         switch (sftp_get_error(Sftp)) {
         case SSH_FX_PERMISSION_DENIED:
         case SSH_FX_WRITE_PROTECT:
-            reason = QStringLiteral("サーバーが許可しませんでした (権限がありません)。");
+            reason = QCoreApplication::translate("SftpTransport", "サーバーが許可しませんでした (権限がありません)。");
             break;
         case SSH_FX_NO_SUCH_FILE:
         case SSH_FX_NO_SUCH_PATH:
-            reason = QStringLiteral("サーバーにありません。");
+            reason = QCoreApplication::translate("SftpTransport", "サーバーにありません。");
             break;
         case SSH_FX_FILE_ALREADY_EXISTS:
-            reason = QStringLiteral("サーバーにすでにあります。");
+            reason = QCoreApplication::translate("SftpTransport", "サーバーにすでにあります。");
             break;
         case SSH_FX_NO_CONNECTION:
         case SSH_FX_CONNECTION_LOST:
@@ -155,7 +156,7 @@ bool SftpTransport::Impl::Connect(Questions* questions)
     Close();
     Session = ssh_new();
     if (!Session)
-        return Fail(QStringLiteral("SSH の接続を用意できません。"));
+        return Fail(QCoreApplication::translate("SftpTransport", "SSH の接続を用意できません。"));
     const QByteArray host = To.Host.toUtf8();
     const QByteArray user = To.User.toUtf8();
     const QByteArray keyFolder = QFile::encodeName(Settings.KeyFolder);
@@ -185,22 +186,22 @@ bool SftpTransport::Impl::Connect(Questions* questions)
     if (ssh_connect(Session) != SSH_OK) {
         const QString reason = QString::fromUtf8(ssh_get_error(Session));
         if (reason.contains(QLatin1String("resolve"), Qt::CaseInsensitive))
-            return Fail(QStringLiteral("ホスト「%1」が見つかりません。アドレスのホスト名を確かめてください。\n%2").arg(To.Host, reason));
+            return Fail(QCoreApplication::translate("SftpTransport", "ホスト「%1」が見つかりません。アドレスのホスト名を確かめてください。\n%2").arg(To.Host, reason));
         if (reason.contains(QLatin1String("refused"), Qt::CaseInsensitive))
-            return Fail(QStringLiteral("ホスト %1 に接続できません: ポート %2 で SSH を受け付けていません。\n%3")
+            return Fail(QCoreApplication::translate("SftpTransport", "ホスト %1 に接続できません: ポート %2 で SSH を受け付けていません。\n%3")
                             .arg(To.Host)
                             .arg(To.Port)
                             .arg(reason));
         if (reason.contains(QLatin1String("timeout"), Qt::CaseInsensitive) || reason.contains(QLatin1String("timed out")))
-            return Fail(QStringLiteral("ホスト %1 から応答がありません。\n%2").arg(HostName(), reason));
-        return Fail(QStringLiteral("ホスト %1 に接続できません。\n%2").arg(HostName(), reason));
+            return Fail(QCoreApplication::translate("SftpTransport", "ホスト %1 から応答がありません。\n%2").arg(HostName(), reason));
+        return Fail(QCoreApplication::translate("SftpTransport", "ホスト %1 に接続できません。\n%2").arg(HostName(), reason));
     }
     if (!CheckHostKey(questions) || !Login(questions))
         return false;
 
     Sftp = sftp_new(Session);
     if (!Sftp || sftp_init(Sftp) != SSH_OK)
-        return Fail(QStringLiteral("%1 で SFTP を始められません。サーバーが SFTP を受け付けていないかもしれません。\n%2")
+        return Fail(QCoreApplication::translate("SftpTransport", "%1 で SFTP を始められません。サーバーが SFTP を受け付けていないかもしれません。\n%2")
                         .arg(HostName(), QString::fromUtf8(ssh_get_error(Session))));
     Piece = ssh_get_openssh_version(Session) > 0 ? OpenSshPiece : SafePiece;
 #if LIBSSH_VERSION_INT >= SSH_VERSION_INT(0, 11, 0)
@@ -216,7 +217,7 @@ bool SftpTransport::Impl::CheckHostKey(Questions* questions)
 {
     ssh_key key = nullptr;
     if (ssh_get_server_publickey(Session, &key) != SSH_OK)
-        return Fail(QStringLiteral("ホスト %1 の鍵を受け取れません。\n%2").arg(HostName(), QString::fromUtf8(ssh_get_error(Session))));
+        return Fail(QCoreApplication::translate("SftpTransport", "ホスト %1 の鍵を受け取れません。\n%2").arg(HostName(), QString::fromUtf8(ssh_get_error(Session))));
     unsigned char* hash = nullptr;
     size_t length = 0;
     QString fingerprint;
@@ -235,7 +236,7 @@ bool SftpTransport::Impl::CheckHostKey(Questions* questions)
         return true;
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER:
-        return Fail(QStringLiteral("ホスト %1 の鍵が、以前に記録された鍵と違います。別のサーバーがなりすましている恐れがあるため、"
+        return Fail(QCoreApplication::translate("SftpTransport", "ホスト %1 の鍵が、以前に記録された鍵と違います。別のサーバーがなりすましている恐れがあるため、"
                                    "接続をやめました。何も送っていません。\n受け取った鍵: %2 %3\n"
                                    "サーバーの鍵が正しく変わったのを確かめたなら、%4 からこのホストの古い行を削除してください。")
                         .arg(HostName(), type, fingerprint, shownKnownHosts));
@@ -244,11 +245,11 @@ bool SftpTransport::Impl::CheckHostKey(Questions* questions)
         break;
     case SSH_KNOWN_HOSTS_ERROR:
     default:
-        return Fail(QStringLiteral("ホスト %1 の鍵を known_hosts (%2) と照らし合わせられません。\n%3")
+        return Fail(QCoreApplication::translate("SftpTransport", "ホスト %1 の鍵を known_hosts (%2) と照らし合わせられません。\n%3")
                         .arg(HostName(), shownKnownHosts, QString::fromUtf8(ssh_get_error(Session))));
     }
     if (!questions || !questions->TrustNewHostKey(HostName(), type, fingerprint)) {
-        return Fail(QStringLiteral("ホスト %1 の鍵 (%2 %3) はまだ知らない鍵で、信頼されなかったため接続をやめました。何も送っていません。")
+        return Fail(QCoreApplication::translate("SftpTransport", "ホスト %1 の鍵 (%2 %3) はまだ知らない鍵で、信頼されなかったため接続をやめました。何も送っていません。")
                         .arg(HostName(), type, fingerprint));
     }
     // The folder of the known hosts is the user's own, as SSH makes it.
@@ -256,7 +257,7 @@ bool SftpTransport::Impl::CheckHostKey(Questions* questions)
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (ssh_session_update_known_hosts(Session) != SSH_OK)
-        return Fail(QStringLiteral("ホスト %1 の鍵を %2 に記録できません。\n%3")
+        return Fail(QCoreApplication::translate("SftpTransport", "ホスト %1 の鍵を %2 に記録できません。\n%3")
                         .arg(HostName(), shownKnownHosts, QString::fromUtf8(ssh_get_error(Session))));
     return true;
 }
@@ -268,7 +269,7 @@ bool SftpTransport::Impl::Login(Questions* questions)
     if (result == SSH_AUTH_SUCCESS)
         return true;
     if (result == SSH_AUTH_ERROR)
-        return Fail(QStringLiteral("%1 にログインできません。\n%2").arg(account, QString::fromUtf8(ssh_get_error(Session))));
+        return Fail(QCoreApplication::translate("SftpTransport", "%1 にログインできません。\n%2").arg(account, QString::fromUtf8(ssh_get_error(Session))));
     const int methods = ssh_userauth_list(Session, nullptr);
     QString why;
 
@@ -302,14 +303,14 @@ bool SftpTransport::Impl::Login(Questions* questions)
             for (int attempt = 0; imported != SSH_OK && havePublic && attempt < Attempts; ++attempt) {
                 const std::optional<QString> passphrase = questions ? questions->Passphrase(path, attempt > 0) : std::nullopt;
                 if (!passphrase) {
-                    why = QStringLiteral("鍵 %1 のパスフレーズが入力されませんでした。").arg(QDir::toNativeSeparators(path));
+                    why = QCoreApplication::translate("SftpTransport", "鍵 %1 のパスフレーズが入力されませんでした。").arg(QDir::toNativeSeparators(path));
                     break;
                 }
                 QByteArray secret = passphrase->toUtf8();
                 imported = ssh_pki_import_privkey_file(file.constData(), secret.constData(), nullptr, nullptr, &privateKey);
                 Wipe(secret);
                 if (imported != SSH_OK)
-                    why = QStringLiteral("鍵 %1 のパスフレーズが違います。").arg(QDir::toNativeSeparators(path));
+                    why = QCoreApplication::translate("SftpTransport", "鍵 %1 のパスフレーズが違います。").arg(QDir::toNativeSeparators(path));
             }
             if (imported != SSH_OK)
                 continue;
@@ -326,8 +327,8 @@ bool SftpTransport::Impl::Login(Questions* questions)
             const std::optional<QString> password = questions ? questions->Password(account, attempt > 0) : std::nullopt;
             if (!password) {
                 if (why.isEmpty())
-                    why = questions ? QStringLiteral("パスワードが入力されませんでした。")
-                                    : QStringLiteral("鍵で入れず、パスワードを尋ねることもできません。");
+                    why = questions ? QCoreApplication::translate("SftpTransport", "パスワードが入力されませんでした。")
+                                    : QCoreApplication::translate("SftpTransport", "鍵で入れず、パスワードを尋ねることもできません。");
                 break;
             }
             QByteArray secret = password->toUtf8();
@@ -351,12 +352,12 @@ bool SftpTransport::Impl::Login(Questions* questions)
                 return true;
             if (!Connected())
                 return Fail(LostSentence());
-            why = QStringLiteral("パスワードが違います。");
+            why = QCoreApplication::translate("SftpTransport", "パスワードが違います。");
         }
     }
     if (why.isEmpty())
-        why = QStringLiteral("サーバーが受け入れる鍵がありません (エージェントと %1)。").arg(QDir::toNativeSeparators(Settings.KeyFolder));
-    return Fail(QStringLiteral("%1 にログインできませんでした。%2 何も送っていません。").arg(account, why));
+        why = QCoreApplication::translate("SftpTransport", "サーバーが受け入れる鍵がありません (エージェントと %1)。").arg(QDir::toNativeSeparators(Settings.KeyFolder));
+    return Fail(QCoreApplication::translate("SftpTransport", "%1 にログインできませんでした。%2 何も送っていません。").arg(account, why));
 }
 
 SftpTransport::SftpTransport(const Destination& destination, const SshSettings& settings)
@@ -378,15 +379,15 @@ bool SftpTransport::Open(Questions* questions)
     sftp_attributes root = sftp_stat(d.Sftp, d.Full(QString()).constData());
     if (!root) {
         if (sftp_get_error(d.Sftp) == SSH_FX_NO_SUCH_FILE)
-            return d.Fail(QStringLiteral("公開先のフォルダー %1 が %2 にありません。先にフォルダーを作っておいてください。")
-                              .arg(d.To.RemoteFolder.isEmpty() ? QStringLiteral("(ログインしたフォルダー)") : d.To.RemoteFolder,
+            return d.Fail(QCoreApplication::translate("SftpTransport", "公開先のフォルダー %1 が %2 にありません。先にフォルダーを作っておいてください。")
+                              .arg(d.To.RemoteFolder.isEmpty() ? QCoreApplication::translate("SftpTransport", "(ログインしたフォルダー)") : d.To.RemoteFolder,
                                    d.HostName()));
-        return d.FailRequest(QStringLiteral("公開先のフォルダーを調べられません"), QString());
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のフォルダーを調べられません"), QString());
     }
     const bool folder = root->type == SSH_FILEXFER_TYPE_DIRECTORY;
     sftp_attributes_free(root);
     if (!folder)
-        return d.Fail(QStringLiteral("公開先の %1 はフォルダーではありません。").arg(d.To.RemoteFolder));
+        return d.Fail(QCoreApplication::translate("SftpTransport", "公開先の %1 はフォルダーではありません。").arg(d.To.RemoteFolder));
     return true;
 }
 
@@ -423,7 +424,7 @@ bool SftpTransport::List(const QString& folder, std::vector<Entry>& entries, boo
                 *missing = true;
             return true;
         }
-        return d.FailRequest(QStringLiteral("公開先のフォルダーを読めません"), folder);
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のフォルダーを読めません"), folder);
     }
     while (sftp_attributes attributes = sftp_readdir(d.Sftp, dir)) {
         Entry entry;
@@ -450,7 +451,7 @@ bool SftpTransport::List(const QString& folder, std::vector<Entry>& entries, boo
     const bool complete = sftp_dir_eof(dir);
     sftp_closedir(dir);
     if (!complete)
-        return d.FailRequest(QStringLiteral("公開先のフォルダーを読めません"), folder);
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のフォルダーを読めません"), folder);
     return true;
 }
 
@@ -460,12 +461,12 @@ bool SftpTransport::Read(const QString& file, qint64 maxBytes, QByteArray& conte
     content.clear();
     sftp_file in = sftp_open(d.Sftp, d.Full(file).constData(), O_RDONLY, 0);
     if (!in)
-        return d.FailRequest(QStringLiteral("公開先のファイルを読めません"), file);
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを読めません"), file);
     QByteArray buffer(qsizetype(ReadPiece), Qt::Uninitialized);
     for (;;) {
         const ssize_t got = sftp_read(in, buffer.data(), ReadPiece);
         if (got < 0) {
-            d.FailRequest(QStringLiteral("公開先のファイルを読めません"), file);
+            d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを読めません"), file);
             sftp_close(in);
             return false;
         }
@@ -474,7 +475,7 @@ bool SftpTransport::Read(const QString& file, qint64 maxBytes, QByteArray& conte
         content.append(buffer.constData(), qsizetype(got));
         if (content.size() > maxBytes) {
             sftp_close(in);
-            return d.Fail(QStringLiteral("公開先のファイル %1 が大きすぎます。").arg(file));
+            return d.Fail(QCoreApplication::translate("SftpTransport", "公開先のファイル %1 が大きすぎます。").arg(file));
         }
     }
     sftp_close(in);
@@ -486,13 +487,13 @@ bool SftpTransport::Digest(const QString& file, QByteArray& sha256)
     Impl& d = *m_impl;
     sftp_file in = sftp_open(d.Sftp, d.Full(file).constData(), O_RDONLY, 0);
     if (!in)
-        return d.FailRequest(QStringLiteral("公開先のファイルを読めません"), file);
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを読めません"), file);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray buffer(qsizetype(ReadPiece), Qt::Uninitialized);
     for (;;) {
         const ssize_t got = sftp_read(in, buffer.data(), ReadPiece);
         if (got < 0) {
-            d.FailRequest(QStringLiteral("公開先のファイルを読めません"), file);
+            d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを読めません"), file);
             sftp_close(in);
             return false;
         }
@@ -509,7 +510,7 @@ bool SftpTransport::MakeFolder(const QString& folder)
 {
     Impl& d = *m_impl;
     if (sftp_mkdir(d.Sftp, d.Full(folder).constData(), 0755) != 0)
-        return d.FailRequest(QStringLiteral("公開先にフォルダーを作れません"), folder);
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先にフォルダーを作れません"), folder);
     return true;
 }
 
@@ -519,18 +520,18 @@ bool SftpTransport::Write(const QString& file, const QString& source, const QByt
     Impl& d = *m_impl;
     QFile in(source);
     if (!source.isEmpty() && !in.open(QIODevice::ReadOnly))
-        return d.Fail(QStringLiteral("ファイルを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(source), in.errorString()));
+        return d.Fail(QCoreApplication::translate("SftpTransport", "ファイルを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(source), in.errorString()));
     const QByteArray path = d.Full(file);
     // A new file only, readable by the web server as the pages' files must be.
     sftp_file out = sftp_open(d.Sftp, path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (!out)
-        return d.FailRequest(QStringLiteral("公開先にファイルを作れません"), file);
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先にファイルを作れません"), file);
     const auto failed = [&](bool request) {
         if (request) {
             if (d.DiskFull(file))
-                d.Fail(QStringLiteral("公開先のディスクがいっぱいです (%1)。%2 を書き込めませんでした。").arg(d.HostName(), file));
+                d.Fail(QCoreApplication::translate("SftpTransport", "公開先のディスクがいっぱいです (%1)。%2 を書き込めませんでした。").arg(d.HostName(), file));
             else
-                d.FailRequest(QStringLiteral("公開先にファイルを書き込めません"), file);
+                d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先にファイルを書き込めません"), file);
         }
         sftp_close(out);
         if (d.Connected())
@@ -551,7 +552,7 @@ bool SftpTransport::Write(const QString& file, const QString& source, const QByt
                 buffer = in.read(LocalPiece);
                 offset = 0;
                 if (in.error() != QFileDevice::NoError) {
-                    d.Fail(QStringLiteral("ファイルを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(source), in.errorString()));
+                    d.Fail(QCoreApplication::translate("SftpTransport", "ファイルを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(source), in.errorString()));
                     return failed(false);
                 }
             }
@@ -567,7 +568,7 @@ bool SftpTransport::Write(const QString& file, const QString& source, const QByt
             sent(total);
     }
     if (sftp_close(out) != SSH_NO_ERROR) {
-        d.FailRequest(QStringLiteral("公開先にファイルを書き込めません"), file);
+        d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先にファイルを書き込めません"), file);
         if (d.Connected())
             sftp_unlink(d.Sftp, path.constData());
         return false;
@@ -582,7 +583,7 @@ bool SftpTransport::Replace(const QString& from, const QString& to, const QStrin
     const QByteArray target = d.Full(to);
     if (d.OneStepReplace) {
         if (sftp_rename(d.Sftp, source.constData(), target.constData()) != 0)
-            return d.FailRequest(QStringLiteral("公開先のファイルを置き換えられません"), to);
+            return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを置き換えられません"), to);
         return true;
     }
     // A server that renames over a file does it here in one step; OpenSSH's refuses while the
@@ -590,12 +591,12 @@ bool SftpTransport::Replace(const QString& from, const QString& to, const QStrin
     if (sftp_rename(d.Sftp, source.constData(), target.constData()) == 0)
         return true;
     if (!d.Connected())
-        return d.FailRequest(QStringLiteral("公開先のファイルを置き換えられません"), to);
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを置き換えられません"), to);
     const QByteArray moved = d.Full(aside);
     if (sftp_rename(d.Sftp, target.constData(), moved.constData()) != 0)
-        return d.FailRequest(QStringLiteral("公開先のファイルを置き換えられません"), to);
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを置き換えられません"), to);
     if (sftp_rename(d.Sftp, source.constData(), target.constData()) != 0) {
-        d.FailRequest(QStringLiteral("公開先のファイルを置き換えられません"), to);
+        d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを置き換えられません"), to);
         // The old file back in its place; when even that fails, the next publish puts it back.
         if (d.Connected())
             sftp_rename(d.Sftp, moved.constData(), target.constData());
@@ -610,7 +611,7 @@ bool SftpTransport::Rename(const QString& from, const QString& to)
 {
     Impl& d = *m_impl;
     if (sftp_rename(d.Sftp, d.Full(from).constData(), d.Full(to).constData()) != 0)
-        return d.FailRequest(QStringLiteral("公開先のファイルの名前を変えられません"), to);
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルの名前を変えられません"), to);
     return true;
 }
 
@@ -618,7 +619,7 @@ bool SftpTransport::Remove(const QString& file)
 {
     Impl& d = *m_impl;
     if (sftp_unlink(d.Sftp, d.Full(file).constData()) != 0)
-        return d.FailRequest(QStringLiteral("公開先のファイルを削除できません"), file);
+        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを削除できません"), file);
     return true;
 }
 

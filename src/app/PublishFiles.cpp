@@ -3,6 +3,7 @@
 #include "app/PublishRecord.h"
 #include "core/AtomicFile.h"
 #include "core/PageWriter.h"
+#include "core/Parallel.h"
 #include "core/TextEncoding.h"
 
 #include <QCoreApplication>
@@ -15,8 +16,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace Publish {
 
@@ -470,46 +474,81 @@ QString DigestCache::FileFor(const QString& cacheFolder, const QString& root)
 bool DigestFiles(FileSet& set, DigestCache& cache, const std::function<void(qint64)>& read,
                  const std::function<bool()>& stop)
 {
-    qint64 total = 0;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    // What the cache knows first, on this thread; the rest read on every core, a file at a time.
+    const qsizetype count = qsizetype(set.Files.size());
+    std::vector<QFileInfo> infos;
+    infos.reserve(size_t(count));
+    qsizetype toRead = 0;
     for (LocalFile& file : set.Files) {
-        if (stop && stop())
-            return false;
-        const QFileInfo info(file.Source);
-        file.Size = info.size();
-        file.Sha256 = cache.Find(file.Source, info);
-        if (!file.Sha256.isEmpty()) {
-            cache.Store(file.Source, info, file.Sha256);
-            continue;
-        }
-        QFile in(file.Source);
-        if (!in.open(QIODevice::ReadOnly)) {
-            set.ReadFailure = QCoreApplication::translate("PublishFiles", "ファイルを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(file.Source), in.errorString());
-            return false;
-        }
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        qint64 size = 0;
+        infos.emplace_back(file.Source);
+        file.Size = infos.back().size();
+        file.Sha256 = cache.Find(file.Source, infos.back());
+        toRead += file.Sha256.isEmpty() ? 1 : 0;
+    }
+    std::atomic<qsizetype> next{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> failed{false};
+    std::vector<char> keep(size_t(count), 1);  // digests to keep for the next time
+    std::mutex lock;                           // for failure and read
+    QString failure;
+    const auto fail = [&](const QString& sentence) {
+        const std::lock_guard<std::mutex> locked(lock);
+        if (failure.isEmpty())
+            failure = sentence;
+        failed = true;
+    };
+    Parallel::RunOnThreads(std::max(1, QThread::idealThreadCount()), toRead, [&] {
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
         for (;;) {
-            const qint64 got = in.read(buffer.data(), buffer.size());
-            if (got < 0) {
-                set.ReadFailure = QCoreApplication::translate("PublishFiles", "ファイルを読めません。\n%1\n%2").arg(QDir::toNativeSeparators(file.Source), in.errorString());
-                return false;
+            const qsizetype i = next.fetch_add(1);
+            if (i >= count || failed.load() || (stop && stop()))
+                return;
+            LocalFile& file = set.Files[size_t(i)];
+            if (!file.Sha256.isEmpty())
+                continue;
+            QFile in(file.Source);
+            if (!in.open(QIODevice::ReadOnly)) {
+                fail(QCoreApplication::translate("PublishFiles", "ファイルを読めません。\n%1\n%2")
+                         .arg(QDir::toNativeSeparators(file.Source), in.errorString()));
+                return;
             }
-            if (got == 0)
-                break;
-            hash.addData(QByteArrayView(buffer.constData(), got));
-            size += got;
-            total += got;
-            if (read)
-                read(total);
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            qint64 size = 0;
+            for (;;) {
+                const qint64 got = in.read(buffer.data(), buffer.size());
+                if (got < 0) {
+                    fail(QCoreApplication::translate("PublishFiles", "ファイルを読めません。\n%1\n%2")
+                             .arg(QDir::toNativeSeparators(file.Source), in.errorString()));
+                    return;
+                }
+                if (got == 0)
+                    break;
+                hash.addData(QByteArrayView(buffer.constData(), got));
+                size += got;
+                const qint64 sofar = total.fetch_add(got) + got;
+                if (read) {
+                    const std::lock_guard<std::mutex> locked(lock);
+                    read(sofar);
+                }
+            }
+            // What is sent is what was read: the size with it.
+            file.Size = size;
+            file.Sha256 = hash.result();
+            // A file that changed while it was read is not kept for the next time.
+            const QFileInfo after(file.Source);
+            const QFileInfo& before = infos[size_t(i)];
+            keep[size_t(i)] = after.size() == size && after.lastModified() == before.lastModified() ? 1 : 0;
         }
-        // What is sent is what was read: the size with it.
-        file.Size = size;
-        file.Sha256 = hash.result();
-        // A file that changed while it was read is not kept for the next time.
-        const QFileInfo after(file.Source);
-        if (after.size() == size && after.lastModified() == info.lastModified())
-            cache.Store(file.Source, info, file.Sha256);
+    });
+    if (failed.load()) {
+        set.ReadFailure = failure;
+        return false;
+    }
+    if (stop && stop())
+        return false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (keep[size_t(i)])
+            cache.Store(set.Files[size_t(i)].Source, infos[size_t(i)], set.Files[size_t(i)].Sha256);
     }
     return true;
 }

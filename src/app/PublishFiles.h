@@ -109,9 +109,10 @@ private:
     QHash<QString, Entry> m_used;
 };
 
-// Fills in the size and SHA-256 of every file; false with set.ReadFailure when one cannot be
-// read. read is told the bytes read so far; stop, when it says true, ends it (false, no
-// failure told).
+// Fills in the size and SHA-256 of every file, the files the cache does not know read on every
+// core; false with set.ReadFailure when one cannot be read. read is told the bytes read so far
+// (one call at a time, from any of the threads); stop, asked from any of them, ends it when it
+// says true (false, no failure told).
 bool DigestFiles(FileSet& set, DigestCache& cache, const std::function<void(qint64)>& read = {},
                  const std::function<bool()>& stop = {});
 

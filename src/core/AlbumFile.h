@@ -1,7 +1,7 @@
 #pragma once
 // Album files: everything a Create uses (every setting, both heading styles, the images with
-// their comments, the output file) as JSON in UTF-8, with a format name and version, indented
-// so that it reads and diffs well.
+// their comments, the output file) and where 公開 sends the pages, as JSON in UTF-8, with a
+// format name and version, indented so that it reads and diffs well.
 //
 // Paths of files in or under the album file's folder are stored relative to it, with "/"
 // between folders, others as they are; so a folder of photos moved or copied whole with its

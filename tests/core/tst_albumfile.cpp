@@ -105,6 +105,10 @@ private slots:
     void optionsOfLaterVersionsReadAsOff();
     void pageStyleOptionsAreSavedWhenUsed_data();
     void pageStyleOptionsAreSavedWhenUsed();
+    void destinationsComeBack_data();
+    void destinationsComeBack();
+    void refusedDestinations_data();
+    void refusedDestinations();
 };
 
 void TestAlbumFile::roundTripKeepsEverything()
@@ -542,6 +546,52 @@ void TestAlbumFile::pageStyleOptionsAreSavedWhenUsed()
     QVERIFY2(old.Ok, qPrintable(old.Problem));
     QCOMPARE(old.Value.Settings.Style, PageStyle::Classic);
     QVERIFY(!old.Value.Settings.KeepAspect);
+void TestAlbumFile::destinationsComeBack_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("stored");  // as the file holds it
+    QTest::newRow("an SFTP address, as typed") << QStringLiteral("sftp://alice@example.jp:2222/~/www/写真%20#/")
+                                               << QStringLiteral("sftp://alice@example.jp:2222/~/www/写真%20#/");
+    QTest::newRow("a folder below the album's") << QStringLiteral("/a/site/www") << QStringLiteral("site/www");
+    QTest::newRow("a folder elsewhere") << QStringLiteral("/srv/www/album") << QStringLiteral("/srv/www/album");
+}
+
+void TestAlbumFile::destinationsComeBack()
+{
+    QFETCH(QString, destination);
+    QFETCH(QString, stored);
+    const QString where = QStringLiteral("/a/album.quillory");
+    Album album = FullAlbum(QStringLiteral("/a"));
+    album.Destination = QDir::toNativeSeparators(destination);
+    const QByteArray content = AlbumFile::Compose(album, where);
+    QCOMPARE(QJsonDocument::fromJson(content).object().value("publish").toObject().value("destination").toString(), stored);
+    const AlbumFile::ReadResult read = AlbumFile::Parse(content, where);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QVERIFY(read.Value == album);
+    // Albums of before, and albums without one, have none.
+    QVERIFY(!AlbumFile::Compose(FullAlbum(QStringLiteral("/a")), where).contains("\"publish\""));
+    QCOMPARE(AlbumFile::Parse(WithChange(Json(album, where), {"publish"}, QJsonValue()), where).Value.Destination, QString());
+}
+
+void TestAlbumFile::refusedDestinations_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("not an object") << QJsonValue(QStringLiteral("sftp://example.jp/")) << QStringLiteral("publish");
+    QTest::newRow("a number") << QJsonValue(QJsonObject{{"destination", 7}}) << QStringLiteral("publish.destination");
+    QTest::newRow("no destination") << QJsonValue(QJsonObject()) << QStringLiteral("publish.destination");
+    QTest::newRow("a NUL character") << QJsonValue(QJsonObject{{"destination", QStringLiteral("sftp://a/b\u0000c/")}})
+                                     << QStringLiteral("publish.destination");
+}
+
+void TestAlbumFile::refusedDestinations()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, said);
+    const QString where = QStringLiteral("/a/album.quillory");
+    const AlbumFile::ReadResult read = AlbumFile::Parse(WithChange(Json(FullAlbum(QStringLiteral("/a")), where), {"publish"}, value), where);
+    QVERIFY(!read.Ok);
+    QVERIFY2(read.Problem.contains(said), qPrintable(read.Problem));
 }
 
 QTEST_MAIN(TestAlbumFile)

@@ -8,6 +8,8 @@
 
 #include "app/PublishDestination.h"
 
+#include <QList>
+
 #include <cstdint>
 #include <cstdlib>
 

@@ -223,7 +223,8 @@ ParsedDestination ParseDestination(const QString& given)
                                       "フォルダーを指定してください。")
                            .arg(text.left(200)));
     }
-    if (!QDir::isAbsolutePath(folder) || HasControl(folder))
+    // ":/..." is a path into the program's own resources for Qt, no folder of the machine.
+    if (folder.startsWith(u':') || !QDir::isAbsolutePath(folder) || HasControl(folder))
         return Refused(QCoreApplication::translate("PublishDestination", "公開先のフォルダー「%1」は絶対パスではありません。").arg(text.left(200)));
     ParsedDestination parsed;
     parsed.Ok = true;

@@ -136,6 +136,7 @@ void TestPublishParts::refusedDestinations_data()
     QTest::newRow("an IPv6 address without its bracket") << u"sftp://[2001:db8::1/www/"_qs << u"「]」"_qs;
     QTest::newRow("another scheme") << u"ftp://example.jp/www/"_qs << u"SFTP"_qs;
     QTest::newRow("a relative folder") << u"site/album"_qs << u"絶対パス"_qs;
+    QTest::newRow("a path into Qt's resources") << u":&/./.."_qs << u"絶対パス"_qs;
 }
 
 void TestPublishParts::refusedDestinations()

@@ -389,7 +389,13 @@ bool Publication::Change()
     next.Complete = true;
     for (const LocalFile& file : m_files.Files)
         next.Files.push_back({file.Path, file.Size, file.Sha256});
-    next.Folders = m_old.Folders + m_newFolders;
+    // The folders the program made: those of the record that are still there, and the new ones.
+    for (const QString& folder : m_old.Folders) {
+        const Listing& listing = m_folders[folder];
+        if (!listing.Missing && !listing.Blocked)
+            next.Folders << folder;
+    }
+    next.Folders += m_newFolders;
     next.Folders.sort();
     next.Folders.removeDuplicates();
 

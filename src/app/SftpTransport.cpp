@@ -18,9 +18,10 @@ namespace Publish {
 
 namespace {
 
-// Pieces of a file per request. OpenSSH's server takes requests of up to 256 KiB; the protocol
-// promises 32 KiB everywhere else. Each piece waits for its answer, so larger pieces go faster.
-constexpr size_t OpenSshPiece = 128 * 1024;
+// Pieces of a file per request. OpenSSH's server takes messages of up to 256 KiB (and says
+// 255 KiB of data in its limits); the protocol promises 32 KiB everywhere else. Each piece waits
+// for its answer, so larger pieces go faster.
+constexpr size_t OpenSshPiece = 255 * 1024;
 constexpr size_t SafePiece = 32 * 1024;
 constexpr size_t ReadPiece = 64 * 1024;
 constexpr qint64 LocalPiece = 1 << 20;
@@ -182,6 +183,12 @@ bool SftpTransport::Impl::Connect(Questions* questions)
     // Every request waits for its answer: without this the small last piece of each file
     // would wait for the system's delayed acknowledgement.
     ssh_options_set(Session, SSH_OPTIONS_NODELAY, &noDelay);
+    // AES-GCM first: libssh has it from OpenSSL, on the processor's AES instructions, where its
+    // ChaCha20 runs at half the speed (what a server offers still decides).
+    static const char Ciphers[] = "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,"
+                                  "aes128-ctr,aes192-ctr,aes256-ctr";
+    ssh_options_set(Session, SSH_OPTIONS_CIPHERS_C_S, Ciphers);
+    ssh_options_set(Session, SSH_OPTIONS_CIPHERS_S_C, Ciphers);
 
     if (ssh_connect(Session) != SSH_OK) {
         const QString reason = QString::fromUtf8(ssh_get_error(Session));

@@ -10,7 +10,9 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -101,6 +103,9 @@ private slots:
     void fileDialogCancel();
     void colourDialogStartsOnTheColourWithWhiteCustomColours();
     void colourDialogCancel();
+    void folderDialogTakesAFolder();
+    void secretIsTypedAsDots_data();
+    void secretIsTypedAsDots();
 };
 
 void TestDialogService::initTestCase()
@@ -580,6 +585,53 @@ void TestDialogService::colourDialogCancel()
     const std::optional<Rgb> chosen = QtDialogService().ChooseColor(nullptr, ColorQuestion{Rgb{0xFF, 0xFF, 0xFF}});
     QVERIFY(shown);
     QVERIFY(!chosen);
+}
+
+void TestDialogService::folderDialogTakesAFolder()
+{
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("web root")));
+    Touch(folder.filePath("a.jpg"));
+    bool foldersOnly = false;
+    QString caption;
+    ModalDriver::OnNext<QFileDialog>([&](QFileDialog* fileDialog) {
+        foldersOnly = fileDialog->fileMode() == QFileDialog::Directory && fileDialog->testOption(QFileDialog::ShowDirsOnly);
+        caption = fileDialog->windowTitle();
+        FileNameField(fileDialog)->setText(QStringLiteral("web root"));
+        ModalDriver::PressAccept(fileDialog);
+    });
+    const std::optional<QString> chosen = QtDialogService().ChooseFolder(nullptr, FolderQuestion{u"公開先のフォルダー"_qs, folder.path()});
+    QVERIFY(foldersOnly);
+    QCOMPARE(caption, u"公開先のフォルダー"_qs);
+    QVERIFY(chosen);
+    QCOMPARE(*chosen, QDir::toNativeSeparators(folder.filePath("web root")));
+}
+
+void TestDialogService::secretIsTypedAsDots_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("OK") << true;
+    QTest::newRow("キャンセル") << false;
+}
+
+void TestDialogService::secretIsTypedAsDots()
+{
+    QFETCH(bool, accept);
+    bool dots = false;
+    QString label;
+    ModalDriver::OnNext<QInputDialog>([&](QInputDialog* dialog) {
+        dots = dialog->textEchoMode() == QLineEdit::Password;
+        label = dialog->labelText();
+        QLineEdit* line = dialog->findChild<QLineEdit*>();
+        QTest::keyClicks(line, QStringLiteral("s3cret pass"));
+        QTest::keyClick(line, accept ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    const std::optional<QString> secret = QtDialogService().AskSecret(nullptr, u"ログイン"_qs, u"user@host のパスワード:"_qs);
+    QVERIFY(dots);
+    QCOMPARE(label, u"user@host のパスワード:"_qs);
+    QCOMPARE(secret.has_value(), accept);
+    if (accept)
+        QCOMPARE(*secret, u"s3cret pass"_qs);
 }
 
 QTEST_MAIN(TestDialogService)

@@ -140,8 +140,10 @@ void TestMainWindowPublish::firstPublishAsksForTheDestination()
         QTest::keyClicks(line, QStringLiteral("sftp://example.jp"));
         problemShown = problem->text().contains(QStringLiteral("フォルダーがありません"));
         okRefused = !ok->isEnabled();
-        line->setText(Site());
-        if (problem->text().isEmpty() && ok->isEnabled())
+        // A folder of this machine, chosen with フォルダー...
+        m_dialogs->QueueFiles({Site()});
+        dialog->findChild<QPushButton*>(QStringLiteral("PublishFolder"))->click();
+        if (line->text() == QDir::toNativeSeparators(Site()) && problem->text().isEmpty() && ok->isEnabled())
             ok->click();
     });
     bool published = false;
@@ -149,6 +151,8 @@ void TestMainWindowPublish::firstPublishAsksForTheDestination()
     QVERIFY(problemShown);
     QVERIFY(okRefused);
     QVERIFY(published);
+    QCOMPARE(m_dialogs->FileRequests().size(), 1);
+    QCOMPARE(m_dialogs->FileRequests().at(0).question.caption, QStringLiteral("公開先のフォルダー"));
     QVERIFY(PublishFixture::Paths(Site()).contains(QStringLiteral("index.htm")));
     const QList<ScriptedDialogs::Prompt> prompts = m_dialogs->TakePrompts();
     QCOMPARE(prompts.size(), 1);

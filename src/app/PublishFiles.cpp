@@ -29,6 +29,8 @@ namespace {
 // A page is read back whole; a larger file is no page of this program.
 constexpr qint64 MaxPageBytes = 512ll * 1024 * 1024;
 constexpr int MaxListed = 10;
+// How much of a page is looked at to tell a page of the program's.
+constexpr qsizetype HeadBytes = 1024;
 
 bool IsSpace(QChar c)
 {
@@ -264,7 +266,12 @@ std::vector<Reference> PageReferences(const QString& page)
 
 bool IsOwnPage(const QByteArray& content)
 {
-    return content.startsWith(PageWriter::PageSignature());
+    // The classic page begins as every classic page does; a page of today's style (the
+    // responsive album pages and the photo pages) names the program as its generator in its
+    // first lines.
+    static const QByteArray generator = QByteArrayLiteral("<meta name=\"generator\" content=\"Quillory\">");
+    return content.startsWith(PageWriter::PageSignature())
+           || (content.startsWith("<!DOCTYPE html>") && content.left(HeadBytes).contains(generator));
 }
 
 QString PageText(const QByteArray& content)
@@ -388,7 +395,7 @@ FileSet CollectFiles(const QStringList& pages)
             QFile linked(target);
             bool ownPage = false;
             if (info.size() <= MaxPageBytes && linked.open(QIODevice::ReadOnly)) {
-                const QByteArray head = linked.read(PageWriter::PageSignature().size() + 256);
+                const QByteArray head = linked.read(std::max<qint64>(PageWriter::PageSignature().size(), HeadBytes));
                 ownPage = IsOwnPage(head);
             }
             set.Files.push_back({inRoot, target, ownPage ? 1 : 0, 0, {}});

@@ -40,7 +40,9 @@ struct Reference {
 // order they stand; scripts and comments are skipped.
 std::vector<Reference> PageReferences(const QString& page);
 
-// Whether content is a page this program wrote, and its text.
+// Whether content is a page this program wrote (a classic page, which begins as every one does,
+// or a page of today's style, which names the program as its generator at its start), and its
+// text: code page 932 for a classic page, UTF-8 for any other.
 bool IsOwnPage(const QByteArray& content);
 QString PageText(const QByteArray& content);
 

@@ -385,24 +385,38 @@ void TestPublishParts::filesOfLinkedPagesOfOurs()
 {
     QTemporaryDir folder;
     // A second album in a subfolder that the first links as its Next page: its page is the
-    // program's, so its photos go too; a hand-written page it links goes, but not what that uses.
+    // program's, so its photos go too; so do those of a photo page of today's style that the
+    // first links as its Previous page; a hand-written page it links goes, but not what that uses.
     Album other = PublishSupport::MakeAlbum(folder.filePath(u"more"_qs), {u"o.jpg"_qs}, false);
     QString problem;
     QVERIFY2(Create(other, problem), qPrintable(problem));
     QVERIFY(Fixture::WriteFile(folder.filePath(u"about.html"_qs), "<html><img src=\"secret.jpg\"></html>"));
     QVERIFY(Fixture::WriteFile(folder.filePath(u"secret.jpg"_qs), "x"));
+    // A page of today's style that the second album's page links: read in turn, in UTF-8.
+    QVERIFY(QDir().mkpath(folder.filePath(u"more/index_photos"_qs)));
+    QVERIFY(Fixture::WriteFile(folder.filePath(u"more/index_photos/o.html"_qs),
+                               "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+                               "<meta name=\"generator\" content=\"Quillory\">\n</head><body>"
+                               "<img src=\"../photos/%E5%A4%A7%E3%81%8D%E3%81%84.jpg\" srcset=\"../photos/o.jpg 2x\">"
+                               "<a href=\"../index.htm\">back</a></body></html>"));
+    QVERIFY(Fixture::WriteFile(folder.filePath(u"more/photos/大きい.jpg"_qs), "large"));
     Album album = PublishSupport::MakeAlbum(folder.path(), {u"a.jpg"_qs}, false);
     album.Settings.Next.Target = folder.filePath(u"more/index.htm"_qs);
     album.Settings.Home.Target = folder.filePath(u"about.html"_qs);
+    album.Settings.Previous.Target = folder.filePath(u"more/index_photos/o.html"_qs);
     QVERIFY2(Create(album, problem), qPrintable(problem));
 
     const Publish::FileSet set = Publish::CollectFiles(PageTargets::PagePaths(album));
     QVERIFY2(set.Ok(), qPrintable(set.Problem()));
     QStringList paths = PathsOf(set);
     paths.sort();
-    QCOMPARE(paths, (QStringList{u"about.html"_qs, u"index.htm"_qs, u"more/index.htm"_qs, u"more/photos/o.jpg"_qs, u"photos/a.jpg"_qs}));
+    QCOMPARE(paths, (QStringList{u"about.html"_qs, u"index.htm"_qs, u"more/index.htm"_qs, u"more/index_photos/o.html"_qs,
+                                 u"more/photos/o.jpg"_qs, u"more/photos/大きい.jpg"_qs, u"photos/a.jpg"_qs}));
     const auto about = std::find_if(set.Files.begin(), set.Files.end(), [](const auto& file) { return file.Path == u"about.html"; });
     QCOMPARE(about->Rank, 0);  // no page of the program's: sent with the pictures
+    const auto photoPage =
+        std::find_if(set.Files.begin(), set.Files.end(), [](const auto& file) { return file.Path == u"more/index_photos/o.html"; });
+    QCOMPARE(photoPage->Rank, 1);
 }
 
 void TestPublishParts::referencesThatAreRefusedOrMissing()

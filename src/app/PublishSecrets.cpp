@@ -4,7 +4,8 @@ namespace Publish {
 
 namespace {
 
-// Overwrites a secret's characters before its memory is let go.
+// Overwrites the characters of a kept secret (a copy of its own, shared with no other string)
+// before its memory is let go.
 void Wipe(QString& secret)
 {
     secret.fill(QChar(u'\0'));
@@ -29,7 +30,8 @@ std::optional<QString> SecretMemory::Find(const QString& key) const
 void SecretMemory::Keep(const QString& key, const QString& secret)
 {
     Forget(key);
-    m_secrets.insert(key, secret);
+    // A copy of its own, which Wipe then overwrites in place.
+    m_secrets.insert(key, QString(secret.constData(), secret.size()));
 }
 
 void SecretMemory::Forget(const QString& key)

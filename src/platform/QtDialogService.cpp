@@ -233,7 +233,7 @@ std::optional<QString> QtDialogService::AskSecret(QWidget* owner, const QString&
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     QString secret = dialog.textValue();
-    // The line goes with the dialog; what it held is not left in its memory.
+    // The line is blanked before the dialog goes, so that the secret does not stay in it.
     dialog.setTextValue(QString(secret.size(), QChar(u' ')));
     return secret;
 }

@@ -32,6 +32,9 @@ public:
     // Makes the host key and the configuration (the first time), starts the server and waits
     // until it answers. Once stopped, starts it again on the same port with the same key.
     bool Start();
+    // Variables ("NAME=value") added to the server's environment from its next Start on: a
+    // preload library that makes its calls fail, say.
+    void SetEnvironment(const QStringList& variables);
     // Ends the server and its sessions at once; the connections of clients are cut.
     void Stop();
     bool Running() const;

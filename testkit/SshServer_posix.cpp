@@ -134,6 +134,7 @@ struct SshServer::Impl {
     bool Made = false;
     QString Problem;
     QByteArray Output;  // the server's own messages (-e: to standard error)
+    QStringList Environment;
     std::unique_ptr<QProcess> Process;
 
     QString PathOf(const QString& name) const { return QDir(Folder).filePath(name); }
@@ -234,6 +235,8 @@ bool SshServer::Start()
             d.Port = FreePort();
         d.Process = std::make_unique<QProcess>();
         d.Process->setProcessChannelMode(QProcess::MergedChannels);
+        if (!d.Environment.isEmpty())
+            d.Process->setEnvironment(QProcess::systemEnvironment() + d.Environment);
         d.Process->start(Sshd, {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), d.PathOf(QStringLiteral("sshd_config")),
                                 QStringLiteral("-p"), QString::number(d.Port)});
         if (!d.Process->waitForStarted(10000)) {
@@ -275,6 +278,11 @@ void SshServer::Stop()
     }
     d.Collect();
     d.Process.reset();
+}
+
+void SshServer::SetEnvironment(const QStringList& variables)
+{
+    m_impl->Environment = variables;
 }
 
 bool SshServer::Running() const

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -190,8 +191,14 @@ bool LocalFolderTransport::Write(const QString& file, const QString& source, con
     const QString target = Full(file);
     QFile out(target);
     // A new file only: nothing that stands at the name, a link least of all, is written through.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // Unbuffered: a write that fails is the system's, whose reason (a full disk above all) is
+    // then told as such.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return Fail(QCoreApplication::translate("LocalFolderTransport", "公開先にファイルを作れません。\n%1\n%2").arg(Shown(target), out.errorString()));
+    const auto systemReason = [&out] {
+        const int error = errno;
+        return error != 0 ? LocalFolder::Reason(error) : out.errorString();
+    };
     const auto failed = [&](const QString& reason) {
         out.close();
         out.remove();
@@ -199,8 +206,9 @@ bool LocalFolderTransport::Write(const QString& file, const QString& source, con
     };
     qint64 written = 0;
     if (source.isEmpty()) {
+        errno = 0;
         if (out.write(content) != content.size())
-            return failed(out.errorString());
+            return failed(systemReason());
         written = content.size();
         if (sent)
             sent(written);
@@ -221,8 +229,9 @@ bool LocalFolderTransport::Write(const QString& file, const QString& source, con
             }
             if (got == 0)
                 break;
+            errno = 0;
             if (out.write(buffer.constData(), got) != got)
-                return failed(out.errorString());
+                return failed(systemReason());
             written += got;
             if (sent)
                 sent(written);

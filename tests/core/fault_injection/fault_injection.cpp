@@ -20,6 +20,13 @@
 //                             goes through
 //   QUILLORY_FAULT_NO_TMPFILE 1: opening an O_TMPFILE file in the folder fails with EOPNOTSUPP,
 //                             as on file systems without it (vfat, exFAT, SMB, NFS)
+//   QUILLORY_FAULT_FULL       1: the folder's disk is full (also when set, with the folder, at the
+//                             start of the process only): writes to a file opened for writing
+//                             directly in the folder fail with ENOSPC, and statvfs of the folder,
+//                             or of a path in it, tells no free block. Told by the descriptors
+//                             marked when such a file is opened, so that a write makes no call
+//                             of its own to find its file (an SSH server's sandbox, which kills
+//                             the process at any call it does not allow, sees none)
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -33,6 +40,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -53,10 +61,28 @@ std::string LinkOf(int fd)
     return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
 }
 
+// The full disk of the environment the library was loaded with: a process that replaces its
+// environment later (an SSH server's session does) keeps it.
+// (Plain storage, set up before any constructor runs: the order of this library's constructors
+// is not to be relied on.)
+char g_startFolder[4096];
+bool g_startFull = false;
+
+__attribute__((constructor)) void ReadStart()
+{
+    const char* full = std::getenv("QUILLORY_FAULT_FULL");
+    const char* folder = std::getenv("QUILLORY_FAULT_FOLDER");
+    g_startFull = full && std::strcmp(full, "1") == 0 && folder && *folder && std::strlen(folder) < sizeof g_startFolder;
+    if (g_startFull)
+        std::strcpy(g_startFolder, folder);
+}
+
 const char* Folder()
 {
     const char* folder = std::getenv("QUILLORY_FAULT_FOLDER");
-    return folder && *folder ? folder : nullptr;
+    if (folder && *folder)
+        return folder;
+    return g_startFull ? g_startFolder : nullptr;
 }
 
 bool CallIs(const char* call)
@@ -117,16 +143,13 @@ bool Act(int* error)
     return false;
 }
 
-// A name in the folder that ends as the writer's new files do: path relative to dirfd.
-bool IsNewFileInFolder(int dirfd, const char* path)
+// A name directly in the folder: path relative to dirfd.
+bool IsFileInFolder(int dirfd, const char* path)
 {
     const char* folder = Folder();
     if (!folder || !path)
         return false;
     const std::string name = path;
-    static const std::string suffix = ".quillory-partial";
-    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return false;
     const size_t slash = name.rfind('/');
     std::string parent;
     if (slash == std::string::npos)
@@ -140,6 +163,39 @@ bool IsNewFileInFolder(int dirfd, const char* path)
     const bool ok = realpath(parent.c_str(), resolved) != nullptr;
     errno = saved;
     return ok && std::strcmp(resolved, folder) == 0;
+}
+
+// A name in the folder that ends as the writer's new files do: path relative to dirfd.
+bool IsNewFileInFolder(int dirfd, const char* path)
+{
+    static const std::string suffix = ".quillory-partial";
+    const std::string name = path ? path : "";
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return IsFileInFolder(dirfd, path);
+}
+
+bool FullDisk()
+{
+    const char* full = std::getenv("QUILLORY_FAULT_FULL");
+    return (full && std::strcmp(full, "1") == 0) || g_startFull;
+}
+
+// The descriptors of files opened for writing directly in the folder while its disk is full.
+constexpr int Tracked = 4096;
+bool g_onFullDisk[Tracked];
+
+// After an open: marks (or unmarks) the descriptor it gave.
+int Opened(int fd, int dirfd, const char* path, int flags)
+{
+    if (fd >= 0 && fd < Tracked)
+        g_onFullDisk[fd] = FullDisk() && (flags & O_ACCMODE) != O_RDONLY && IsFileInFolder(dirfd, path);
+    return fd;
+}
+
+bool WritesToFullDisk(int fd)
+{
+    return fd >= 0 && fd < Tracked && g_onFullDisk[fd] && FullDisk();
 }
 
 bool RefusesTmpfile(int dirfd, const char* path, int flags)
@@ -156,6 +212,20 @@ bool RefusesTmpfile(int dirfd, const char* path, int flags)
     while (target.size() > 1 && target.back() == '/')
         target.pop_back();
     return target == folder;
+}
+
+// Whether path is the folder or lies in it, with QUILLORY_FAULT_FULL set.
+bool ReportsFull(const char* path)
+{
+    const char* folder = Folder();
+    if (!FullDisk() || !folder || !path)
+        return false;
+    char resolved[4096];
+    const int saved = errno;
+    const bool ok = realpath(path, resolved) != nullptr;
+    errno = saved;
+    const size_t length = std::strlen(folder);
+    return ok && std::strncmp(resolved, folder, length) == 0 && (resolved[length] == '\0' || resolved[length] == '/');
 }
 
 mode_t ModeArgument(int flags, va_list args)
@@ -237,6 +307,8 @@ int fsync(int fd)
 int close(int fd)
 {
     static const auto real = Next<int (*)(int)>("close");
+    if (fd >= 0 && fd < Tracked)
+        g_onFullDisk[fd] = false;
     int error = 0;
     const int flags = fcntl(fd, F_GETFL);
     if (CallIs("close") && flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && InFolder(fd) && Act(&error)) {
@@ -250,6 +322,10 @@ int close(int fd)
 ssize_t write(int fd, const void* data, size_t size)
 {
     static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (WritesToFullDisk(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
     if (CallIs("write") && InFolder(fd)) {
         const char* action = std::getenv("QUILLORY_FAULT_ACTION");
         if (action && std::strcmp(action, "kill") == 0) {
@@ -276,7 +352,7 @@ int open(const char* path, int flags, ...)
         errno = EOPNOTSUPP;
         return -1;
     }
-    return real(path, flags, mode);
+    return Opened(real(path, flags, mode), AT_FDCWD, path, flags);
 }
 
 int open64(const char* path, int flags, ...)
@@ -290,7 +366,7 @@ int open64(const char* path, int flags, ...)
         errno = EOPNOTSUPP;
         return -1;
     }
-    return real(path, flags, mode);
+    return Opened(real(path, flags, mode), AT_FDCWD, path, flags);
 }
 
 int openat(int dirfd, const char* path, int flags, ...)
@@ -304,7 +380,7 @@ int openat(int dirfd, const char* path, int flags, ...)
         errno = EOPNOTSUPP;
         return -1;
     }
-    return real(dirfd, path, flags, mode);
+    return Opened(real(dirfd, path, flags, mode), dirfd, path, flags);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...)
@@ -318,7 +394,30 @@ int openat64(int dirfd, const char* path, int flags, ...)
         errno = EOPNOTSUPP;
         return -1;
     }
-    return real(dirfd, path, flags, mode);
+    return Opened(real(dirfd, path, flags, mode), dirfd, path, flags);
+}
+
+int statvfs(const char* path, struct statvfs* space)
+{
+    static const auto real = Next<int (*)(const char*, struct statvfs*)>("statvfs");
+    const int result = real(path, space);
+    if (result == 0 && ReportsFull(path)) {
+        space->f_bfree = 0;
+        space->f_bavail = 0;
+    }
+    return result;
+}
+
+// The same under its large-file name, which programs built with 64-bit file offsets call.
+int statvfs64(const char* path, struct statvfs64* space)
+{
+    static const auto real = Next<int (*)(const char*, struct statvfs64*)>("statvfs64");
+    const int result = real(path, space);
+    if (result == 0 && ReportsFull(path)) {
+        space->f_bfree = 0;
+        space->f_bavail = 0;
+    }
+    return result;
 }
 
 }  // extern "C"

@@ -546,6 +546,8 @@ void TestAlbumFile::pageStyleOptionsAreSavedWhenUsed()
     QVERIFY2(old.Ok, qPrintable(old.Problem));
     QCOMPARE(old.Value.Settings.Style, PageStyle::Classic);
     QVERIFY(!old.Value.Settings.KeepAspect);
+}
+
 void TestAlbumFile::destinationsComeBack_data()
 {
     QTest::addColumn<QString>("destination");

@@ -266,12 +266,9 @@ std::vector<Reference> PageReferences(const QString& page)
 
 bool IsOwnPage(const QByteArray& content)
 {
-    // The classic page begins as every classic page does; a page of today's style (the
-    // responsive album pages and the photo pages) names the program as its generator in its
-    // first lines.
-    static const QByteArray generator = QByteArrayLiteral("<meta name=\"generator\" content=\"Quillory\">");
-    return content.startsWith(PageWriter::PageSignature())
-           || (content.startsWith("<!DOCTYPE html>") && content.left(HeadBytes).contains(generator));
+    // A page of either style (the classic page, the responsive album pages and the photo pages)
+    // begins as every page of its style does.
+    return PageWriter::OwnPageSignature().Begins(content);
 }
 
 QString PageText(const QByteArray& content)

@@ -9,6 +9,7 @@
 #include "app/PublishDestination.h"
 #include "app/PublishFiles.h"
 #include "app/PublishRecord.h"
+#include "core/ResponsivePage.h"
 #include "core/PageTargets.h"
 
 #include <QCryptographicHash>
@@ -395,8 +396,8 @@ void TestPublishParts::filesOfLinkedPagesOfOurs()
     // A page of today's style that the second album's page links: read in turn, in UTF-8.
     QVERIFY(QDir().mkpath(folder.filePath(u"more/index_photos"_qs)));
     QVERIFY(Fixture::WriteFile(folder.filePath(u"more/index_photos/o.html"_qs),
-                               "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-                               "<meta name=\"generator\" content=\"Quillory\">\n</head><body>"
+                               ResponsivePage::Signature()
+                                   + "</head><body>"
                                "<img src=\"../photos/%E5%A4%A7%E3%81%8D%E3%81%84.jpg\" srcset=\"../photos/o.jpg 2x\">"
                                "<a href=\"../index.htm\">back</a></body></html>"));
     QVERIFY(Fixture::WriteFile(folder.filePath(u"more/photos/大きい.jpg"_qs), "large"));

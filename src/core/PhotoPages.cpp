@@ -265,6 +265,9 @@ Failure Prepared::Commit()
             return failure;
         }
     }
+    // Nothing renamed into a folder that was there: nothing of it to put on disk.
+    if (left.empty() && !m_folder.Created())
+        return failure;
     if (const int error = m_folder.Sync(); error != 0) {
         failure.Path = m_folder.Path();
         failure.Reason = Files::SystemReason(error);
@@ -299,6 +302,10 @@ Failure Prepare(const Album& album, const std::vector<ResponsivePage::Cell>& cel
 
     // Each file's own sync makes many waits where one sync of the file system serves them all.
     const bool syncEach = !Files::OwnFolder::SyncsFileSystem();
+    // Only a name that is there can hold its page already: one look through the folder spares
+    // as many looks for names that are not, which wait on the folder's writes meanwhile.
+    const QStringList present = folder.Names();
+    const QSet<QString> standing(present.begin(), present.end());
     const int count = int(pictures.size());
     std::vector<std::pair<QString, QString>> written(static_cast<size_t>(count));
     std::atomic<int> next{0};
@@ -315,7 +322,7 @@ Failure Prepare(const Album& album, const std::vector<ResponsivePage::Cell>& cel
                 album, cells, entry, k > 0 ? pictures[size_t(k - 1)] : -1, k + 1 < count ? pictures[size_t(k + 1)] : -1,
                 views));
             const QString& name = cells[size_t(entry)].PhotoPage;
-            if (!folder.Holds(name, content)) {
+            if (!standing.contains(name) || !folder.Holds(name, content)) {
                 QString temporary;
                 const Files::OwnFolder::WriteResult result = folder.WriteAside(name, content, syncEach, &temporary);
                 if (!result.Ok()) {

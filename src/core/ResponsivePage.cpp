@@ -34,7 +34,6 @@ private:
     void Append(const QString& part) { m_text += part; }
     void Append(QLatin1StringView part) { m_text += part; }
     void Append(QStringView part) { m_text += part; }
-    void Append(const char16_t* part) { m_text += QStringView(part); }
     void Append(const char* part) { m_text += QLatin1StringView(part); }
 
     QString& m_text;
@@ -84,7 +83,7 @@ private:
 
     void Head();
     void StyleSheet();
-    void HeadingStyle(const char* selector, const HeadingSettings& heading, const FontStyle& style);
+    void HeadingStyle(const char* selector, const FontStyle& style);
     void Heading(const char* name, const char* tag, const HeadingSettings& heading);
     void Grid();
     void GridCell(int entry, int index);
@@ -162,9 +161,9 @@ void Composer::StyleSheet()
     m_page.Line(".lower { text-align: var(--lower-align); }");
     m_page.Line(".illustration { margin: 0; }");
     if (ShowsText(s.Upper))
-        HeadingStyle(".upper h1", s.Upper, m_album.Styles[0]);
+        HeadingStyle(".upper h1", m_album.Styles[0]);
     if (ShowsText(s.Lower))
-        HeadingStyle(".lower h2", s.Lower, m_album.Styles[1]);
+        HeadingStyle(".lower h2", m_album.Styles[1]);
     m_page.Line(".page-number { margin: 8px 0; text-align: center; }");
     m_page.Line(".grid {");
     m_page.Line("  display: grid;");
@@ -198,7 +197,7 @@ void Composer::StyleSheet()
     m_page.Line("</style>");
 }
 
-void Composer::HeadingStyle(const char* selector, const HeadingSettings&, const FontStyle& style)
+void Composer::HeadingStyle(const char* selector, const FontStyle& style)
 {
     m_page.Line(selector, " {");
     m_page.Line("  margin: 0;");

@@ -22,6 +22,7 @@ AlbumSettings StartSettings(const QString& outputFile)
     s.ImageHeight = ImageHeight;
     s.BlankEmptyCells = BlankEmptyCells;
     s.BlankMissingFiles = BlankMissingFiles;
+    s.WebCopyLongSide = WebCopyLongSide;
     return s;
 }
 

@@ -71,6 +71,15 @@ struct AlbumSettings {
     // The classic page shows each grid photo in its own shape, fitted inside the image size;
     // off, every photo is stretched to the image size.
     bool KeepAspect = false;
+    // Each grid photo's large view is a web copy made beside the page, its long side at most
+    // WebCopyLongSide pixels (AlbumDefaults::WebCopyLongSide at start), carrying its colour
+    // profile and, with KeepShootingInfo, the date taken, the camera and the exposure, never the
+    // location; off, the pages link the photos themselves.
+    bool MakeWebCopies = false;
+    qint16 WebCopyLongSide = 1600;
+    bool KeepShootingInfo = false;
+    // With web copies, the pages also link each photo's own file; off, no page links it.
+    bool LinkOriginals = false;
 
     // The cells of the grid, Rows x Columns: rows or columns of 0 or less make none.
     qint64 GridCells() const { return qint64(Rows > 0 ? Rows : 0) * qint64(Columns > 0 ? Columns : 0); }

@@ -145,12 +145,27 @@ void SplitExtension(const QString& fileName, QString* stem, QString* extension)
     }
 }
 
-QString ThumbnailFolderOf(const QString& firstPage, PathStyle style)
+namespace {
+
+// The folder beside firstPage named after it: its file name's stem, then suffix.
+QString FolderNamedAfter(const QString& firstPage, QLatin1StringView suffix, PathStyle style)
 {
     QString stem;
     QString extension;
     SplitExtension(FileNameOf(firstPage, style), &stem, &extension);
-    return WithTrailingBackslash(DirectoryOf(firstPage, style) + stem + ThumbnailFolderSuffix, style);
+    return WithTrailingBackslash(DirectoryOf(firstPage, style) + stem + suffix, style);
+}
+
+}  // namespace
+
+QString ThumbnailFolderOf(const QString& firstPage, PathStyle style)
+{
+    return FolderNamedAfter(firstPage, ThumbnailFolderSuffix, style);
+}
+
+QString WebCopyFolderOf(const QString& firstPage, PathStyle style)
+{
+    return FolderNamedAfter(firstPage, WebCopyFolderSuffix, style);
 }
 
 bool IsWebAddress(const QString& text)

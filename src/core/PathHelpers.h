@@ -59,5 +59,9 @@ bool IsWebAddress(const QString& text);
 QString ThumbnailFolderOf(const QString& firstPage, PathStyle style = NativePathStyle);
 // The suffix every such folder's name ends in.
 inline constexpr QLatin1StringView ThumbnailFolderSuffix{"_thumbs"};
+// The folder beside a page that holds the web copies of its photos, named the same way with
+// "_web" ("index.htm" gives "index_web").
+QString WebCopyFolderOf(const QString& firstPage, PathStyle style = NativePathStyle);
+inline constexpr QLatin1StringView WebCopyFolderSuffix{"_web"};
 
 }  // namespace Paths

@@ -25,40 +25,53 @@ namespace {
 
 constexpr int MaxNamesListed = 20;
 
-QString WriteSentence(const QString& path, const QString& reason)
+// Which of the engine's folders a sentence is about.
+enum class Folder { Thumbnails, WebCopies };
+
+QString WriteSentence(const QString& path, const QString& reason, Folder kind = Folder::Thumbnails)
 {
-    return QCoreApplication::translate("PageThumbnails", "縮小画像を書き込めませんでした。\n%1\n\n理由: %2")
-        .arg(QDir::toNativeSeparators(path), reason);
+    const QString sentence = kind == Folder::Thumbnails
+                                 ? QCoreApplication::translate("PageThumbnails", "縮小画像を書き込めませんでした。\n%1\n\n理由: %2")
+                                 : QCoreApplication::translate("PageThumbnails", "公開用の写真を書き込めませんでした。\n%1\n\n理由: %2");
+    return sentence.arg(QDir::toNativeSeparators(path), reason);
 }
 
-// The thumbnail folder of the page, opened inside the page's own folder by its name (made
-// when create says so and it is missing).
-Files::OwnFolder OpenFolder(const QString& firstPage, bool create)
+// The engine's folder of that kind beside the page, opened inside the page's own folder by its
+// name (made when create says so and it is missing).
+Files::OwnFolder OpenFolder(const QString& firstPage, bool create, Folder kind = Folder::Thumbnails)
 {
     const QString parent = Paths::DirectoryOf(firstPage);
-    const QString folder = FolderFor(firstPage);
+    const QString folder = kind == Folder::Thumbnails ? FolderFor(firstPage) : WebFolderFor(firstPage);
     return Files::OwnFolder::Open(parent, folder.mid(parent.size()).chopped(1), create);
 }
 
-// The sentence for a thumbnail folder that could not be opened, and the path it names.
-void Refused(const Files::OwnFolder& folder, const QString& firstPage, Made& made)
+// The sentence for a folder of the engine that could not be opened, and the path it names.
+void Refused(const Files::OwnFolder& folder, const QString& firstPage, Made& made, Folder kind = Folder::Thumbnails)
 {
     const QString untouched = QCoreApplication::translate("PageThumbnails", "そこには何も書き込まず、何も削除しませんでした。");
+    const bool thumbnails = kind == Folder::Thumbnails;
     QString reason;
     made.FailedPath = folder.Path();
     switch (folder.Status()) {
     case Files::OwnFolder::State::SymbolicLink:
-        reason = QCoreApplication::translate("PageThumbnails", "縮小画像のフォルダーの名前がシンボリックリンクなので、") + untouched;
+        reason = (thumbnails ? QCoreApplication::translate("PageThumbnails", "縮小画像のフォルダーの名前がシンボリックリンクなので、")
+                             : QCoreApplication::translate("PageThumbnails", "公開用の写真のフォルダーの名前がシンボリックリンクなので、"))
+                 + untouched;
         break;
     case Files::OwnFolder::State::NotAFolder:
-        reason = QCoreApplication::translate("PageThumbnails", "縮小画像のフォルダーの名前がフォルダーでないものに使われているので、") + untouched;
+        reason = (thumbnails ? QCoreApplication::translate("PageThumbnails", "縮小画像のフォルダーの名前がフォルダーでないものに使われているので、")
+                             : QCoreApplication::translate("PageThumbnails", "公開用の写真のフォルダーの名前がフォルダーでないものに使われているので、"))
+                 + untouched;
         break;
     case Files::OwnFolder::State::NotOwned:
-        reason = QCoreApplication::translate("PageThumbnails", "縮小画像のフォルダーがこのユーザーのものではないので、") + untouched;
+        reason = (thumbnails ? QCoreApplication::translate("PageThumbnails", "縮小画像のフォルダーがこのユーザーのものではないので、")
+                             : QCoreApplication::translate("PageThumbnails", "公開用の写真のフォルダーがこのユーザーのものではないので、"))
+                 + untouched;
         break;
     case Files::OwnFolder::State::ParentMissing:
         made.FailedPath = Paths::DirectoryOf(firstPage);
-        reason = QCoreApplication::translate("PageThumbnails", "ページを置くフォルダーがないので、縮小画像のフォルダーを作りませんでした (%1)")
+        reason = (thumbnails ? QCoreApplication::translate("PageThumbnails", "ページを置くフォルダーがないので、縮小画像のフォルダーを作りませんでした (%1)")
+                             : QCoreApplication::translate("PageThumbnails", "ページを置くフォルダーがないので、公開用の写真のフォルダーを作りませんでした (%1)"))
                      .arg(Files::SystemReason(folder.Error()));
         break;
     case Files::OwnFolder::State::Open:
@@ -67,7 +80,7 @@ void Refused(const Files::OwnFolder& folder, const QString& firstPage, Made& mad
         reason = Files::SystemReason(folder.Error());
         break;
     }
-    made.WriteFailure = WriteSentence(made.FailedPath, reason);
+    made.WriteFailure = WriteSentence(made.FailedPath, reason, kind);
 }
 
 }  // namespace
@@ -75,6 +88,11 @@ void Refused(const Files::OwnFolder& folder, const QString& firstPage, Made& mad
 QString FolderFor(const QString& firstPage)
 {
     return Paths::ThumbnailFolderOf(firstPage);
+}
+
+QString WebFolderFor(const QString& firstPage)
+{
+    return Paths::WebCopyFolderOf(firstPage);
 }
 
 QSize BoxFor(const AlbumSettings& settings)
@@ -125,6 +143,14 @@ QString Made::UnreadableMessage() const
 {
     if (!Ok() || Unreadable.isEmpty())
         return QString();
+    if (!Thumbnails) {
+        return QCoreApplication::translate("PageThumbnails", "次の画像は読み込めなかったため、公開用の写真を作らず、画像そのものにリンクしました:\n%1")
+            .arg(NameList(Unreadable));
+    }
+    if (WebCopies) {
+        return QCoreApplication::translate("PageThumbnails", "次の画像は読み込めなかったため、縮小画像も公開用の写真も作らず、画像そのものをページに載せました:\n%1")
+            .arg(NameList(Unreadable));
+    }
     return QCoreApplication::translate("PageThumbnails", "次の画像は読み込めなかったため、縮小画像を作らず、画像そのものをページに載せました:\n%1")
         .arg(NameList(Unreadable));
 }
@@ -133,6 +159,11 @@ QString Made::MissingMessage() const
 {
     if (!Ok() || Missing.isEmpty())
         return QString();
+    if (!Thumbnails) {
+        return QCoreApplication::translate("PageThumbnails", "次の画像のファイルが見つからないため、公開用の写真を作れませんでした。"
+                              "ページはそのファイルを指したままです:\n%1")
+            .arg(NameList(Missing));
+    }
     return QCoreApplication::translate("PageThumbnails", "次の画像のファイルが見つからないため、縮小画像を作れませんでした。"
                           "ページはそのファイルを指したままです:\n%1")
         .arg(NameList(Missing));
@@ -144,18 +175,32 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
     const AlbumSettings& s = album.Settings;
     const QSize box = BoxFor(s);
     const bool oneX = s.Style == PageStyle::Responsive;
-    const QStringList photos =
-        s.MakeThumbnails && !box.isEmpty() && !s.OutputFile.isEmpty() ? PhotosOf(album, &made.Missing) : QStringList();
+    const int longSide = s.MakeWebCopies ? std::max<int>(s.WebCopyLongSide, 0) : 0;
+    const bool keep = s.KeepShootingInfo;
+    made.Thumbnails = s.MakeThumbnails && !box.isEmpty() && !s.OutputFile.isEmpty();
+    made.WebCopies = longSide > 0 && !s.OutputFile.isEmpty();
+    const QStringList photos = made.Thumbnails || made.WebCopies ? PhotosOf(album, &made.Missing) : QStringList();
     if (progress) {
         progress->Done = 0;
         progress->Total = int(photos.size());
     }
     if (photos.isEmpty())
         return made;
-    const Files::OwnFolder folder = OpenFolder(s.OutputFile, true);
-    if (!folder.IsOpen()) {
-        Refused(folder, s.OutputFile, made);
-        return made;
+    Files::OwnFolder folder;
+    if (made.Thumbnails) {
+        folder = OpenFolder(s.OutputFile, true);
+        if (!folder.IsOpen()) {
+            Refused(folder, s.OutputFile, made);
+            return made;
+        }
+    }
+    Files::OwnFolder webFolder;
+    if (made.WebCopies) {
+        webFolder = OpenFolder(s.OutputFile, true, Folder::WebCopies);
+        if (!webFolder.IsOpen()) {
+            Refused(webFolder, s.OutputFile, made, Folder::WebCopies);
+            return made;
+        }
     }
 
     // One piece of work per file: paths that name the same file share it.
@@ -178,7 +223,7 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
 
     struct Done {
         Thumbnails::Outcome Outcome;
-        bool Reused = false;
+        bool Decoded = false;  // something was made now
     };
     std::vector<Done> results(work.size());
     std::atomic<bool> failed{false};
@@ -187,20 +232,47 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
     };
     const auto run = [&](size_t index) {
         Done& done = results[index];
-        QString small;
         if (stop()) {
             done.Outcome.State = Thumbnails::Outcome::Status::Stopped;
-        } else if (const QString current = Thumbnails::UpToDate(work[index], folder, box, oneX ? &small : nullptr);
-                   !current.isEmpty()) {
+            if (progress)
+                progress->Advance(shares[index]);
+            return;
+        }
+        // What is up to date stays; what is not is made, from one decode.
+        QString small;
+        const QString current =
+            made.Thumbnails ? Thumbnails::UpToDate(work[index], folder, box, oneX ? &small : nullptr) : QString();
+        const QString currentCopy =
+            made.WebCopies ? Thumbnails::CopyUpToDate(work[index], webFolder, longSide, keep) : QString();
+        Thumbnails::Request request;
+        if (made.Thumbnails && current.isEmpty()) {
+            request.ThumbnailFolder = &folder;
+            request.Box = box;
+            request.OneX = oneX;
+        }
+        if (made.WebCopies && currentCopy.isEmpty()) {
+            request.CopyFolder = &webFolder;
+            request.LongSide = longSide;
+            request.KeepShootingInfo = keep;
+        }
+        if (request.ThumbnailFolder || request.CopyFolder) {
+            done.Outcome = Thumbnails::MakeViews(work[index], request, stop);
+            if (done.Outcome.State == Thumbnails::Outcome::Status::WriteFailed)
+                failed = true;
+            done.Decoded = !done.Outcome.Path.isEmpty() || !done.Outcome.CopyPath.isEmpty();
+        } else {
+            done.Outcome.State = Thumbnails::Outcome::Status::Made;
+        }
+        // A part that was up to date is taken as it stands beside what was made now.
+        const bool shown = done.Outcome.State == Thumbnails::Outcome::Status::Made
+                           || done.Outcome.State == Thumbnails::Outcome::Status::AsIs;
+        if (shown && !current.isEmpty()) {
             done.Outcome.State = Thumbnails::Outcome::Status::Made;
             done.Outcome.Path = current;
             done.Outcome.Path1x = small;
-            done.Reused = true;
-        } else {
-            done.Outcome = Thumbnails::Make(work[index], folder, box, stop, oneX);
-            if (done.Outcome.State == Thumbnails::Outcome::Status::WriteFailed)
-                failed = true;
         }
+        if (shown && !currentCopy.isEmpty())
+            done.Outcome.CopyPath = currentCopy;
         if (progress)
             progress->Advance(shares[index]);
     };
@@ -218,14 +290,24 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         const bool first = work[index] == photos.at(i);
         switch (done.Outcome.State) {
         case Thumbnails::Outcome::Status::Made:
-            made.Sources.insert(photos.at(i), done.Outcome.Path);
-            if (oneX)
-                made.Sources1x.insert(photos.at(i), done.Outcome.Path1x);
-            if (first)
-                (done.Reused ? made.Reused : made.Decoded) += 1;
-            break;
         case Thumbnails::Outcome::Status::AsIs:
-            made.AsIs += first ? 1 : 0;
+            if (!done.Outcome.Path.isEmpty()) {
+                made.Sources.insert(photos.at(i), done.Outcome.Path);
+                if (oneX)
+                    made.Sources1x.insert(photos.at(i), done.Outcome.Path1x);
+            }
+            if (!done.Outcome.CopyPath.isEmpty())
+                made.Copies.insert(photos.at(i), done.Outcome.CopyPath);
+            if (first) {
+                const bool some = !done.Outcome.Path.isEmpty() || !done.Outcome.CopyPath.isEmpty();
+                if (done.Decoded)
+                    made.Decoded += 1;
+                else if (some)
+                    made.Reused += 1;
+                // Shown as it is: its own thumbnail, or a picture that gets neither.
+                if (made.Thumbnails ? done.Outcome.Path.isEmpty() : done.Outcome.CopyPath.isEmpty())
+                    made.AsIs += 1;
+            }
             break;
         case Thumbnails::Outcome::Status::Unreadable:
             made.Unreadable << photos.at(i);
@@ -234,7 +316,9 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         case Thumbnails::Outcome::Status::WriteFailed:
             if (made.WriteFailure.isEmpty()) {
                 made.FailedPath = done.Outcome.Path;
-                made.WriteFailure = WriteSentence(done.Outcome.Path, done.Outcome.Reason);
+                const bool copy = made.WebCopies && done.Outcome.Path.startsWith(webFolder.Path());
+                made.WriteFailure = WriteSentence(done.Outcome.Path, done.Outcome.Reason,
+                                                  copy ? Folder::WebCopies : Folder::Thumbnails);
             }
             break;
         case Thumbnails::Outcome::Status::Stopped:
@@ -242,12 +326,14 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         }
     }
     made.Cancelled = progress && progress->Cancel.load();
-    // Each thumbnail made is on disk (Make syncs it before its rename); their names, and the
+    // Each file made is on disk (MakeViews syncs it before its rename); their names, and each
     // folder's own when it is new, are put there too before the page may name them.
-    if (made.Ok() && (made.Decoded > 0 || folder.Created())) {
-        if (const int error = folder.Sync(); error != 0) {
-            made.FailedPath = folder.Path();
-            made.WriteFailure = WriteSentence(folder.Path(), Files::SystemReason(error));
+    for (const auto& [open, kind] : {std::pair{&folder, Folder::Thumbnails}, std::pair{&webFolder, Folder::WebCopies}}) {
+        if (!made.Ok() || !open->IsOpen() || (made.Decoded == 0 && !open->Created()))
+            continue;
+        if (const int error = open->Sync(); error != 0) {
+            made.FailedPath = open->Path();
+            made.WriteFailure = WriteSentence(open->Path(), Files::SystemReason(error), kind);
         }
     }
     return made;
@@ -256,15 +342,6 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
 QStringList RemoveUnused(const QString& firstPage, const Made& made, const QStringList& keptPages)
 {
     QStringList removed;
-    // A folder that is missing, a link, not a folder or another's is left alone.
-    Files::OwnFolder folder = OpenFolder(firstPage, false);
-    if (!folder.IsOpen())
-        return removed;
-    QSet<QString> used;
-    for (const PageWriter::ImageSources* sources : {&made.Sources, &made.Sources1x}) {
-        for (const QString& thumbnail : *sources)
-            used.insert(QFileInfo(thumbnail).fileName());
-    }
     // The names are ASCII, and a page names a file as it is: they are looked for in the kept
     // pages' bytes, which serves a page in code page 932 and one in UTF-8 alike.
     QList<QByteArray> keptPageBytes;
@@ -278,15 +355,29 @@ QStringList RemoveUnused(const QString& firstPage, const Made& made, const QStri
         return std::any_of(keptPageBytes.begin(), keptPageBytes.end(),
                            [&bytes](const QByteArray& page) { return page.contains(bytes); });
     };
-    for (const QString& name : folder.Names()) {
-        if (!Thumbnails::IsEngineFileName(name) || used.contains(name) || shownByKeptPage(name))
+    for (const Folder kind : {Folder::Thumbnails, Folder::WebCopies}) {
+        // A folder that is missing, a link, not a folder or another's is left alone.
+        Files::OwnFolder folder = OpenFolder(firstPage, false, kind);
+        if (!folder.IsOpen())
             continue;
-        // Only a regular file of this user goes: a link, a FIFO or another's file of such a
-        // name stays.
-        if (folder.RemoveFile(name))
-            removed << folder.Path() + name;
+        QSet<QString> used;
+        const std::vector<const PageWriter::ImageSources*> sources =
+            kind == Folder::Thumbnails ? std::vector<const PageWriter::ImageSources*>{&made.Sources, &made.Sources1x}
+                                       : std::vector<const PageWriter::ImageSources*>{&made.Copies};
+        for (const PageWriter::ImageSources* files : sources) {
+            for (const QString& file : *files)
+                used.insert(QFileInfo(file).fileName());
+        }
+        for (const QString& name : folder.Names()) {
+            if (!Thumbnails::IsEngineFileName(name) || used.contains(name) || shownByKeptPage(name))
+                continue;
+            // Only a regular file of this user goes: a link, a FIFO or another's file of such a
+            // name stays.
+            if (folder.RemoveFile(name))
+                removed << folder.Path() + name;
+        }
+        folder.RemoveIfEmpty();
     }
-    folder.RemoveIfEmpty();
     return removed;
 }
 

@@ -9,6 +9,7 @@
 #include "images/PngChunks.h"
 #include "images/Preview.h"
 #include "images/ThumbnailCodec.h"
+#include "images/WebCopyMetadata.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -96,7 +97,23 @@ struct DecodeNeed {
     qint64 Bytes = 0;
 };
 
-DecodeNeed NeedOf(Kind kind, const QByteArray& bytes, bool complete)
+// What the pictures of a web copy into copyBox (a square: the same for either orientation) take
+// beside the decode's own need: the decoded picture at the scale that serves the copy, and the
+// copy itself twice (scaled, then turned).
+qint64 CopyNeed(QSize stored, QSize copyBox, bool jpeg)
+{
+    if (copyBox.isEmpty() || stored.isEmpty() || ClaimsTooManyPixels(stored.width(), stored.height()))
+        return 0;
+    const QSize target = FitInside(stored, copyBox);
+    qint64 decoded = 0;
+    if (jpeg) {
+        const int m = ThumbnailCodec::ScaleEighths(stored.width(), stored.height(), target);
+        decoded = ((qint64(stored.width()) * m + 7) / 8) * ((qint64(stored.height()) * m + 7) / 8) * 4;
+    }
+    return decoded + qint64(target.width()) * target.height() * 4 * 2;
+}
+
+DecodeNeed NeedOf(Kind kind, const QByteArray& bytes, bool complete, QSize copyBox)
 {
     DecodeNeed need;
     if (kind == Kind::Jpeg) {
@@ -109,6 +126,7 @@ DecodeNeed NeedOf(Kind kind, const QByteArray& bytes, bool complete)
         // (or CMYK) holds the coefficients, two bytes a pixel of each component.
         if (!ClaimsTooManyPixels(header.Width, header.Height) && !(header.Plain && !header.MultiScan))
             need.Bytes = qint64(header.Width) * header.Height * std::max(header.Components, 1) * 2;
+        need.Bytes += CopyNeed(QSize(header.Width, header.Height), copyBox, true);
         return need;
     }
     if (kind == Kind::Png || kind == Kind::Bmp) {
@@ -128,7 +146,7 @@ DecodeNeed NeedOf(Kind kind, const QByteArray& bytes, bool complete)
         // The picture and a converted copy of it, four bytes a pixel each; a header that tells
         // no size counts as Qt's largest picture.
         const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 256LL * 1024 * 1024 / 4;
-        need.Bytes = pixels * 8;
+        need.Bytes = pixels * 8 + CopyNeed(size.isValid() ? size : copyBox, copyBox, false);
     }
     return need;
 }
@@ -170,7 +188,7 @@ bool ReadOn(QFile& file, qint64 size, const PreviewStop& stop, QByteArray& bytes
 // once; only when the first PrefixBytes do not hold the picture's header is the decode's part
 // asked again after the read, with the hold given back first. False when there is no photo to
 // decode: failure says why.
-bool ReadPhoto(const QString& path, const PreviewStop& stop, Photo& photo, Outcome& failure)
+bool ReadPhoto(const QString& path, QSize copyBox, const PreviewStop& stop, Photo& photo, Outcome& failure)
 {
     // A FIFO or a device at the path would hold the open; the open file is asked again below.
     if (!QFileInfo(path).isFile()) {
@@ -204,7 +222,7 @@ bool ReadPhoto(const QString& path, const PreviewStop& stop, Photo& photo, Outco
         photo.Bytes += file.read(more);
     qint64 got = photo.Bytes.size();
     const bool whole = got >= size;
-    const DecodeNeed need = NeedOf(photo.Type, photo.Bytes, whole);
+    const DecodeNeed need = NeedOf(photo.Type, photo.Bytes, whole, copyBox);
     std::optional<DecodeMemory::Hold> hold = DecodeMemory::Shared().Take(std::max(size, got) + need.Bytes, stop);
     if (!hold) {
         failure = Stopped();
@@ -217,7 +235,7 @@ bool ReadPhoto(const QString& path, const PreviewStop& stop, Photo& photo, Outco
         return false;
     photo.Bytes.truncate(qsizetype(got));
     if (!need.Known) {
-        const DecodeNeed full = NeedOf(photo.Type, photo.Bytes, true);
+        const DecodeNeed full = NeedOf(photo.Type, photo.Bytes, true, copyBox);
         if (full.Bytes > 0) {
             photo.Memory.Release();
             hold = DecodeMemory::Shared().Take(qint64(photo.Bytes.size()) + full.Bytes, stop);
@@ -235,9 +253,11 @@ bool ReadPhoto(const QString& path, const PreviewStop& stop, Photo& photo, Outco
 struct Metadata {
     int Orientation = 1;  // the Exif values 1 to 8
     QByteArray Icc;
+    QByteArray KeptExif;  // what a web copy keeps of the Exif, when asked (WebCopyMetadata)
 };
 
-Metadata ReadMetadata(const QByteArray& bytes)
+// keptExif: the tags that a web copy keeps are taken too.
+Metadata ReadMetadata(const QByteArray& bytes, bool keptExif)
 {
     Exiv2Setup::Prepare();
     Metadata metadata;
@@ -260,6 +280,8 @@ Metadata ReadMetadata(const QByteArray& bytes)
             if (icc->pData_ && icc->size_ > 0)
                 metadata.Icc = QByteArray(reinterpret_cast<const char*>(icc->pData_), qsizetype(icc->size_));
         }
+        if (keptExif)
+            metadata.KeptExif = WebCopyMetadata::KeptExif(exif);
     } catch (...) {
         // Damaged or unknown metadata: the picture is shown as stored, without a profile.
         return Metadata();
@@ -292,14 +314,29 @@ QString TooLarge()
     return QStringLiteral("the picture has more than %1 pixels").arg(PreviewMaxPixels);
 }
 
-// The decoded picture and what it needs to become the thumbnail.
+// The decoded picture and what it needs to become the thumbnail and the web copy.
 struct Picture {
     QImage Image;         // as stored
-    QSize Target;         // the thumbnail's size, as stored (before the orientation is applied)
+    QSize Target;         // the thumbnail's size, as stored (before the orientation is applied);
+                          // empty when no thumbnail is to be made of it
+    QSize CopyTarget;     // likewise the web copy's
     QSize Natural;        // the photo's size, its orientation applied
 };
 
-Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, const PreviewStop& stop, Picture& out)
+// The size of what is fitted into box, as stored, for a photo of natural size (its orientation
+// applied); empty for an empty box.
+QSize StoredTarget(QSize natural, QSize box, bool turned)
+{
+    if (box.isEmpty())
+        return QSize();
+    const QSize target = FitInside(natural, box);
+    return turned ? target.transposed() : target;
+}
+
+// Decodes the JPEG for a thumbnail into box and a web copy into copyBox (either may be empty: not
+// wanted), at the scale that serves the larger of the two.
+Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, QSize copyBox, const PreviewStop& stop,
+                   Picture& out)
 {
     const ThumbnailCodec::JpegHeader header = ThumbnailCodec::ReadJpegHeader(bytes);
     if (!header.Read)
@@ -310,13 +347,16 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, con
     const QSize stored(header.Width, header.Height);
     const QSize natural = turned ? stored.transposed() : stored;
     // A photo that fits and needs no turning is its own thumbnail.
-    if (meta.Orientation == 1 && natural.width() <= box.width() && natural.height() <= box.height())
-        return AsIs();
+    const bool ownThumbnail =
+        meta.Orientation == 1 && natural.width() <= box.width() && natural.height() <= box.height();
     out.Natural = natural;
-    const QSize target = FitInside(natural, box);
-    out.Target = turned ? target.transposed() : target;
+    out.Target = ownThumbnail ? QSize() : StoredTarget(natural, box, turned);
+    out.CopyTarget = StoredTarget(natural, copyBox, turned);
+    if (out.Target.isEmpty() && out.CopyTarget.isEmpty())
+        return AsIs();
+    const QSize decodeAt = out.Target.expandedTo(out.CopyTarget);
     if (header.Plain && !header.MultiScan) {
-        ThumbnailCodec::Decoded decoded = ThumbnailCodec::DecodeJpegScaled(bytes, out.Target, stop);
+        ThumbnailCodec::Decoded decoded = ThumbnailCodec::DecodeJpegScaled(bytes, decodeAt, stop);
         if (decoded.Stopped)
             return Stopped();
         if (decoded.Picture.isNull())
@@ -328,7 +368,7 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, con
     // held since the photo was read (NeedOf).
     StoppableDevice device(bytes, stop);
     device.open(QIODevice::ReadOnly);
-    JpegPreviewResult result = DecodeJpegPreview(device, out.Target, JpegCoefficientBudget, stop);
+    JpegPreviewResult result = DecodeJpegPreview(device, decodeAt, JpegCoefficientBudget, stop);
     switch (result.State) {
     case JpegPreviewResult::Status::Decoded:
         out.Image = std::move(result.Picture);
@@ -343,7 +383,7 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, con
     return device.Stopped() ? Stopped() : Unreadable(QStringLiteral("the JPEG could not be decoded"));
 }
 
-Outcome DecodeWithQt(const QByteArray& bytes, const char* format, const Metadata& meta, QSize box,
+Outcome DecodeWithQt(const QByteArray& bytes, const char* format, const Metadata& meta, QSize box, QSize copyBox,
                      const PreviewStop& stop, Picture& out)
 {
     StoppableDevice device(bytes, stop);
@@ -368,8 +408,8 @@ Outcome DecodeWithQt(const QByteArray& bytes, const char* format, const Metadata
     const bool turned = Turned(meta.Orientation);
     const QSize natural = turned ? picture.size().transposed() : picture.size();
     out.Natural = natural;
-    const QSize target = FitInside(natural, box);
-    out.Target = turned ? target.transposed() : target;
+    out.Target = StoredTarget(natural, box, turned);
+    out.CopyTarget = StoredTarget(natural, copyBox, turned);
     out.Image = std::move(picture);
     return Failure(Outcome::Status::Made, QString());
 }
@@ -386,19 +426,20 @@ bool AnyTransparent(const QImage& argb32)
     return false;
 }
 
-// The decoded picture brought to the thumbnail's size and orientation, in the format it is
-// written in: RGB32 or Grayscale8 for a JPEG, ARGB32 for a PNG.
-QImage Finished(Picture picture, bool& png)
+// The decoded picture (or a copy made of it) brought to target (as stored), in the format it is
+// written in: RGB32 or Grayscale8 for a JPEG, ARGB32 for a PNG (png is set then: some pixel of
+// it is transparent). The source stays as it is.
+QImage Finished(const QImage& source, QSize target, bool& png)
 {
-    QImage image = std::move(picture.Image);
+    QImage image = source;
     const bool gray = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
     const bool alpha = image.hasAlphaChannel();
     if (alpha)
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
     else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_Grayscale8)
         image.convertTo(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    if (image.size() != picture.Target)
-        image = image.scaled(picture.Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != target)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     png = false;
     if (alpha) {
         image.convertTo(QImage::Format_ARGB32);
@@ -488,7 +529,7 @@ std::optional<PhotoStamp> StampOf(const QString& photoPath)
 #endif
 }
 
-QString BaseNameFor(const QString& photoPath, QSize box, const PhotoStamp& stamp, int quality)
+QString BaseNameFor(const QString& photoPath, QSize box, const PhotoStamp& stamp, int quality, const QString& variant)
 {
     const QFileInfo info(photoPath);
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
@@ -525,6 +566,10 @@ QString BaseNameFor(const QString& photoPath, QSize box, const PhotoStamp& stamp
                      .arg(quality)
                      .arg(EngineVersion)
                      .toUtf8());
+    // Only files of another kind than the thumbnails say which: the thumbnails' names stay as
+    // they have been.
+    if (!variant.isEmpty())
+        hash.addData(QStringLiteral("\n%1").arg(variant).toUtf8());
     return safe + QLatin1Char('-') + QString::fromLatin1(hash.result().left(8).toHex());
 }
 
@@ -570,18 +615,100 @@ QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize
     return QString();
 }
 
+QSize CopyBox(int longSide)
+{
+    return longSide > 0 ? QSize(longSide, longSide) : QSize();
+}
+
+QString CopyBaseNameFor(const QString& photoPath, int longSide, bool keepShootingInfo, const PhotoStamp& stamp)
+{
+    const QString variant = QStringLiteral("web copy v%1%2")
+                                .arg(CopyVersion)
+                                .arg(keepShootingInfo ? QStringLiteral(", shooting information") : QString());
+    return BaseNameFor(photoPath, CopyBox(longSide), stamp, CopyQuality, variant);
+}
+
+QString CopyUpToDate(const QString& photoPath, const Files::OwnFolder& folder, int longSide, bool keepShootingInfo)
+{
+    const std::optional<PhotoStamp> stamp = StampOf(photoPath);
+    if (!stamp || !folder.IsOpen() || longSide <= 0)
+        return QString();
+    const QString base = CopyBaseNameFor(photoPath, longSide, keepShootingInfo, *stamp);
+    for (const bool png : {false, true}) {
+        const QString name = base + Extension(png);
+        if (ThumbnailCodec::EndsComplete(folder.Tail(name, 12), png))
+            return folder.Path() + name;
+    }
+    return QString();
+}
+
+namespace {
+
+// The finished picture turned as the photo's orientation says, in its writer's format, and the
+// profile that describes its pixels (a CMYK one, say, does not: then none).
+QImage Upright(QImage image, int orientation, bool png, const QByteArray& photoIcc, QByteArray& icc)
+{
+    image = Oriented(std::move(image), TransformationOf(orientation));
+    if (image.isNull())
+        return image;
+    // Turning keeps the format; should it ever not, the writers still get theirs.
+    if (png)
+        image.convertTo(QImage::Format_ARGB32);
+    else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_Grayscale8)
+        image.convertTo(QImage::Format_RGB32);
+    const bool gray = image.format() == QImage::Format_Grayscale8;
+    icc = ThumbnailCodec::IccColourSpace(photoIcc) == (gray ? QByteArrayLiteral("GRAY") : QByteArrayLiteral("RGB "))
+              ? photoIcc
+              : QByteArray();
+    return image;
+}
+
+// The files one photo's work has put in place, taken away again when a later one of them fails
+// or is stopped: a thumbnail, its 1x thumbnail and the web copy stand together or not at all.
+class Written {
+public:
+    void Add(const Files::OwnFolder& folder, const QString& name) { m_files.push_back({&folder, name}); }
+    void RemoveAll()
+    {
+        for (const auto& [folder, name] : m_files)
+            folder->RemoveFile(name);
+        m_files.clear();
+    }
+
+private:
+    std::vector<std::pair<const Files::OwnFolder*, QString>> m_files;
+};
+
+}  // namespace
+
 Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box, const PreviewStop& stop, bool oneX)
 {
-    if (box.isEmpty())
+    Request request;
+    request.ThumbnailFolder = &folder;
+    request.Box = box;
+    request.OneX = oneX;
+    return MakeViews(photoPath, request, stop);
+}
+
+Outcome MakeViews(const QString& photoPath, const Request& request, const PreviewStop& stop)
+{
+    const QSize box = request.ThumbnailFolder ? request.Box : QSize();
+    const QSize copyBox = request.CopyFolder ? CopyBox(request.LongSide) : QSize();
+    const bool oneX = request.OneX;
+    if (box.isEmpty() && copyBox.isEmpty())
         return AsIs();
-    if (!folder.IsOpen())
-        return Failure(Outcome::Status::WriteFailed, Files::SystemReason(folder.Error()), folder.Path());
+    for (const Files::OwnFolder* folder : {box.isEmpty() ? nullptr : request.ThumbnailFolder,
+                                           copyBox.isEmpty() ? nullptr : request.CopyFolder}) {
+        if (folder && !folder->IsOpen())
+            return Failure(Outcome::Status::WriteFailed, Files::SystemReason(folder->Error()), folder->Path());
+    }
     Photo photo;
     Outcome failure;
-    if (!ReadPhoto(photoPath, stop, photo, failure))
+    if (!ReadPhoto(photoPath, copyBox, stop, photo, failure))
         return failure;
     QByteArray& bytes = photo.Bytes;
     const Kind kind = photo.Type;
+    const bool keptExif = !copyBox.isEmpty() && request.KeepShootingInfo;
 
     Metadata meta;
     Picture picture;
@@ -590,8 +717,8 @@ Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box
     case Kind::Other:
         return AsIs();
     case Kind::Jpeg:
-        meta = ReadMetadata(bytes);
-        decoded = DecodeJpeg(bytes, meta, box, stop, picture);
+        meta = ReadMetadata(bytes, keptExif);
+        decoded = DecodeJpeg(bytes, meta, box, copyBox, stop, picture);
         break;
     case Kind::Png: {
         // libpng allocates what a chunk claims before reading it: the chunks are walked first,
@@ -606,83 +733,133 @@ Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box
         case PngChunkCheck::Stopped:
             return Stopped();
         }
-        meta = ReadMetadata(bytes);
-        decoded = DecodeWithQt(bytes, "png", meta, box, stop, picture);
+        meta = ReadMetadata(bytes, keptExif);
+        decoded = DecodeWithQt(bytes, "png", meta, box, copyBox, stop, picture);
         break;
     }
     case Kind::Bmp:
-        decoded = DecodeWithQt(bytes, "bmp", meta, box, stop, picture);
+        decoded = DecodeWithQt(bytes, "bmp", meta, box, copyBox, stop, picture);
         break;
     }
     if (decoded.State != Outcome::Status::Made)
         return decoded;
     // The photo's bytes are no longer needed; the decoded picture's memory is held until it
-    // has become the thumbnail.
+    // has become the thumbnail and the copy.
     bytes = QByteArray();
     photo.Memory.KeepOnly(photo.DecodeBytes);
 
     // The colour profile as the photo has it; Qt's own reading of a PNG's colour chunks where
     // the metadata reader found none.
-    QByteArray icc = meta.Icc;
-    if (icc.isEmpty() && kind == Kind::Png && picture.Image.colorSpace().isValid())
-        icc = picture.Image.colorSpace().iccProfile();
+    QByteArray photoIcc = meta.Icc;
+    if (photoIcc.isEmpty() && kind == Kind::Png && picture.Image.colorSpace().isValid())
+        photoIcc = picture.Image.colorSpace().iccProfile();
 
+    // The copy from the decoded pixels; the thumbnail from the copy's when they are at least its
+    // size (fewer to average), from the decoded ones otherwise.
+    bool copyPng = false;
+    QImage copy;
+    if (!picture.CopyTarget.isEmpty())
+        copy = Finished(picture.Image, picture.CopyTarget, copyPng);
     bool png = false;
-    const QSize natural = picture.Natural;
-    QImage image = Oriented(Finished(std::move(picture), png), TransformationOf(meta.Orientation));
+    QImage image;
+    if (!picture.Target.isEmpty()) {
+        const bool fromCopy = !copy.isNull() && copy.width() >= picture.Target.width()
+                              && copy.height() >= picture.Target.height();
+        image = Finished(fromCopy ? copy : picture.Image, picture.Target, png);
+    }
+    picture.Image = QImage();
+    QByteArray icc;
+    QByteArray copyIcc;
+    const bool wantCopy = !picture.CopyTarget.isEmpty();
+    const bool wantThumbnail = !picture.Target.isEmpty();
+    if (wantCopy)
+        copy = Upright(std::move(copy), meta.Orientation, copyPng, photoIcc, copyIcc);
+    if (wantThumbnail)
+        image = Upright(std::move(image), meta.Orientation, png, photoIcc, icc);
     photo.Memory.Release();
-    if (image.isNull())
+    if ((wantCopy && copy.isNull()) || (wantThumbnail && image.isNull()))
         return Unreadable(QStringLiteral("not enough memory for the thumbnail"));
-    // Turning keeps the format; should it ever not, the writers still get theirs.
-    if (png)
-        image.convertTo(QImage::Format_ARGB32);
-    else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_Grayscale8)
-        image.convertTo(QImage::Format_RGB32);
-    const bool gray = image.format() == QImage::Format_Grayscale8;
-    // A profile that does not describe the thumbnail's pixels (a CMYK one, say) is left out.
-    if (ThumbnailCodec::IccColourSpace(icc) != (gray ? QByteArrayLiteral("GRAY") : QByteArrayLiteral("RGB ")))
-        icc.clear();
-    const QString base = BaseNameFor(photoPath, box, photo.Stamp);
-    const QString name = base + Extension(png);
-    const auto encode = [&](const QImage& picture) {
-        return png ? ThumbnailCodec::EncodePng(picture, icc) : ThumbnailCodec::EncodeJpeg(picture, Quality, icc);
-    };
-    const QByteArray encoded = encode(image);
-    if (encoded.isEmpty())
-        return Failure(Outcome::Status::WriteFailed, QCoreApplication::translate("Thumbnail", "the thumbnail could not be encoded"), folder.Path() + name);
-    if (StopWanted(stop))
-        return Stopped();
 
-    // The 1x thumbnail from the thumbnail's pixels; one that comes out at the thumbnail's own
-    // size is the very same file's bytes.
-    const QString smallName = OneXBaseName(base) + Extension(png);
-    QSize smallSize;
-    if (oneX) {
-        smallSize = FitInside(natural.isEmpty() ? image.size() : natural, OneXBox(box));
-        const QByteArray small = smallSize == image.size() ? encoded : encode(Downscaled(image, smallSize));
-        if (small.isEmpty())
-            return Failure(Outcome::Status::WriteFailed, QStringLiteral("the thumbnail could not be encoded"),
-                           folder.Path() + smallName);
-        const Outcome written = WriteInPlace(folder, smallName, small, stop);
-        if (written.State != Outcome::Status::Made)
-            return written;
+    Written written;
+    Outcome outcome = Failure(wantThumbnail || box.isEmpty() ? Outcome::Status::Made : Outcome::Status::AsIs, QString());
+    if (wantThumbnail) {
+        const Files::OwnFolder& folder = *request.ThumbnailFolder;
+        const QString base = BaseNameFor(photoPath, box, photo.Stamp);
+        const QString name = base + Extension(png);
+        const auto encode = [&](const QImage& picture) {
+            return png ? ThumbnailCodec::EncodePng(picture, icc) : ThumbnailCodec::EncodeJpeg(picture, Quality, icc);
+        };
+        const QByteArray encoded = encode(image);
+        if (encoded.isEmpty())
+            return Failure(Outcome::Status::WriteFailed, QCoreApplication::translate("Thumbnail", "the thumbnail could not be encoded"), folder.Path() + name);
+        if (StopWanted(stop))
+            return Stopped();
+
+        // The 1x thumbnail from the thumbnail's pixels; one that comes out at the thumbnail's own
+        // size is the very same file's bytes.
+        const QString smallName = OneXBaseName(base) + Extension(png);
+        QSize smallSize;
+        if (oneX) {
+            smallSize = FitInside(picture.Natural.isEmpty() ? image.size() : picture.Natural, OneXBox(box));
+            const QByteArray small = smallSize == image.size() ? encoded : encode(Downscaled(image, smallSize));
+            if (small.isEmpty())
+                return Failure(Outcome::Status::WriteFailed, QStringLiteral("the thumbnail could not be encoded"),
+                               folder.Path() + smallName);
+            const Outcome put = WriteInPlace(folder, smallName, small, stop);
+            if (put.State != Outcome::Status::Made)
+                return put;
+            written.Add(folder, smallName);
+        }
+
+        const Outcome put = WriteInPlace(folder, name, encoded, stop);
+        if (put.State != Outcome::Status::Made) {
+            // Neither stays: the 1x alone would be taken for no thumbnail's.
+            written.RemoveAll();
+            return put;
+        }
+        written.Add(folder, name);
+        outcome.Path = put.Path;
+        outcome.Size = image.size();
+        if (oneX) {
+            outcome.Path1x = folder.Path() + smallName;
+            outcome.Size1x = smallSize;
+        }
+        image = QImage();
     }
 
-    Outcome outcome = WriteInPlace(folder, name, encoded, stop);
-    if (outcome.State != Outcome::Status::Made) {
-        // Neither stays: the 1x alone would be taken for no thumbnail's.
-        if (oneX)
-            folder.RemoveFile(smallName);
-        return outcome;
+    if (wantCopy) {
+        const Files::OwnFolder& folder = *request.CopyFolder;
+        const QString base = CopyBaseNameFor(photoPath, request.LongSide, request.KeepShootingInfo, photo.Stamp);
+        const QString name = base + Extension(copyPng);
+        QByteArray encoded = copyPng ? ThumbnailCodec::EncodePng(copy, copyIcc)
+                                     : ThumbnailCodec::EncodeJpeg(copy, CopyQuality, copyIcc);
+        if (keptExif && !encoded.isEmpty())
+            encoded = WebCopyMetadata::WithExif(encoded, meta.KeptExif);
+        if (encoded.isEmpty() || StopWanted(stop)) {
+            written.RemoveAll();
+            return encoded.isEmpty()
+                       ? Failure(Outcome::Status::WriteFailed,
+                                 QCoreApplication::translate("Thumbnail", "the web copy could not be encoded"),
+                                 folder.Path() + name)
+                       : Stopped();
+        }
+        const Outcome put = WriteInPlace(folder, name, encoded, stop);
+        if (put.State != Outcome::Status::Made) {
+            written.RemoveAll();
+            return put;
+        }
+        outcome.CopyPath = put.Path;
+        outcome.CopySize = copy.size();
+        folder.RemoveFile(base + Extension(!copyPng));
     }
-    outcome.Size = image.size();
+
     // A thumbnail of the other kind of the same name is one an earlier engine left, or whose
     // removal failed: this one replaces it.
-    folder.RemoveFile(base + Extension(!png));
-    if (oneX) {
-        outcome.Path1x = folder.Path() + smallName;
-        outcome.Size1x = smallSize;
-        folder.RemoveFile(OneXBaseName(base) + Extension(!png));
+    if (wantThumbnail) {
+        const QString base = BaseNameFor(photoPath, box, photo.Stamp);
+        request.ThumbnailFolder->RemoveFile(base + Extension(!png));
+        if (oneX)
+            request.ThumbnailFolder->RemoveFile(OneXBaseName(base) + Extension(!png));
     }
     return outcome;
 }

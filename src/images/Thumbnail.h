@@ -23,6 +23,15 @@
 // in the same format and with the same profile. Its name is the thumbnail's with "-1x" before
 // the extension; it is made, kept and written as the thumbnail is, and written before it, so
 // that a thumbnail in place has its 1x beside it.
+//
+// The web copy of a photo, for its large view, is made by the same code, from the same decode
+// when a thumbnail is due too: the picture turned, fitted into a square of the copy's long side
+// (never enlarged), written as a JPEG of CopyQuality or a PNG where a pixel is transparent, with
+// the colour profile and, when asked, the shooting information (WebCopyMetadata.h), nothing
+// else. Every JPEG, PNG and BMP gets one, also one that is small already: a copy is what a
+// visitor downloads in the photo's place, without what the photo's file carries. Its name is
+// made as a thumbnail's, for the long side, its quality and what it keeps, in a folder of its
+// own.
 
 #include "images/PreviewStop.h"
 
@@ -42,6 +51,10 @@ namespace Thumbnails {
 inline constexpr int Quality = 88;
 // Raised whenever the thumbnails this code makes change, so that older ones are made again.
 inline constexpr int EngineVersion = 2;
+// The quality of every JPEG web copy.
+inline constexpr int CopyQuality = 85;
+// Raised whenever the web copies this code makes change.
+inline constexpr int CopyVersion = 1;
 // Photo files larger than this are not read.
 inline constexpr qint64 MaxPhotoBytes = 512LL * 1024 * 1024;
 
@@ -68,8 +81,14 @@ std::optional<PhotoStamp> StampOf(const QString& photoPath);
 // The thumbnail's file name for the photo at photoPath with that stamp, without extension: up
 // to 40 letters, digits, '-' and '_' of the photo's base name, '-', and 16 lower-case
 // hexadecimal digits of a hash of the photo's absolute path, the stamp, the box, the quality
-// and EngineVersion.
-QString BaseNameFor(const QString& photoPath, QSize box, const PhotoStamp& stamp, int quality = Quality);
+// and EngineVersion, and variant when it is not empty (a kind of file other than a thumbnail).
+QString BaseNameFor(const QString& photoPath, QSize box, const PhotoStamp& stamp, int quality = Quality,
+                    const QString& variant = QString());
+// The box of a web copy of that long side: a square; empty for 0 or less.
+QSize CopyBox(int longSide);
+// The web copy's file name without extension: as BaseNameFor, for CopyBox(longSide) and
+// CopyQuality, told apart from a thumbnail and by whether it keeps the shooting information.
+QString CopyBaseNameFor(const QString& photoPath, int longSide, bool keepShootingInfo, const PhotoStamp& stamp);
 // The box of the 1x thumbnail beside a thumbnail for box: half of it (at least 1 × 1).
 QSize OneXBox(QSize box);
 // The 1x thumbnail's name without extension beside the thumbnail of that name.
@@ -86,6 +105,10 @@ bool IsEngineFileName(const QString& fileName);
 // too, whose path *oneX is then set to.
 QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box, QString* oneX = nullptr);
 
+// The web copy of the photo in folder that needs not be made again, as UpToDate: its path, or
+// empty.
+QString CopyUpToDate(const QString& photoPath, const Files::OwnFolder& folder, int longSide, bool keepShootingInfo);
+
 struct Outcome {
     enum class Status {
         Made,         // Path is the thumbnail, written now
@@ -101,6 +124,22 @@ struct Outcome {
     QSize Size;       // Made: the thumbnail's size
     QString Path1x;   // Made with oneX: the 1x thumbnail, written now
     QSize Size1x;     //   and its size
+    // With a web copy asked, Made, or AsIs for a photo that is its own thumbnail: the copy,
+    // written now, and its size. Empty for a photo shown as it is (not a JPEG, PNG or BMP).
+    QString CopyPath;
+    QSize CopySize;
+};
+
+// What one decode of a photo is to make: its thumbnail (with a ThumbnailFolder and a Box that
+// is not empty) with its 1x thumbnail or not, and its web copy (with a CopyFolder and a long
+// side above 0). Each folder must be open.
+struct Request {
+    const Files::OwnFolder* ThumbnailFolder = nullptr;
+    QSize Box;
+    bool OneX = false;
+    const Files::OwnFolder* CopyFolder = nullptr;
+    int LongSide = 0;
+    bool KeepShootingInfo = false;
 };
 
 // Makes the thumbnail of the photo at photoPath in folder (open) for box, and has it on disk
@@ -113,5 +152,14 @@ struct Outcome {
 // failure leaves neither.
 Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box, const PreviewStop& stop = {},
              bool oneX = false);
+
+// Makes what request asks of the photo from one read and one decode, at the scale that serves
+// the larger of the thumbnail and the copy; the thumbnail is brought down from the copy's pixels
+// when they are at least its size. State is about the thumbnail when one is asked (AsIs: the
+// photo is its own, and only the copy is made), about the copy otherwise. The copy's bytes,
+// and its pictures while they are made, count in the memory held (as Make's). Every file is
+// written as Make writes it, the copy last; a stop or a failure leaves none of the photo's new
+// files.
+Outcome MakeViews(const QString& photoPath, const Request& request, const PreviewStop& stop = {});
 
 }  // namespace Thumbnails

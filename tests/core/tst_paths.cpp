@@ -113,6 +113,10 @@ void TestPaths::thumbnailFolderOf()
     QFETCH(QString, page);
     QFETCH(QString, expected);
     QCOMPARE(ThumbnailFolderOf(page, style), expected);
+    // The web copies' folder is named the same way, beside it.
+    QString web = expected;
+    web.replace(web.lastIndexOf("_thumbs"), 7, "_web");
+    QCOMPARE(WebCopyFolderOf(page, style), web);
 }
 
 void TestPaths::directoryAndFileName_data()

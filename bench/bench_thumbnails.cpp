@@ -68,41 +68,7 @@ void OnThreads(int threads, int count, const std::function<void(int)>& work)
 
 QByteArray CameraPhoto(int seed)
 {
-    PreviewFixture::JpegOptions options;
-    options.Quality = 92;
-    const int shift = seed * 37;
-    // Detail at every scale down to the thumbnail's pixels, as a scene has: patches of 24 pixels
-    // of their own brightness, besides the grain of single pixels.
-    constexpr int Patch = 24;
-    const int columns = PhotoWidth / Patch + 1;
-    auto patches = std::make_shared<std::vector<signed char>>(size_t(columns) * (PhotoHeight / Patch + 1));
-    quint32 patchState = 88172645u ^ quint32(seed * 40503u);
-    for (signed char& patch : *patches) {
-        patchState ^= patchState << 13;
-        patchState ^= patchState >> 17;
-        patchState ^= patchState << 5;
-        patch = (signed char)(int(patchState % 61u) - 30);
-    }
-    QByteArray jpeg = PreviewFixture::JpegBytes(PhotoWidth, PhotoHeight, options, [shift, patches, columns](int y, unsigned char* line) {
-        quint32 state = 2463534242u ^ quint32((y + shift) * 2654435761u);
-        auto noise = [&state] {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            return int(state % 25u) - 12;
-        };
-        const signed char* row = patches->data() + size_t(y / Patch) * size_t(columns);
-        for (int x = 0; x < PhotoWidth; ++x) {
-            const int band = ((x + y + shift * 13) / 700) % 2 ? 25 : 0;
-            const int patch = row[x / Patch];
-            line[3 * x] = (unsigned char)std::clamp(30 + 170 * x / PhotoWidth + band + patch + noise(), 0, 255);
-            line[3 * x + 1] =
-                (unsigned char)std::clamp(50 + (130 + shift % 60) * y / PhotoHeight + patch + noise(), 0, 255);
-            line[3 * x + 2] = (unsigned char)std::clamp(
-                210 - 160 * (x + y) / (PhotoWidth + PhotoHeight) - band + patch / 2 + noise(), 0, 255);
-        }
-    });
-    return seed % 8 == 7 ? PreviewFixture::WithOrientation(jpeg, 6) : jpeg;
+    return PreviewFixture::CameraJpeg(seed, PhotoWidth, PhotoHeight);
 }
 
 // The floor: libjpeg-turbo decoding the file, read whole, at the DCT scale the thumbnail uses,

@@ -8,6 +8,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -476,6 +478,44 @@ QByteArray PngWithChunk(const QByteArray& png, const char* type, quint32 claimed
     chunk.append("Comment\0abc", 11);
     const qsizetype at = beforePictureData ? png.indexOf("IDAT") - 4 : png.indexOf("IEND") - 4;
     return png.left(at) + chunk + png.mid(at);
+}
+
+QByteArray CameraJpeg(int seed, int width, int height)
+{
+    JpegOptions options;
+    options.Quality = 92;
+    const int shift = seed * 37;
+    // Detail at every scale down to the thumbnail's pixels, as a scene has: patches of 24 pixels
+    // of their own brightness, besides the grain of single pixels.
+    constexpr int Patch = 24;
+    const int columns = width / Patch + 1;
+    auto patches = std::make_shared<std::vector<signed char>>(size_t(columns) * (height / Patch + 1));
+    quint32 patchState = 88172645u ^ quint32(seed * 40503u);
+    for (signed char& patch : *patches) {
+        patchState ^= patchState << 13;
+        patchState ^= patchState >> 17;
+        patchState ^= patchState << 5;
+        patch = (signed char)(int(patchState % 61u) - 30);
+    }
+    QByteArray jpeg = JpegBytes(width, height, options, [shift, patches, columns, width, height](int y, unsigned char* line) {
+        quint32 state = 2463534242u ^ quint32((y + shift) * 2654435761u);
+        auto noise = [&state] {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return int(state % 25u) - 12;
+        };
+        const signed char* row = patches->data() + size_t(y / Patch) * size_t(columns);
+        for (int x = 0; x < width; ++x) {
+            const int band = ((x + y + shift * 13) / 700) % 2 ? 25 : 0;
+            const int patch = row[x / Patch];
+            line[3 * x] = (unsigned char)std::clamp(30 + 170 * x / width + band + patch + noise(), 0, 255);
+            line[3 * x + 1] = (unsigned char)std::clamp(50 + (130 + shift % 60) * y / height + patch + noise(), 0, 255);
+            line[3 * x + 2] = (unsigned char)std::clamp(
+                210 - 160 * (x + y) / (width + height) - band + patch / 2 + noise(), 0, 255);
+        }
+    });
+    return seed % 8 == 7 ? WithOrientation(jpeg, 6) : jpeg;
 }
 
 bool ResetPeakResident()

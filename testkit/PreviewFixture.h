@@ -94,6 +94,12 @@ QString Describe(QRgb c);
 // otherwise the first pixel that differs.
 QString CheckPicture(const QImage& image, const QRect& rect, QColor inside, int tolerance, QColor outside);
 
+// A camera's photo as the picture benchmarks use it: a width × height JPEG, 4:2:0 at quality 92,
+// gradients with patches of detail and sensor-like grain on every channel, so that it weighs
+// what a camera's weighs and its smaller copies what a scene's weigh; one seed in eight carries
+// an orientation tag of a quarter turn. Seeds give different pictures.
+QByteArray CameraJpeg(int seed, int width, int height);
+
 // Sets the process's peak resident size back to what it holds now (Linux); false where it
 // cannot.
 bool ResetPeakResident();

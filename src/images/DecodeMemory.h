@@ -69,6 +69,7 @@ public:
     void Give(qint64 bytes);
 
     qint64 Held() const;
+    qint64 Budget() const { return m_budget; }
 
 private:
     // bytes fit beside what is held, or nothing is held. Called with m_mutex locked.

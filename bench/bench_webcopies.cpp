@@ -1,0 +1,279 @@
+// The web copies of 128 camera-like 24-megapixel JPEGs at a long side of 1600, against
+// vipsthumbnail (libvips) making the same size from the same files on the same number of threads,
+// in turns in one run, on all cores and on 2; then the thumbnails and the copies made together
+// against the thumbnails alone, what a click costs (the mean bytes of a copy against those of its
+// photo) and the peak memory of a whole Create of those photos on all cores beside the decode
+// budget.
+//
+//   bench_webcopies [--runs N] [--photos N] [--distinct N] [--dir FOLDER] [--long-side N]
+//
+// The photos are the thumbnail benchmark's (PreviewFixture::CameraJpeg, 6000 × 4000, one in eight
+// turned by its tag), --distinct pictures copied to --photos files in FOLDER (a temporary folder
+// by default). vipsthumbnail runs as one process for each thread, each on its share of the files
+// with VIPS_CONCURRENCY=1, writing JPEGs of the same quality without metadata; it turns the
+// photos by their tag as the copies are turned. Figures are medians over --runs repetitions.
+
+#include "Fixture.h"
+#include "PreviewFixture.h"
+#include "app/PageCreation.h"
+#include "images/DecodeMemory.h"
+#include "images/PageThumbnails.h"
+#include "images/Thumbnail.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int PhotoWidth = 6000;
+constexpr int PhotoHeight = 4000;
+
+void OnThreads(int threads, int count, const std::function<void(int)>& work)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    std::atomic<int> next{0};
+    for (int t = 0; t < threads; ++t) {
+        pool.start([&] {
+            for (int i = next++; i < count; i = next++)
+                work(i);
+        });
+    }
+    pool.waitForDone();
+}
+
+qint64 BytesOf(const QStringList& paths)
+{
+    qint64 total = 0;
+    for (const QString& path : paths)
+        total += QFileInfo(path).size();
+    return total;
+}
+
+// vipsthumbnail on threads processes at once, each on every threads-th photo, into folder.
+// The time in ms, or a negative number when a process failed.
+double Vips(const QString& program, const QStringList& photos, int longSide, int threads, const QString& folder)
+{
+    QDir().mkpath(folder);
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int t = 0; t < threads; ++t) {
+        QStringList arguments{QStringLiteral("-s"), QString::number(longSide), QStringLiteral("-o"),
+                              folder + QStringLiteral("/%s.jpg[Q=%1,strip]").arg(Thumbnails::CopyQuality)};
+        for (qsizetype i = t; i < photos.size(); i += threads)
+            arguments << photos.at(i);
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, arguments);
+        processes.push_back(std::move(process));
+    }
+    bool ok = true;
+    for (const auto& process : processes) {
+        process->waitForFinished(-1);
+        ok = ok && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    }
+    const double ms = Fixture::Ms(timer);
+    return ok ? ms : -1;
+}
+
+struct Timed {
+    double Ms = 0;
+    PageThumbnails::Made Made;
+};
+
+Timed Make(const Album& album, int threads)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Timed timed;
+    timed.Made = PageThumbnails::MakeFor(album, nullptr, threads);
+    timed.Ms = Fixture::Ms(timer);
+    if (!timed.Made.Ok() || !timed.Made.Unreadable.isEmpty())
+        std::printf("  failed: %s %d unreadable\n", qPrintable(timed.Made.WriteFailure), int(timed.Made.Unreadable.size()));
+    return timed;
+}
+
+// A fresh page in a folder of its own under root, for one run.
+QString FreshPage(const QString& root, int& serial)
+{
+    const QString page = QStringLiteral("%1/page%2/index.htm").arg(root).arg(serial++);
+    QDir().mkpath(QFileInfo(page).absolutePath());
+    return page;
+}
+
+void RemovePageFolder(const QString& page)
+{
+    QDir(QFileInfo(page).absolutePath()).removeRecursively();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int runs = 5;
+    int photoCount = 128;
+    int distinct = 16;
+    int longSide = 1600;
+    QString dirArg;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--runs")
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == "--photos")
+            photoCount = std::max(1, args[++i].toInt());
+        else if (args[i] == "--distinct")
+            distinct = std::max(1, args[++i].toInt());
+        else if (args[i] == "--long-side")
+            longSide = std::clamp(args[++i].toInt(), 320, 8192);
+        else if (args[i] == "--dir")
+            dirArg = args[++i];
+    }
+    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    if (vips.isEmpty()) {
+        std::fprintf(stderr, "vipsthumbnail is not installed (Debian: apt-get install libvips-tools)\n");
+        return 2;
+    }
+    QTemporaryDir temporary;
+    const QString root = dirArg.isEmpty() ? temporary.path() : QDir(dirArg).absolutePath();
+    QDir().mkpath(root + "/photos");
+    const int cores = std::max(1, QThread::idealThreadCount());
+
+    QElapsedTimer made;
+    made.start();
+    distinct = std::min(distinct, photoCount);
+    std::vector<QByteArray> pictures(static_cast<size_t>(distinct));
+    OnThreads(cores, distinct, [&](int i) { pictures[size_t(i)] = PreviewFixture::CameraJpeg(i, PhotoWidth, PhotoHeight); });
+    QStringList photos;
+    for (int i = 0; i < photoCount; ++i) {
+        const QString path = QStringLiteral("%1/photos/IMG_%2.JPG").arg(root).arg(1000 + i);
+        if (!QFileInfo::exists(path))
+            Fixture::WriteFile(path, pictures[size_t(i % distinct)]);
+        photos << path;
+    }
+    pictures.clear();
+    std::printf("%d photos of %d x %d (%d distinct), %.0f MB in all, made in %.1f s; copies of long side %d on %d cores\n",
+                photoCount, PhotoWidth, PhotoHeight, distinct, BytesOf(photos) / 1e6, made.nsecsElapsed() / 1e9,
+                longSide, cores);
+
+    Album album;
+    album.Settings.Rows = 16;
+    album.Settings.Columns = 8;
+    album.Settings.ImageWidth = 150;
+    album.Settings.ImageHeight = 100;
+    album.Settings.WebCopyLongSide = qint16(longSide);
+    for (const QString& photo : photos)
+        album.Images.Append(ImageEntry{photo, QFileInfo(photo).fileName()});
+    Album copies = album;
+    copies.Settings.MakeWebCopies = true;
+    Album thumbnails = album;
+    thumbnails.Settings.MakeThumbnails = true;
+    Album both = copies;
+    both.Settings.MakeThumbnails = true;
+
+    // Warm the page cache and the libraries once.
+    int serial = 0;
+    {
+        copies.Settings.OutputFile = FreshPage(root, serial);
+        Make(copies, cores);
+        RemovePageFolder(copies.Settings.OutputFile);
+        if (Vips(vips, photos, longSide, cores, root + "/vips-warm") < 0) {
+            std::fprintf(stderr, "vipsthumbnail failed\n");
+            return 1;
+        }
+        QDir(root + "/vips-warm").removeRecursively();
+    }
+
+    // 1. The copies against vipsthumbnail, in turns.
+    const int threadCounts[] = {cores, 2};
+    std::vector<double> vipsMs[2], copyMs[2];
+    PageThumbnails::Made last;
+    QString lastPage;
+    for (int run = 0; run < runs; ++run) {
+        for (int t = 0; t < 2; ++t) {
+            const QString vipsFolder = QStringLiteral("%1/vips%2").arg(root).arg(serial++);
+            vipsMs[t].push_back(Vips(vips, photos, longSide, threadCounts[t], vipsFolder));
+            QDir(vipsFolder).removeRecursively();
+            copies.Settings.OutputFile = FreshPage(root, serial);
+            const Timed timed = Make(copies, threadCounts[t]);
+            copyMs[t].push_back(timed.Ms);
+            if (!lastPage.isEmpty())
+                RemovePageFolder(lastPage);
+            lastPage = copies.Settings.OutputFile;
+            last = timed.Made;
+        }
+    }
+    std::printf("\n%-30s %14s %14s %8s %8s\n", qPrintable(QStringLiteral("medians of %1 runs").arg(runs)),
+                "vipsthumbnail ms", "copies ms", "ratio", "goal");
+    for (int t = 0; t < 2; ++t) {
+        const double v = Fixture::Median(vipsMs[t]);
+        const double c = Fixture::Median(copyMs[t]);
+        std::printf("%-30s %14.1f %14.1f %8.2f %8s\n",
+                    qPrintable(QStringLiteral("%1 photos on %2 threads").arg(photoCount).arg(threadCounts[t])), v, c,
+                    c / v, "<= 0.70");
+    }
+    std::printf("(%d copies made in the last run, %d unreadable)\n", int(last.Copies.size()), int(last.Unreadable.size()));
+
+    // 2. Thumbnails and copies together against the thumbnails alone, in turns, on all cores.
+    std::vector<double> thumbMs, bothMs;
+    for (int run = 0; run < runs; ++run) {
+        thumbnails.Settings.OutputFile = FreshPage(root, serial);
+        thumbMs.push_back(Make(thumbnails, cores).Ms);
+        RemovePageFolder(thumbnails.Settings.OutputFile);
+        both.Settings.OutputFile = FreshPage(root, serial);
+        bothMs.push_back(Make(both, cores).Ms);
+        RemovePageFolder(both.Settings.OutputFile);
+    }
+    const double t = Fixture::Median(thumbMs);
+    const double b = Fixture::Median(bothMs);
+    std::printf("\nthumbnails alone %.1f ms, thumbnails and copies %.1f ms: %.2fx (goal <= 1.30)\n", t, b, b / t);
+
+    // 3. What a click costs.
+    qint64 copyBytes = 0;
+    for (const QString& copy : last.Copies)
+        copyBytes += QFileInfo(copy).size();
+    const qint64 photoBytes = BytesOf(photos);
+    const int shown = std::max<int>(1, int(last.Copies.size()));
+    QImageReader reader(last.Copies.value(photos.first()));
+    std::printf("\na click: the photo %.0f KB on average, its copy %.0f KB (%d x %d): %.1fx lighter\n",
+                photoBytes / 1e3 / photos.size(), copyBytes / 1e3 / shown, reader.size().width(),
+                reader.size().height(), double(photoBytes) / photos.size() / (double(copyBytes) / shown));
+
+    // 4. The peak memory of a whole Create of the photos (thumbnails, copies, the page) on all cores.
+    both.Settings.OutputFile = FreshPage(root, serial);
+    const qint64 before = PreviewFixture::ResidentKiB();
+    const bool reset = PreviewFixture::ResetPeakResident();
+    QString written;
+    QElapsedTimer create;
+    create.start();
+    const PageCreation::Outcome outcome = PageCreation::Run(both, QString(), written);
+    const double createMs = Fixture::Ms(create);
+    if (!outcome.Ok()) {
+        std::fprintf(stderr, "the Create failed: %s\n", qPrintable(outcome.ErrorMessage()));
+        return 1;
+    }
+    const qint64 peak = Fixture::PeakResidentKiB();
+    std::printf("\na Create of the %d photos with thumbnails and copies on %d cores: %.0f ms, peak resident %.0f MB "
+                "(%.0f MB before it%s); the decode budget is %.0f MB\n",
+                photoCount, cores, createMs, peak / 1024.0, before / 1024.0,
+                reset ? "" : ", peak not reset: the process's own", DecodeMemory::Shared().Budget() / 1048576.0);
+    return 0;
+}

@@ -107,7 +107,7 @@ qint64 CopyNeed(QSize stored, QSize copyBox, bool jpeg)
     const QSize target = FitInside(stored, copyBox);
     qint64 decoded = 0;
     if (jpeg) {
-        const int m = ThumbnailCodec::ScaleEighths(stored.width(), stored.height(), target);
+        const int m = ThumbnailCodec::QuickScaleEighths(stored.width(), stored.height(), target);
         decoded = ((qint64(stored.width()) * m + 7) / 8) * ((qint64(stored.height()) * m + 7) / 8) * 4;
     }
     return decoded + qint64(target.width()) * target.height() * 4 * 2;
@@ -356,7 +356,10 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, QSi
         return AsIs();
     const QSize decodeAt = out.Target.expandedTo(out.CopyTarget);
     if (header.Plain && !header.MultiScan) {
-        ThumbnailCodec::Decoded decoded = ThumbnailCodec::DecodeJpegScaled(bytes, decodeAt, stop);
+        // For a copy, at the scale that decodes fastest; the thumbnail alone at the one it has
+        // always been made at.
+        ThumbnailCodec::Decoded decoded =
+            ThumbnailCodec::DecodeJpegScaled(bytes, decodeAt, stop, !out.CopyTarget.isEmpty());
         if (decoded.Stopped)
             return Stopped();
         if (decoded.Picture.isNull())
@@ -832,7 +835,7 @@ Outcome MakeViews(const QString& photoPath, const Request& request, const Previe
         const QString base = CopyBaseNameFor(photoPath, request.LongSide, request.KeepShootingInfo, photo.Stamp);
         const QString name = base + Extension(copyPng);
         QByteArray encoded = copyPng ? ThumbnailCodec::EncodePng(copy, copyIcc)
-                                     : ThumbnailCodec::EncodeJpeg(copy, CopyQuality, copyIcc);
+                                     : ThumbnailCodec::EncodeJpeg(copy, CopyQuality, copyIcc, false);
         if (keptExif && !encoded.isEmpty())
             encoded = WebCopyMetadata::WithExif(encoded, meta.KeptExif);
         if (encoded.isEmpty() || StopWanted(stop)) {

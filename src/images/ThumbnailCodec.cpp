@@ -93,7 +93,7 @@ void ReadHeader(DecodeState& s, const QByteArray& jpeg, JpegHeader& header)
     jpeg_destroy_decompress(&s.cinfo);
 }
 
-void Decode(DecodeState& s, const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop)
+void Decode(DecodeState& s, const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop, bool quick)
 {
     jpeg_decompress_struct& cinfo = s.cinfo;
     if (setjmp(s.trap.jump)) {
@@ -113,7 +113,8 @@ void Decode(DecodeState& s, const QByteArray& jpeg, QSize atLeast, const Preview
     }
     const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     cinfo.out_color_space = gray ? JCS_GRAYSCALE : Rgb32Space;
-    cinfo.scale_num = unsigned(ScaleEighths(int(cinfo.image_width), int(cinfo.image_height), atLeast));
+    cinfo.scale_num = unsigned(quick ? QuickScaleEighths(int(cinfo.image_width), int(cinfo.image_height), atLeast)
+                                     : ScaleEighths(int(cinfo.image_width), int(cinfo.image_height), atLeast));
     cinfo.scale_denom = 8;
     jpeg_calc_output_dimensions(&cinfo);
     if (OverAllocationLimit(qint64(cinfo.output_width) * cinfo.output_height * (gray ? 1 : 4))) {
@@ -167,7 +168,7 @@ struct EncodeState {
     bool ok = false;
 };
 
-void Encode(EncodeState& s, const QImage& picture, int quality, const QByteArray& icc)
+void Encode(EncodeState& s, const QImage& picture, int quality, const QByteArray& icc, bool optimise)
 {
     jpeg_compress_struct& cinfo = s.cinfo;
     if (setjmp(s.trap.jump)) {
@@ -184,7 +185,7 @@ void Encode(EncodeState& s, const QImage& picture, int quality, const QByteArray
     cinfo.in_color_space = gray ? JCS_GRAYSCALE : Rgb32Space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.optimize_coding = TRUE;
+    cinfo.optimize_coding = optimise ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     if (!icc.isEmpty())
         jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
@@ -250,27 +251,33 @@ int ScaleEighths(int width, int height, QSize atLeast)
     return 8;
 }
 
+int QuickScaleEighths(int width, int height, QSize atLeast)
+{
+    const int eighths = ScaleEighths(width, height, atLeast);
+    return eighths == 3 ? 4 : eighths;
+}
+
 bool OverAllocationLimit(qint64 bytes)
 {
     const int megabytes = QImageReader::allocationLimit();
     return megabytes > 0 && bytes > qint64(megabytes) * 1024 * 1024;
 }
 
-Decoded DecodeJpegScaled(const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop)
+Decoded DecodeJpegScaled(const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop, bool quick)
 {
     const auto s = std::make_unique<DecodeState>();
     Prepare(s->trap, *reinterpret_cast<jpeg_common_struct*>(&s->cinfo));
-    Decode(*s, jpeg, atLeast, stop);
+    Decode(*s, jpeg, atLeast, stop, quick);
     return std::move(s->out);
 }
 
-QByteArray EncodeJpeg(const QImage& picture, int quality, const QByteArray& icc)
+QByteArray EncodeJpeg(const QImage& picture, int quality, const QByteArray& icc, bool optimise)
 {
     if (picture.isNull() || (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_Grayscale8))
         return QByteArray();
     const auto s = std::make_unique<EncodeState>();
     Prepare(s->trap, *reinterpret_cast<jpeg_common_struct*>(&s->cinfo));
-    Encode(*s, picture, quality, icc);
+    Encode(*s, picture, quality, icc, optimise);
     QByteArray bytes;
     if (s->ok && s->buffer)
         bytes = QByteArray(reinterpret_cast<const char*>(s->buffer), qsizetype(s->size));

@@ -28,6 +28,10 @@ JpegHeader ReadJpegHeader(const QByteArray& jpeg);
 // The smallest M of M/8 (1 to 8) at which libjpeg gives width × height as at least atLeast in
 // both directions; 8 when even the whole size is smaller.
 int ScaleEighths(int width, int height, QSize atLeast);
+// The same, taken up from 3/8 to 4/8: libjpeg-turbo's reduced inverse DCTs of 2/8 and 4/8 (and
+// the whole one) run in SIMD, the one of 3/8 in plain C, so that 4/8 decodes faster for all its
+// larger picture. For pictures brought down afterwards anyway (the web copies).
+int QuickScaleEighths(int width, int height, QSize atLeast);
 
 // A decoded picture of this many bytes would be over the allocation limit of Qt's image readers
 // (when one is set): it is refused as Qt's own readers refuse it.
@@ -38,14 +42,17 @@ struct Decoded {
     bool Stopped = false;
     QString Reason;   // why there is no picture
 };
-// Decodes a JPEG in one scan (Plain, not MultiScan) at scale M/8 = ScaleEighths(atLeast).
+// Decodes a JPEG in one scan (Plain, not MultiScan) at scale M/8 = ScaleEighths(atLeast), or
+// with quick QuickScaleEighths(atLeast).
 // A file cut short gives no picture. stop is asked every
 // few rows. The output over Qt's allocation limit is refused before anything is decoded.
-Decoded DecodeJpegScaled(const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop = {});
+Decoded DecodeJpegScaled(const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop = {}, bool quick = false);
 
 // The picture (RGB32 or Grayscale8) as a baseline JPEG of quality, 4:2:0, with optimised
-// Huffman tables and, when icc is not empty, icc as its colour profile. Empty on failure.
-QByteArray EncodeJpeg(const QImage& picture, int quality, const QByteArray& icc);
+// Huffman tables (or, without optimise, the standard ones: the encode takes less than half the
+// time for a file about 1.5 % larger) and, when icc is not empty, icc as its colour profile.
+// Empty on failure.
+QByteArray EncodeJpeg(const QImage& picture, int quality, const QByteArray& icc, bool optimise = true);
 
 // The picture as a PNG, with icc (when not empty) as its colour profile in an iCCP chunk.
 QByteArray EncodePng(QImage picture, const QByteArray& icc);

@@ -696,16 +696,17 @@ void TestWebCopies::copyPicturesCountInTheBudget()
     const Files::OwnFolder copies = Own(dir.filePath("w/"));
     Thumbnails::Request request;
     request.CopyFolder = &copies;
-    request.LongSide = 700;
+    request.LongSide = 560;
     QList<qint64> held;
     const Thumbnails::Outcome outcome = Thumbnails::MakeViews(photo, request, [&held] {
         held << DecodeMemory::Shared().Held();
         return false;
     });
     QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Made);
-    QCOMPARE(QImage(outcome.CopyPath).size(), QSize(700, 525));
-    // Decoded at 4/8 (800 × 600), the copy 700 × 525 twice (scaled, then turned).
-    const qint64 pictures = qint64(800) * 600 * 4 + qint64(700) * 525 * 4 * 2;
+    QCOMPARE(QImage(outcome.CopyPath).size(), QSize(560, 420));
+    // 3/8 would do (600 × 450); decoded at 4/8 (800 × 600), which runs faster, and the copy
+    // 560 × 420 twice (scaled, then turned).
+    const qint64 pictures = qint64(800) * 600 * 4 + qint64(560) * 420 * 4 * 2;
     QVERIFY(!held.isEmpty());
     QCOMPARE(held.first(), qint64(bytes.size()) + pictures);
     QCOMPARE(DecodeMemory::Shared().Held(), qint64(0));

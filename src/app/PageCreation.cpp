@@ -107,7 +107,7 @@ bool Begin(const Album& album, const QString& albumFile, const Consent& agreed, 
 bool RunsAtOnce(const Album& album)
 {
     const AlbumSettings& s = album.Settings;
-    return s.Style == PageStyle::Classic && !s.SplitIntoPages && !s.MakeThumbnails && !s.KeepAspect;
+    return s.Style == PageStyle::Classic && !s.SplitIntoPages && !s.MakeThumbnails && !s.MakeWebCopies && !s.KeepAspect;
 }
 
 QStringList PhotosToMeasure(const Album& album)
@@ -123,13 +123,14 @@ void Prepare(Prepared& prepared, QString& outputPath, Progress* progress)
     const Album& album = prepared.Source;
     Outcome& result = prepared.Result;
     const bool thumbnails = album.Settings.MakeThumbnails;
+    const bool copies = album.Settings.MakeWebCopies;
     outputPath = album.Settings.OutputFile;
     if (!result.Refusal.isEmpty())
         return;
 
     // Without an output file there is no folder for thumbnails either: the pages' own check
     // gives the message.
-    if (thumbnails && !album.Settings.OutputFile.isEmpty()) {
+    if ((thumbnails || copies) && !album.Settings.OutputFile.isEmpty()) {
         result.Thumbnails = PageThumbnails::MakeFor(album, progress ? &progress->Thumbnails : nullptr);
         if (!result.Thumbnails.Ok()) {
             result.Pages.Write.Path = outputPath;
@@ -151,6 +152,8 @@ void Prepare(Prepared& prepared, QString& outputPath, Progress* progress)
     // Headers only, on every core: the shapes cost a small read of each photo.
     if (const QStringList photos = PhotosToMeasure(album); !photos.isEmpty())
         prepared.Views.Shapes = PhotoShape::ShownSizes(photos);
+    if (copies)
+        prepared.Views.WebCopies = result.Thumbnails.Copies;
     result.Pages = PageSet::PreparePages(album, outputPath, prepared.Pages, progress ? &progress->Pages : nullptr,
                                          &prepared.Views, ExistingFor(prepared.Agreed));
 }

@@ -1,11 +1,12 @@
 #pragma once
 // A Create in two halves, for the window (which runs the first on a worker behind a progress
-// dialog) and for the command line: Prepare makes the page's thumbnails, when the album asks for
-// them, reads the shapes of its photos when the page shows them (the responsive style, or the
-// classic page keeping the photos' aspect), and composes and writes every page to its temporary
-// file, the photo pages of the responsive style too; Finish puts the pages in place and then
-// clears the thumbnails and photo pages that no page uses any more. Until Finish, nothing a page
-// or a browser already relies on has changed: new thumbnails have names of their own.
+// dialog) and for the command line: Prepare makes the page's thumbnails and web copies, when the
+// album asks for them, reads the shapes of its photos when the page shows them (the responsive
+// style, or the classic page keeping the photos' aspect), and composes and writes every page to
+// its temporary file, the photo pages of the responsive style too; Finish puts the pages in place
+// and then clears the thumbnails, copies and photo pages that no page uses any more. Until
+// Finish, nothing a page or a browser already relies on has changed: new thumbnails and copies
+// have names of their own.
 //
 // A Create holds the lock of its page's folder from its first thumbnail to its last clean-up
 // (one Create of a page at a time), and refuses, before it touches anything, a page that would
@@ -95,8 +96,8 @@ QStringList OtherFilesAtPages(const Album& album);
 QString ReplaceQuestion(const QStringList& files);
 
 // Whether a Create of album is quick enough for its caller to run it at once (Run), without a
-// progress that can stop it: a classic page on its own, with neither thumbnails nor shapes to
-// read and no photo pages to write.
+// progress that can stop it: a classic page on its own, with neither thumbnails, web copies nor
+// shapes to read and no photo pages to write.
 bool RunsAtOnce(const Album& album);
 
 // The photos whose shapes the pages of album show: the grid's photos for the responsive style

@@ -390,6 +390,15 @@ QByteArray Compose(const Album& album, const QString& albumPath)
         page.insert(QStringLiteral("style"), NameOf(s.Style, StyleNames));
     if (s.KeepAspect)
         images.insert(QStringLiteral("keepAspect"), true);
+    // The web copies' settings are saved once any of them is away from its start value: an
+    // album that never used them is saved in the same bytes as before there were copies.
+    if (s.MakeWebCopies || s.WebCopyLongSide != AlbumDefaults::WebCopyLongSide || s.KeepShootingInfo
+        || s.LinkOriginals) {
+        images.insert(QStringLiteral("webCopies"), QJsonObject{{"make", s.MakeWebCopies},
+                                                               {"longSide", s.WebCopyLongSide},
+                                                               {"keepShootingInfo", s.KeepShootingInfo},
+                                                               {"linkOriginals", s.LinkOriginals}});
+    }
     const QJsonObject links{{"home", w.Link(s.Home)}, {"next", w.Link(s.Next)}, {"previous", w.Link(s.Previous)}};
 
     // Members are written in the order of their names ("format" first), then the list of
@@ -494,6 +503,20 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
         // Albums saved before the classic page could keep the photos' aspect: stretched.
         if (images.contains(QStringLiteral("keepAspect")))
             s.KeepAspect = r.Flag(images, QStringLiteral("keepAspect"), iw);
+        // Albums saved before there were web copies, or that never used them: none, of the
+        // start value's long side.
+        if (images.contains(QStringLiteral("webCopies"))) {
+            const QString cw = iw + QStringLiteral("webCopies.");
+            const QJsonObject copies = r.Object(images, QStringLiteral("webCopies"), iw);
+            if (!r.Failed())
+                s.MakeWebCopies = r.Flag(copies, QStringLiteral("make"), cw);
+            if (!r.Failed())
+                s.WebCopyLongSide = r.Number(copies, QStringLiteral("longSide"), cw, WebCopyLongSideMin, WebCopyLongSideMax);
+            if (!r.Failed())
+                s.KeepShootingInfo = r.Flag(copies, QStringLiteral("keepShootingInfo"), cw);
+            if (!r.Failed())
+                s.LinkOriginals = r.Flag(copies, QStringLiteral("linkOriginals"), cw);
+        }
         s.CommentAlign = r.Named<HorizontalAlign>(images, QStringLiteral("commentAlign"), iw, AcrossNames);
         s.CommentVAlign = r.Named<VerticalAlign>(images, QStringLiteral("commentVerticalAlign"), iw, DownNames);
     }

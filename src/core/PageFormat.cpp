@@ -82,4 +82,29 @@ QString EscapeAttributeAddress(const QString& address)
     return result;
 }
 
+QString WebCopyValue(const AlbumSettings& settings)
+{
+    return QString::number(settings.WebCopyLongSide) + (settings.KeepShootingInfo ? QStringLiteral(" exif") : QString());
+}
+
+bool ReadWebCopyValue(QStringView value, qint16* longSide, bool* keepShootingInfo)
+{
+    const QStringView exif = u" exif";
+    *keepShootingInfo = value.endsWith(exif);
+    const QStringView number = *keepShootingInfo ? value.chopped(exif.size()) : value;
+    // Decimal digits as the writer writes them: no sign, no leading zero, within 16 bits.
+    if (number.isEmpty() || number.size() > 5 || number.front() == u'0')
+        return false;
+    int n = 0;
+    for (const QChar c : number) {
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    if (n > 32767)
+        return false;
+    *longSide = qint16(n);
+    return true;
+}
+
 }  // namespace PageFormat

@@ -31,4 +31,14 @@ QString EscapeAttributePath(const QString& path);
 // attribute and is written "%22". Its '%', '#', '&' and '?' already say what the address names.
 QString EscapeAttributeAddress(const QString& address);
 
+// What a cell (or a photo page) that shows a photo's web copy says of the copies in its
+// data-web-copy attribute, unquoted: their long side, and " exif" when they keep the shooting
+// information ("1600", "2048 exif").
+QString WebCopyValue(const AlbumSettings& settings);
+// Reads such a value back; false for any other text (a long side as the writer writes numbers).
+bool ReadWebCopyValue(QStringView value, qint16* longSide, bool* keepShootingInfo);
+
+// The text of the link to a photo's own file beside its web copy.
+inline constexpr QStringView OriginalLinkText = u"元の写真";
+
 }  // namespace PageFormat

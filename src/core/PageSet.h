@@ -106,8 +106,8 @@ struct PreparedPages {
 // pages' paths changes, but for an earlier Create of the same first page that was stopped while
 // its pages were put in place: that one is finished first (Files::FinishInterruptedCommit). May
 // run on any thread; progress may be null. A set Cancel stops it with Cancelled, and the
-// temporary files are removed. views: what the pages show of their photos (thumbnails, shapes);
-// existing: as for WriteAlbumPage (for every page).
+// temporary files are removed. views: what the pages show of their photos (thumbnails, shapes,
+// web copies); existing: as for WriteAlbumPage (for every page).
 Result PreparePages(const Album& album, QString& outputPath, PreparedPages& prepared,
                     Progress* progress = nullptr, const PageWriter::PhotoViews* views = nullptr,
                     Files::Existing existing = Files::Existing::Own);

@@ -43,6 +43,7 @@ public:
           m_page(text), m_links(links),
           m_sources(views && !views->Thumbnails.isEmpty() ? &views->Thumbnails : nullptr),
           m_shapes(views && album.Settings.KeepAspect && !views->Shapes.isEmpty() ? &views->Shapes : nullptr),
+          m_copies(views && album.Settings.MakeWebCopies && !views->WebCopies.isEmpty() ? &views->WebCopies : nullptr),
           m_imageCursor(cursors.Image), m_commentCursor(cursors.Comment)
     {
     }
@@ -78,6 +79,7 @@ private:
     const PageLinks& m_links;
     const ImageSources* m_sources;
     const ImageShapes* m_shapes;  // with KeepAspect only
+    const ImageSources* m_copies;  // with MakeWebCopies only
     int& m_imageCursor;
     int& m_commentCursor;
 };
@@ -206,6 +208,7 @@ bool Composer::ImageCell(WriteResult* error)
     QString reference;
     QString shown;  // the file the cell shows in place of the image, if any
     QSize size(m_s.ImageWidth, m_s.ImageHeight);  // the picture's, inside the cell's
+    QString copy;   // the web copy the cell links in place of the image, if any
     if (m_imageCursor <= images.UpperBound()) {
         const QString& path = images[m_imageCursor].Path;
         reference = Reference(path);
@@ -216,6 +219,10 @@ bool Composer::ImageCell(WriteResult* error)
         if (m_shapes) {
             if (const auto found = m_shapes->constFind(path); found != m_shapes->constEnd())
                 size = FitInside(*found, size);
+        }
+        if (m_copies) {
+            if (const auto found = m_copies->constFind(path); found != m_copies->constEnd())
+                copy = Reference(*found);
         }
         ++m_imageCursor;
     }
@@ -237,7 +244,20 @@ bool Composer::ImageCell(WriteResult* error)
     m_page.Line(QLatin1String("          width=") + Quoted(m_s.ImageWidth));
     m_page.Line(QLatin1String("          height=") + Quoted(m_s.ImageHeight));
     m_page.Line(QLatin1String("          >"));
-    if (!blank) {
+    if (!blank && !copy.isEmpty()) {
+        // The copy stands in for the photo wherever the page would name it: a visitor gets the
+        // copy, never the photo's own file. Its own reference stays in a data attribute, which
+        // nothing loads and which tells the reader what the cell is of, with the copies' size.
+        const QString attribute = Attribute(copy);
+        m_page.Line(QLatin1String("        <a href=") + attribute);
+        m_page.Line(QLatin1String("           data-photo=") + Attribute(reference) + QLatin1String(" data-web-copy=")
+                    + Quoted(WebCopyValue(m_s)));
+        m_page.Line(QLatin1String("           ><img src=") + (shown.isEmpty() ? attribute : Attribute(shown)));
+        m_page.Line(QLatin1String("                 width=") + Quoted(qint16(size.width())));
+        m_page.Line(QLatin1String("                 height=") + Quoted(qint16(size.height())));
+        m_page.Line(QLatin1String("                 border=") + Quoted(QStringLiteral("0")));
+        m_page.Line(QLatin1String("                 ></a>"));
+    } else if (!blank) {
         const QString attribute = Attribute(reference);
         m_page.Line(QLatin1String("        <a href=") + attribute);
         m_page.Line(QLatin1String("           ><img src=") + (shown.isEmpty() ? attribute : Attribute(shown)));
@@ -254,8 +274,11 @@ void Composer::CommentCell()
 {
     const ImageList& images = m_album.Images;
     QString comment;
+    QString original;  // the photo's own file, linked under its comment
     if (m_commentCursor <= images.UpperBound()) {
         comment = TextToHtml(images[m_commentCursor].Comment);
+        if (m_copies && m_s.LinkOriginals && m_copies->contains(images[m_commentCursor].Path))
+            original = Reference(images[m_commentCursor].Path);
         ++m_commentCursor;
     }
     m_page.Line(QLatin1String("      <td colspan=") + Quoted(QStringLiteral("1")));
@@ -264,6 +287,8 @@ void Composer::CommentCell()
     m_page.Line(QLatin1String("          valign=") + AlignValue(m_s.CommentVAlign));
     m_page.Line(QLatin1String("          >"));
     m_page.Line(QLatin1String("        ") + comment);
+    if (!original.isEmpty())
+        m_page.Line(QLatin1String("        <br><a href=") + Attribute(original) + QLatin1Char('>') + OriginalLinkText.toString() + QLatin1String("</a>"));
     m_page.Line(QLatin1String("      </td>"));
 }
 

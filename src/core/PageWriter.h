@@ -14,8 +14,10 @@
 namespace PageWriter {
 
 // PhotoViews: what the page knows of its grid photos (PhotoViews.h). The classic page shows the
-// thumbnails in place of the photos, the cell's link still leading to the photo itself, and,
-// with KeepAspect, each photo's shape fitted inside the image size.
+// thumbnails in place of the photos, the cell's link still leading to the photo itself, or to
+// the photo's web copy where the album makes them (which the cell shows too when it has no
+// thumbnail; with LinkOriginals the comment under it then links the photo itself), and, with
+// KeepAspect, each photo's shape fitted inside the image size.
 
 // The most cells a page's grid may have: as many as the image list can hold entries. Rows or
 // columns of 0 or less make a grid of no cells.

@@ -1,6 +1,6 @@
 #pragma once
 // What a Create knows of the grid's photos beyond their paths, for a page to show them: smaller
-// copies made beside the page, and each photo's shape.
+// copies made beside the page, web copies for their large view, and each photo's shape.
 
 #include <QHash>
 #include <QSize>
@@ -20,6 +20,7 @@ struct PhotoViews {
     ImageSources Thumbnails;    // at most twice the page's image size
     ImageSources Thumbnails1x;  // at most the page's image size (responsive pages only)
     ImageShapes Shapes;
+    ImageSources WebCopies;     // the photo's copy for its large view, with MakeWebCopies
 };
 
 // The size at which a photo of size photo is shown inside a box of size box: its aspect kept,

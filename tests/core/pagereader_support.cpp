@@ -184,7 +184,7 @@ QList<QByteArray> PagesOf(const Album& album, const PageWriter::ImageSources* so
     const int count = PageSet::PageCount(s, album.Images.Count());
     QList<QByteArray> pages;
     PageWriter::GridCursors cursors;
-    const PageWriter::PhotoViews views{sources ? *sources : PageWriter::ImageSources(), {}, {}};
+    const PageWriter::PhotoViews views{sources ? *sources : PageWriter::ImageSources(), {}, {}, {}};
     for (int number = 1; number <= count; ++number) {
         const QString path = PageSet::PagePath(s.OutputFile, number);
         PageWriter::WriteResult result;

@@ -61,6 +61,14 @@ QJsonObject Json(const Album& album, const QString& path)
     return QJsonDocument::fromJson(AlbumFile::Compose(album, path)).object();
 }
 
+QByteArray WithChange(const QJsonObject& root, const QStringList& keys, const QJsonValue& value);
+
+// The same, as an object to change further.
+QJsonObject WithChangeObject(const QJsonObject& root, const QStringList& keys, const QJsonValue& value)
+{
+    return QJsonDocument::fromJson(WithChange(root, keys, value)).object();
+}
+
 QByteArray WithChange(const QJsonObject& root, const QStringList& keys, const QJsonValue& value)
 {
     // Sets root[keys[0]][keys[1]]... = value; a null value removes the member.
@@ -109,6 +117,8 @@ private slots:
     void destinationsComeBack();
     void refusedDestinations_data();
     void refusedDestinations();
+    void webCopiesRoundTrip_data();
+    void webCopiesRoundTrip();
 };
 
 void TestAlbumFile::roundTripKeepsEverything()
@@ -280,6 +290,17 @@ void TestAlbumFile::refusedFiles_data()
     QTest::newRow("unknown page style") << WithChange(good, {"page", "style"}, "modern") << "page.style";
     QTest::newRow("page style as number") << WithChange(good, {"page", "style"}, 1) << "page.style";
     QTest::newRow("keep-aspect flag as text") << WithChange(good, {"images", "keepAspect"}, "on") << "images.keepAspect";
+    const QJsonObject copies{{"make", true}, {"longSide", 1600}, {"keepShootingInfo", false}, {"linkOriginals", false}};
+    QTest::newRow("web copies not an object") << WithChange(good, {"images", "webCopies"}, true) << "images.webCopies";
+    QTest::newRow("web copies' long side 319")
+        << WithChange(WithChangeObject(good, {"images", "webCopies"}, copies), {"images", "webCopies", "longSide"}, 319)
+        << "images.webCopies.longSide";
+    QTest::newRow("web copies' long side 8193")
+        << WithChange(WithChangeObject(good, {"images", "webCopies"}, copies), {"images", "webCopies", "longSide"}, 8193)
+        << "images.webCopies.longSide";
+    QTest::newRow("web copies' flag missing")
+        << WithChange(WithChangeObject(good, {"images", "webCopies"}, copies), {"images", "webCopies", "linkOriginals"}, QJsonValue())
+        << "images.webCopies.linkOriginals";
     QTest::newRow("unknown alignment") << WithChange(good, {"images", "commentAlign"}, "justify") << "images.commentAlign";
     QTest::newRow("alignment as its number") << WithChange(good, {"headings", "upper", "align"}, 1) << "headings.upper.align";
     QTest::newRow("alignment 3, which has no name")
@@ -594,6 +615,54 @@ void TestAlbumFile::refusedDestinations()
     const AlbumFile::ReadResult read = AlbumFile::Parse(WithChange(Json(FullAlbum(QStringLiteral("/a")), where), {"publish"}, value), where);
     QVERIFY(!read.Ok);
     QVERIFY2(read.Problem.contains(said), qPrintable(read.Problem));
+}
+
+void TestAlbumFile::webCopiesRoundTrip_data()
+{
+    QTest::addColumn<bool>("make");
+    QTest::addColumn<int>("longSide");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("saved");  // the settings have a member of their own in the file
+
+    QTest::newRow("start values: saved as before there were copies") << false << 1600 << false << false << false;
+    QTest::newRow("on") << true << 1600 << false << false << true;
+    QTest::newRow("off, another long side kept") << false << 2048 << false << false << true;
+    QTest::newRow("the smallest long side, shooting information") << true << 320 << true << false << true;
+    QTest::newRow("the largest long side, originals linked") << true << 8192 << false << true << true;
+    QTest::newRow("every option") << true << 1200 << true << true << true;
+}
+
+void TestAlbumFile::webCopiesRoundTrip()
+{
+    QFETCH(bool, make);
+    QFETCH(int, longSide);
+    QFETCH(bool, keep);
+    QFETCH(bool, link);
+    QFETCH(bool, saved);
+    const QString where = QStringLiteral("/a/album.quillory");
+    Album album = FullAlbum(QStringLiteral("/a"));
+    album.Settings.MakeWebCopies = make;
+    album.Settings.WebCopyLongSide = qint16(longSide);
+    album.Settings.KeepShootingInfo = keep;
+    album.Settings.LinkOriginals = link;
+    const QByteArray content = AlbumFile::Compose(album, where);
+    QCOMPARE(content.contains("\"webCopies\""), saved);
+    if (!saved)
+        QCOMPARE(content, AlbumFile::Compose(FullAlbum(QStringLiteral("/a")), where));
+    const AlbumFile::ReadResult read = AlbumFile::Parse(content, where);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    QVERIFY(read.Value == album);
+    // A file without the member, as every file before there were copies: off, of 1600.
+    Album old = album;
+    old.Settings.MakeWebCopies = false;
+    old.Settings.WebCopyLongSide = 1600;
+    old.Settings.KeepShootingInfo = false;
+    old.Settings.LinkOriginals = false;
+    const AlbumFile::ReadResult before =
+        AlbumFile::Parse(WithChange(Json(album, where), {"images", "webCopies"}, QJsonValue()), where);
+    QVERIFY2(before.Ok, qPrintable(before.Problem));
+    QVERIFY(before.Value == old);
 }
 
 QTEST_MAIN(TestAlbumFile)

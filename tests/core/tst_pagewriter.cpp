@@ -7,6 +7,7 @@
 #include "core/AlbumDefaults.h"
 #include "core/PageReader.h"
 #include "core/PageWriter.h"
+#include "core/TextEncoding.h"
 
 #include "pagewriter_support.h"
 
@@ -171,6 +172,8 @@ private slots:
     void composeTakesEveryValue();
     void shownFilesReplaceOnlyTheImageSource();
     void keptAspectFitsEachPhotoInsideTheCell();
+    void webCopiesStandInForThePhotos_data();
+    void webCopiesStandInForThePhotos();
     void webAddressTargetIsWrittenAsTypedAndReadBack_data();
     void webAddressTargetIsWrittenAsTypedAndReadBack();
 };
@@ -392,7 +395,7 @@ void TestPageWriter::shownFilesReplaceOnlyTheImageSource()
     sources.insert(tree.At(QStringLiteral("album/not-in-the-album.gif")), tree.At(QStringLiteral("album/x.jpg")));
 
     QString outputPath;
-    const PageWriter::PhotoViews views{sources, {}, {}};
+    const PageWriter::PhotoViews views{sources, {}, {}, {}};
     const WriteResult written = WriteAlbumPage(album, outputPath, &views);
     QVERIFY2(written.Ok(), qPrintable(written.Message()));
 
@@ -445,6 +448,79 @@ void TestPageWriter::keptAspectFitsEachPhotoInsideTheCell()
     QVERIFY(shown("../pics/c.gif", "120", "480"));
     QCOMPARE(expected.count("          width=\"640\"\r\n          height=\"480\"\r\n"), 4);  // the cells
     QCOMPARE(expected.count("                 width=\"640\"\r\n                 height=\"480\"\r\n"), 1);  // b.gif
+    difference = FirstDifference(expected, ReadFile(tree.Page));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestPageWriter::webCopiesStandInForThePhotos_data()
+{
+    QTest::addColumn<bool>("thumbnails");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("linkOriginals");
+    QTest::newRow("copies alone: the cell shows and links the copy") << false << false << false;
+    QTest::newRow("with thumbnails: the cell shows the thumbnail") << true << false << false;
+    QTest::newRow("shooting information kept") << false << true << false;
+    QTest::newRow("the originals linked from the comments") << true << false << true;
+}
+
+// A photo with a web copy is linked, and shown when it has no thumbnail, through its copy: its own
+// reference stays only in the cell's data attribute, with the copies' size, and under its comment
+// where the originals are linked. A photo without a copy (b.gif) is written as it has always been,
+// and off, the copies change nothing. The grid of two by two shows a.gif twice, c.gif and b.gif.
+void TestPageWriter::webCopiesStandInForThePhotos()
+{
+    QFETCH(bool, thumbnails);
+    QFETCH(bool, keep);
+    QFETCH(bool, linkOriginals);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    AlbumTree tree;
+    QString error;
+    QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
+    Album album = OverflowFiveInTwoByTwo(tree);
+    PageWriter::PhotoViews views;
+    views.WebCopies.insert(tree.At(QStringLiteral("album/a.gif")), tree.At(QStringLiteral("album/page_web/a-01.jpg")));
+    views.WebCopies.insert(tree.At(QStringLiteral("pics/c.gif")), tree.At(QStringLiteral("album/page_web/c#1.jpg")));
+    if (thumbnails)
+        views.Thumbnails.insert(tree.At(QStringLiteral("album/a.gif")), tree.At(QStringLiteral("album/page_thumbs/a-01.jpg")));
+    album.Settings.KeepShootingInfo = keep;
+    album.Settings.LinkOriginals = linkOriginals;
+    album.Settings.WebCopyLongSide = 2048;
+
+    const QByteArray golden = ReadFile(GoldenPagePath(QStringLiteral("overflow-five-in-two-by-two.htm")));
+    QVERIFY(!golden.isEmpty());
+    // Off, the page shows its thumbnails as ever, and nothing of the copies.
+    QByteArray off = golden;
+    if (thumbnails)
+        off.replace("           ><img src=\"a.gif\"\r\n", "           ><img src=\"page_thumbs/a-01.jpg\"\r\n");
+    QString outputPath;
+    QVERIFY(WriteAlbumPage(album, outputPath, &views).Ok());
+    QString difference = FirstDifference(off, ReadFile(tree.Page));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    album.Settings.MakeWebCopies = true;
+    QVERIFY(WriteAlbumPage(album, outputPath, &views).Ok());
+    QByteArray expected = golden;
+    const QByteArray data = keep ? "\" data-web-copy=\"2048 exif\"\r\n" : "\" data-web-copy=\"2048\"\r\n";
+    const QByteArray aShown = thumbnails ? "page_thumbs/a-01.jpg" : "page_web/a-01.jpg";
+    QCOMPARE(expected.count("        <a href=\"a.gif\"\r\n           ><img src=\"a.gif\"\r\n"), 2);
+    expected.replace("        <a href=\"a.gif\"\r\n           ><img src=\"a.gif\"\r\n",
+                     "        <a href=\"page_web/a-01.jpg\"\r\n           data-photo=\"a.gif" + data + "           ><img src=\"" + aShown + "\"\r\n");
+    QCOMPARE(expected.count("        <a href=\"../pics/c.gif\"\r\n           ><img src=\"../pics/c.gif\"\r\n"), 1);
+    expected.replace("        <a href=\"../pics/c.gif\"\r\n           ><img src=\"../pics/c.gif\"\r\n",
+                     "        <a href=\"page_web/c%231.jpg\"\r\n           data-photo=\"../pics/c.gif" + data
+                         + "           ><img src=\"page_web/c%231.jpg\"\r\n");
+    if (linkOriginals) {
+        const auto linked = [&expected](const QString& comment, const QByteArray& photo) {
+            const QByteArray line = "        " + TextEncoding::ToCodePage932(comment) + "\r\n";
+            return expected.replace(line, line + "        <br><a href=\"" + photo + "\">" + TextEncoding::ToCodePage932(QStringLiteral("元の写真")) + "</a>\r\n").contains(photo + "\">");
+        };
+        QVERIFY(linked(QStringLiteral("一枚目"), "a.gif"));
+        QVERIFY(linked(QStringLiteral("二枚目"), "../pics/c.gif"));
+        QVERIFY(linked(QStringLiteral("四枚目"), "a.gif"));
+    }
+    // b.gif, with no copy, as it has always been.
+    QVERIFY(expected.contains("        <a href=\"sub/b.gif\"\r\n           ><img src=\"sub/b.gif\"\r\n"));
     difference = FirstDifference(expected, ReadFile(tree.Page));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }

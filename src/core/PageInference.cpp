@@ -164,6 +164,7 @@ void NotesOfRanges(const AlbumSettings& s, QStringList* notes)
         {QT_TRANSLATE_NOOP("PageInference", "枠の太さ (border)"), s.Border, TableMin, TableMax},
         {QT_TRANSLATE_NOOP("PageInference", "画像の幅"), s.ImageWidth, ImageWidthMin, ImageWidthMax},
         {QT_TRANSLATE_NOOP("PageInference", "画像の高さ"), s.ImageHeight, ImageHeightMin, ImageHeightMax},
+        {QT_TRANSLATE_NOOP("PageInference", "公開用の写真の長辺"), s.WebCopyLongSide, WebCopyLongSideMin, WebCopyLongSideMax},
     };
     QStringList outside;
     for (const Range& range : ranges) {
@@ -257,6 +258,18 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
     for (const PageRead& page : pages) {
         views.Thumbnails.insert(page.Views.Thumbnails);
         views.Shapes.insert(page.Views.Shapes);
+        views.WebCopies.insert(page.Views.WebCopies);
+    }
+    // The web copies' settings from the first page whose cells link copies; the pages of one
+    // album agree on them (PageSetReader).
+    for (const PageRead& page : pages) {
+        if (!page.WebCopies)
+            continue;
+        s.MakeWebCopies = true;
+        s.WebCopyLongSide = *page.WebCopyLongSide.Value;
+        s.KeepShootingInfo = *page.KeepShootingInfo.Value;
+        s.LinkOriginals = *page.LinkOriginals.Value;
+        break;
     }
     if (pages.size() > 1) {
         s.SplitIntoPages = true;

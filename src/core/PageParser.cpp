@@ -1,6 +1,7 @@
 #include "core/PageParser.h"
 
 #include "core/AlbumFile.h"
+#include "core/PageFormat.h"
 #include "core/PageSet.h"
 #include "core/PageWriter.h"
 #include "core/PathHelpers.h"
@@ -335,6 +336,7 @@ private:
     bool Text(QStringView raw, qsizetype line, QString* text);
     QString Absolute(const QString& reference) const;
     bool IsThumbnail(const QString& path) const;
+    bool IsWebCopy(const QString& path) const;
     QString ReferenceOf(const QString& path) const { return PageWriter::ReferenceOf(path, m_folder); }
     template <typename T>
     bool Same(Repeated<T>& repeated, T value, qsizetype line, const QString& what);
@@ -349,6 +351,7 @@ private:
     bool Grid();
     bool ImageCell();
     bool CommentCell(Cell& cell);
+    bool OriginalLink(const Cell& cell);
     bool LinkRow();
     bool End();
 
@@ -543,6 +546,15 @@ bool Parser::IsThumbnail(const QString& path) const
     const QString beside = Paths::DirectoryOf(folder.chopped(1));
     return beside == m_folder && folder.chopped(1).endsWith(Paths::ThumbnailFolderSuffix)
            && folder.size() > m_folder.size() + Paths::ThumbnailFolderSuffix.size() + 1;
+}
+
+// Whether path lies in a web copy folder beside the page, named as the thumbnail folders are.
+bool Parser::IsWebCopy(const QString& path) const
+{
+    const QString folder = Paths::DirectoryOf(path);
+    const QString beside = Paths::DirectoryOf(folder.chopped(1));
+    return beside == m_folder && folder.chopped(1).endsWith(Paths::WebCopyFolderSuffix)
+           && folder.size() > m_folder.size() + Paths::WebCopyFolderSuffix.size() + 1;
 }
 
 // The path that the page's reference names, absolute. Of the paths whose reference is this
@@ -804,6 +816,24 @@ bool Parser::ImageCell()
         QStringView image;
         if (!PathLine(u"        <a href=", &link))
             return false;
+        // A cell that links its photo's web copy says what the copies are and names the photo.
+        QStringView photo;
+        qsizetype photoLine = 0;
+        if (Starts(u"           data-web-copy=")) {
+            const QStringView value = Current().mid(QStringView(u"           data-web-copy=").size());
+            qint16 longSide = 0;
+            bool keep = false;
+            if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"')
+                || !PageFormat::ReadWebCopyValue(value.mid(1).chopped(1), &longSide, &keep))
+                return Fail(Quote(u"           data-web-copy=\"…\""));
+            if (!Same(m_read.WebCopyLongSide, longSide, m_at, QCoreApplication::translate("PageParser", "公開用の写真の長辺"))
+                || !Same(m_read.KeepShootingInfo, keep, m_at, QCoreApplication::translate("PageParser", "撮影情報を残すかどうか")))
+                return false;
+            ++m_at;
+            photoLine = m_at;
+            if (!PathLine(u"           data-photo=", &photo))
+                return false;
+        }
         const qsizetype imageLine = m_at;
         if (!PathLine(u"           ><img src=", &image))
             return false;
@@ -834,10 +864,29 @@ bool Parser::ImageCell()
             return FailAt(m_at - 1, QCoreApplication::translate("PageParser", "セルと同じ高さ \"%1\"").arg(height));
         if (!Expect(u"                 border=\"0\"") || !Expect(u"                 ></a>"))
             return false;
-        if (!Path(link, cell.Line, &cell.Reference))
+        QString copy;
+        if (!photo.isNull()) {
+            if (!Path(link, cell.Line, &copy))
+                return false;
+            copy = Absolute(copy);
+            if (!IsWebCopy(copy))
+                return FailAt(cell.Line, QCoreApplication::translate("PageParser", "公開用の写真のフォルダーにある写真へのリンク"));
+            if (!Path(photo, photoLine, &cell.Reference))
+                return false;
+            cell.WebCopy = true;
+            m_read.WebCopies = true;
+        } else if (!Path(link, cell.Line, &cell.Reference)) {
             return false;
+        }
         cell.Path = Absolute(cell.Reference);
         cell.Written = true;
+        if (!copy.isEmpty()) {
+            // A photo has one copy, wherever it stands.
+            if (const auto known = m_read.Views.WebCopies.constFind(cell.Path);
+                known != m_read.Views.WebCopies.constEnd() && *known != copy)
+                return FailAt(cell.Line, QCoreApplication::translate("PageParser", "同じ画像の前のセルと同じ公開用の写真"));
+            m_read.Views.WebCopies.insert(cell.Path, copy);
+        }
         if (!thumbnail.isEmpty())
             m_read.Views.Thumbnails.insert(cell.Path, thumbnail);
         const QSize shown(shownWidth, shownHeight);
@@ -870,7 +919,31 @@ bool Parser::CommentCell(Cell& cell)
            && Same(m_read.CommentAlign, align, m_at - 1, QCoreApplication::translate("PageParser", "コメントの配置 (align)"))
            && AlignLine(u"          valign=", &valign)
            && Same(m_read.CommentVAlign, valign, m_at - 1, QCoreApplication::translate("PageParser", "コメントの縦の配置 (valign)"))
-           && Expect(u"          >") && TextAfter(u"        ", &cell.Comment) && Expect(u"      </td>");
+           && Expect(u"          >") && TextAfter(u"        ", &cell.Comment) && OriginalLink(cell)
+           && Expect(u"      </td>");
+}
+
+// Under the comment of a cell that links its photo's web copy: the link to the photo itself,
+// or none; every such cell of the page alike. No other cell has one.
+bool Parser::OriginalLink(const Cell& cell)
+{
+    const bool linked = Starts(u"        <br><a href=");
+    if (linked) {
+        const qsizetype line = m_at;
+        QStringView raw;
+        QString reference;
+        if (!cell.WebCopy)
+            return Fail(Quote(u"      </td>"));
+        if (!PathLine(u"        <br><a href=", &raw) || !Path(raw, line, &reference))
+            return false;
+        if (reference != cell.Reference)
+            return FailAt(line, QCoreApplication::translate("PageParser", "セルの写真 %1 へのリンク").arg(Quote(cell.Reference)));
+        if (!Expect(QStringLiteral("          >%1</a>").arg(PageFormat::OriginalLinkText)))
+            return false;
+    }
+    if (cell.WebCopy)
+        return Same(m_read.LinkOriginals, linked, m_at - 1, QCoreApplication::translate("PageParser", "元の写真へのリンク"));
+    return true;
 }
 
 bool Parser::LinkRow()

@@ -24,6 +24,7 @@ struct Cell {
     QString Reference;   // decoded and unescaped; only when written
     QString Path;        // the path it names, absolute; only when written
     QString Comment;     // as typed
+    bool WebCopy = false;  // the cell links the photo's web copy (Reference is the photo's own)
 };
 
 struct Heading {
@@ -97,6 +98,13 @@ struct PageRead {
     // The pictures the cells show in place of their photos, and the shapes they show them in
     // where that is not the cell's: for writing the page again as it was.
     PageWriter::PhotoViews Views;
+    // A cell links a web copy of its photo, made for the page; the cells that do say the
+    // copies' long side, whether they keep the shooting information and (under their comments)
+    // whether the photos themselves are linked too.
+    bool WebCopies = false;
+    Repeated<qint16> WebCopyLongSide;
+    Repeated<bool> KeepShootingInfo;
+    Repeated<bool> LinkOriginals;
 
     qint64 CellCount() const
     {

@@ -6,6 +6,8 @@
 #include "core/PathHelpers.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QFileInfo>
 
 #include <optional>
@@ -43,7 +45,15 @@ QString WhyNotJoined(const std::vector<PageRead>& pages, const PageRead& page, c
                           && page.Height.Value == first.Height.Value
                           && page.CommentAlign.Value == first.CommentAlign.Value
                           && page.CommentVAlign.Value == first.CommentVAlign.Value;
-    if (!sameLook)
+    // The cells that link web copies say the same of them on every page; a page without any
+    // says nothing.
+    const auto agree = [&page](const PageRead& other) {
+        return !page.WebCopies || !other.WebCopies
+               || (page.WebCopyLongSide.Value == other.WebCopyLongSide.Value
+                   && page.KeepShootingInfo.Value == other.KeepShootingInfo.Value
+                   && page.LinkOriginals.Value == other.LinkOriginals.Value);
+    };
+    if (!sameLook || !std::all_of(pages.begin(), pages.end(), agree))
         return QCoreApplication::translate("PageSetReader", "ほかのページと設定が違う");
     if (page.Placed[0].Target != PageSet::PagePath(firstPage, number - 1))
         return QCoreApplication::translate("PageSetReader", "「前のページ」が「%1」に戻らない").arg(Paths::FileNameOf(PageSet::PagePath(firstPage, number - 1)));

@@ -250,8 +250,8 @@ bool Composer::ImageCell(WriteResult* error)
         // nothing loads and which tells the reader what the cell is of, with the copies' size.
         const QString attribute = Attribute(copy);
         m_page.Line(QLatin1String("        <a href=") + attribute);
-        m_page.Line(QLatin1String("           data-photo=") + Attribute(reference) + QLatin1String(" data-web-copy=")
-                    + Quoted(WebCopyValue(m_s)));
+        m_page.Line(QLatin1String("           data-web-copy=") + Quoted(WebCopyValue(m_s)));
+        m_page.Line(QLatin1String("           data-photo=") + Attribute(reference));
         m_page.Line(QLatin1String("           ><img src=") + (shown.isEmpty() ? attribute : Attribute(shown)));
         m_page.Line(QLatin1String("                 width=") + Quoted(qint16(size.width())));
         m_page.Line(QLatin1String("                 height=") + Quoted(qint16(size.height())));
@@ -287,8 +287,10 @@ void Composer::CommentCell()
     m_page.Line(QLatin1String("          valign=") + AlignValue(m_s.CommentVAlign));
     m_page.Line(QLatin1String("          >"));
     m_page.Line(QLatin1String("        ") + comment);
-    if (!original.isEmpty())
-        m_page.Line(QLatin1String("        <br><a href=") + Attribute(original) + QLatin1Char('>') + OriginalLinkText.toString() + QLatin1String("</a>"));
+    if (!original.isEmpty()) {
+        m_page.Line(QLatin1String("        <br><a href=") + Attribute(original));
+        m_page.Line(QLatin1String("          >") + OriginalLinkText.toString() + QLatin1String("</a>"));
+    }
     m_page.Line(QLatin1String("      </td>"));
 }
 

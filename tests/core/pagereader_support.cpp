@@ -180,11 +180,15 @@ void Add(Album& album, const QString& path, const QString& comment)
 
 QList<QByteArray> PagesOf(const Album& album, const PageWriter::ImageSources* sources)
 {
+    return PagesOf(album, PageWriter::PhotoViews{sources ? *sources : PageWriter::ImageSources(), {}, {}, {}});
+}
+
+QList<QByteArray> PagesOf(const Album& album, const PageWriter::PhotoViews& views)
+{
     const AlbumSettings& s = album.Settings;
     const int count = PageSet::PageCount(s, album.Images.Count());
     QList<QByteArray> pages;
     PageWriter::GridCursors cursors;
-    const PageWriter::PhotoViews views{sources ? *sources : PageWriter::ImageSources(), {}, {}, {}};
     for (int number = 1; number <= count; ++number) {
         const QString path = PageSet::PagePath(s.OutputFile, number);
         PageWriter::WriteResult result;

@@ -53,6 +53,8 @@ void Add(Album& album, const QString& path, const QString& comment);
 // Every page of an album as the writer makes them for several pages, in memory; sources: the
 // pictures shown in place of grid images.
 QList<QByteArray> PagesOf(const Album& album, const PageWriter::ImageSources* sources = nullptr);
+// The same, showing the grid images through views.
+QList<QByteArray> PagesOf(const Album& album, const PageWriter::PhotoViews& views);
 
 // The album of the writer's three-page expected pages (tests/core/tst_pageset.cpp), as its
 // pages tell it: the files of the two blanked pictures are not on them, nor the lower text's

@@ -44,6 +44,8 @@ private slots:
     void filesTooLargeAreRefusedUnread();
     void thumbnailsComeBackAsTheirOption_data();
     void thumbnailsComeBackAsTheirOption();
+    void webCopyCellsChangedByHandAreRefused_data();
+    void webCopyCellsChangedByHandAreRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -576,6 +578,82 @@ void TestPageParser::thumbnailsComeBackAsTheirOption()
     const PageReader::ReadResult plain = PageReader::Read(m_place.Tree.Page);
     QVERIFY2(plain.Ok, qPrintable(plain.Problem));
     QVERIFY(!plain.Value.Settings.MakeThumbnails);
+}
+
+void TestPageParser::webCopyCellsChangedByHandAreRefused_data()
+{
+    QTest::addColumn<QString>("from");  // a part of the written page...
+    QTest::addColumn<QString>("to");    // ...and what it becomes
+    QTest::addColumn<bool>("all");      // wherever it stands, or the first time only
+    QTest::addColumn<QString>("told");  // a part of the problem; empty: the page reads
+
+    QTest::newRow("as written") << QString() << QString() << false << QString();
+    QTest::newRow("a copy outside the copies' folder")
+        << "page_web/a-01.jpg" << "web/a-01.jpg" << true << QStringLiteral("公開用の写真のフォルダーにある写真へのリンク");
+    QTest::newRow("a copy in a folder of the suffix alone")
+        << "page_web/a-01.jpg" << "_web/a-01.jpg" << true << QStringLiteral("公開用の写真のフォルダーにある写真へのリンク");
+    QTest::newRow("a long side with a leading zero")
+        << "data-web-copy=\"640\"" << "data-web-copy=\"0640\"" << false << QStringLiteral("data-web-copy");
+    QTest::newRow("a long side of another word")
+        << "data-web-copy=\"640\"" << "data-web-copy=\"640 gps\"" << false << QStringLiteral("data-web-copy");
+    QTest::newRow("another long side in one cell")
+        << "data-web-copy=\"640\"" << "data-web-copy=\"641\"" << false << QStringLiteral("公開用の写真の長辺");
+    QTest::newRow("a cell without the photo it shows a copy of")
+        << "           data-photo=\"a.gif\"\r\n" << QString() << false << QStringLiteral("data-photo");
+    QTest::newRow("the original link to another photo")
+        << "<br><a href=\"a.gif\"" << "<br><a href=\"sub/b.gif\"" << false << QStringLiteral("セルの写真");
+    QTest::newRow("one cell's original link taken away")
+        << QStringLiteral("        <br><a href=\"a.gif\"\r\n          >元の写真</a>\r\n") << QString() << false
+        << QStringLiteral("元の写真へのリンク");
+    QTest::newRow("an original link under a cell without a copy")
+        << QStringLiteral("        二\r\n")
+        << QStringLiteral("        二\r\n        <br><a href=\"../pics/c.gif\"\r\n          >元の写真</a>\r\n") << false
+        << QStringLiteral("「      </td>」");
+}
+
+// The cells of web copies are read as the writer writes them and no other way: a copy that lies
+// anywhere but in the copies' folder beside the page, a size or an option that is not the one
+// of the other cells, or a link to the photo under a comment that is not that cell's photo's,
+// are no page of the writer's. c.gif has no copy (as a photo that could not be read): its cell
+// links it as ever.
+void TestPageParser::webCopyCellsChangedByHandAreRefused()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, all);
+    QFETCH(QString, told);
+    Album album = SmallAlbum(m_place);
+    album.Settings.MakeWebCopies = true;
+    album.Settings.WebCopyLongSide = 640;
+    album.Settings.LinkOriginals = true;
+    Add(album, m_place.At("album/a.gif"), QStringLiteral("一"));
+    Add(album, m_place.At("pics/c.gif"), QStringLiteral("二"));
+    Add(album, m_place.At("album/a.gif"), QStringLiteral("三"));
+    PageWriter::PhotoViews views;
+    views.WebCopies.insert(m_place.At("album/a.gif"), m_place.At("album/page_web/a-01.jpg"));
+    QByteArray page = PagesOf(album, views).value(0);
+    QVERIFY(!page.isEmpty());
+    if (!from.isEmpty()) {
+        const QByteArray part = TextEncoding::ToCodePage932(from);
+        const qsizetype at = page.indexOf(part);
+        QVERIFY2(at >= 0, qPrintable(from));
+        if (all)
+            page.replace(part, TextEncoding::ToCodePage932(to));
+        else
+            page.replace(at, part.size(), TextEncoding::ToCodePage932(to));
+    }
+    QVERIFY(WriteFile(m_place.Tree.Page, page));
+    const PageReader::ReadResult result = PageReader::Read(m_place.Tree.Page);
+    if (told.isEmpty()) {
+        QVERIFY2(result.Ok, qPrintable(result.Problem));
+        QVERIFY(result.Value.Settings.MakeWebCopies && result.Value.Settings.LinkOriginals);
+        QCOMPARE(result.Value.Settings.WebCopyLongSide, qint16(640));
+        QVERIFY(result.Value.Images == album.Images);
+        QVERIFY(PagesOf(result.Value, views).value(0) == page);
+        return;
+    }
+    QVERIFY(!result.Ok);
+    QVERIFY2(result.Problem.contains(told), qPrintable(result.Problem));
 }
 
 QTEST_GUILESS_MAIN(TestPageParser)

@@ -501,19 +501,22 @@ void TestPageWriter::webCopiesStandInForThePhotos()
     album.Settings.MakeWebCopies = true;
     QVERIFY(WriteAlbumPage(album, outputPath, &views).Ok());
     QByteArray expected = golden;
-    const QByteArray data = keep ? "\" data-web-copy=\"2048 exif\"\r\n" : "\" data-web-copy=\"2048\"\r\n";
+    const QByteArray data = keep ? "           data-web-copy=\"2048 exif\"\r\n" : "           data-web-copy=\"2048\"\r\n";
     const QByteArray aShown = thumbnails ? "page_thumbs/a-01.jpg" : "page_web/a-01.jpg";
     QCOMPARE(expected.count("        <a href=\"a.gif\"\r\n           ><img src=\"a.gif\"\r\n"), 2);
     expected.replace("        <a href=\"a.gif\"\r\n           ><img src=\"a.gif\"\r\n",
-                     "        <a href=\"page_web/a-01.jpg\"\r\n           data-photo=\"a.gif" + data + "           ><img src=\"" + aShown + "\"\r\n");
+                     "        <a href=\"page_web/a-01.jpg\"\r\n" + data + "           data-photo=\"a.gif\"\r\n"
+                     "           ><img src=\"" + aShown + "\"\r\n");
     QCOMPARE(expected.count("        <a href=\"../pics/c.gif\"\r\n           ><img src=\"../pics/c.gif\"\r\n"), 1);
     expected.replace("        <a href=\"../pics/c.gif\"\r\n           ><img src=\"../pics/c.gif\"\r\n",
-                     "        <a href=\"page_web/c%231.jpg\"\r\n           data-photo=\"../pics/c.gif" + data
-                         + "           ><img src=\"page_web/c%231.jpg\"\r\n");
+                     "        <a href=\"page_web/c%231.jpg\"\r\n" + data + "           data-photo=\"../pics/c.gif\"\r\n"
+                     "           ><img src=\"page_web/c%231.jpg\"\r\n");
     if (linkOriginals) {
         const auto linked = [&expected](const QString& comment, const QByteArray& photo) {
             const QByteArray line = "        " + TextEncoding::ToCodePage932(comment) + "\r\n";
-            return expected.replace(line, line + "        <br><a href=\"" + photo + "\">" + TextEncoding::ToCodePage932(QStringLiteral("元の写真")) + "</a>\r\n").contains(photo + "\">");
+            const QByteArray link = "        <br><a href=\"" + photo + "\"\r\n          >"
+                                    + TextEncoding::ToCodePage932(QStringLiteral("元の写真")) + "</a>\r\n";
+            return expected.replace(line, line + link).contains(link);
         };
         QVERIFY(linked(QStringLiteral("一枚目"), "a.gif"));
         QVERIFY(linked(QStringLiteral("二枚目"), "../pics/c.gif"));

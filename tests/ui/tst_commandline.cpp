@@ -65,6 +65,7 @@ private slots:
     void writeToAnotherPage();
     void writeEveryPageOfAnAlbumOfSeveral();
     void writeMakesThumbnailsAndNamesUnreadablePhotos();
+    void writeMakesWebCopiesFromTheAlbumFile();
     void failuresSayWhyAndKeepTheEarlierPage_data();
     void failuresSayWhyAndKeepTheEarlierPage();
     void pagesGoOnlyWhereTheUserSaid_data();
@@ -165,6 +166,34 @@ void TestCommandLine::writeMakesThumbnailsAndNamesUnreadablePhotos()
     const QStringList made = QDir(dir.filePath(QStringLiteral("page_thumbs"))).entryList(QDir::Files);
     QCOMPARE(made.size(), 1);
     QCOMPARE(QImageReader(dir.filePath(QStringLiteral("page_thumbs/")) + made.first()).size(), QSize(267, 200));
+}
+
+// The web copies' settings come with the album file: --write makes the copies at the album's long
+// side, and the page links them, naming the photo only in the cell's data attribute.
+void TestCommandLine::writeMakesWebCopiesFromTheAlbumFile()
+{
+    QTemporaryDir dir;
+    Album album = SmallAlbum(dir.path());
+    album.Settings.MakeWebCopies = true;
+    album.Settings.WebCopyLongSide = 500;
+    album.Images.Clear();
+    QImage photo(1200, 900, QImage::Format_RGB32);
+    photo.fill(QColor(200, 120, 40));
+    QVERIFY(photo.save(dir.filePath(QStringLiteral("photo.jpg")), "JPG"));
+    album.Images.Append({dir.filePath(QStringLiteral("photo.jpg")), QStringLiteral("写真")});
+    const QString albumPath = dir.filePath(QStringLiteral("a.quillory"));
+    QVERIFY(AlbumFile::Save(album, albumPath).Ok);
+
+    const Outcome outcome = Run({QStringLiteral("--write"), albumPath}, dir.path());
+    QCOMPARE(outcome.status, 0);
+    const QStringList made = QDir(dir.filePath(QStringLiteral("page_web"))).entryList(QDir::Files);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(QImageReader(dir.filePath(QStringLiteral("page_web/")) + made.first()).size(), QSize(500, 375));
+    const QByteArray page = Fixture::ReadFile(dir.filePath(QStringLiteral("page.htm")));
+    const QByteArray copy = "page_web/" + made.first().toLatin1();
+    QVERIFY(page.contains("        <a href=\"" + copy + "\"\r\n           data-web-copy=\"500\"\r\n"
+                          "           data-photo=\"photo.jpg\"\r\n           ><img src=\"" + copy + "\""));
+    QVERIFY(!page.contains("href=\"photo.jpg\"") && !page.contains("src=\"photo.jpg\""));
 }
 
 void TestCommandLine::failuresSayWhyAndKeepTheEarlierPage_data()

@@ -232,19 +232,23 @@ int main(int argc, char** argv)
     }
     std::printf("(%d copies made in the last run, %d unreadable)\n", int(last.Copies.size()), int(last.Unreadable.size()));
 
-    // 2. Thumbnails and copies together against the thumbnails alone, in turns, on all cores.
-    std::vector<double> thumbMs, bothMs;
-    for (int run = 0; run < runs; ++run) {
-        thumbnails.Settings.OutputFile = FreshPage(root, serial);
-        thumbMs.push_back(Make(thumbnails, cores).Ms);
-        RemovePageFolder(thumbnails.Settings.OutputFile);
-        both.Settings.OutputFile = FreshPage(root, serial);
-        bothMs.push_back(Make(both, cores).Ms);
-        RemovePageFolder(both.Settings.OutputFile);
+    // 2. Thumbnails and copies together against the thumbnails alone, in turns, on all cores
+    // and on 2.
+    for (int t = 0; t < 2; ++t) {
+        std::vector<double> thumbMs, bothMs;
+        for (int run = 0; run < runs; ++run) {
+            thumbnails.Settings.OutputFile = FreshPage(root, serial);
+            thumbMs.push_back(Make(thumbnails, threadCounts[t]).Ms);
+            RemovePageFolder(thumbnails.Settings.OutputFile);
+            both.Settings.OutputFile = FreshPage(root, serial);
+            bothMs.push_back(Make(both, threadCounts[t]).Ms);
+            RemovePageFolder(both.Settings.OutputFile);
+        }
+        const double alone = Fixture::Median(thumbMs);
+        const double together = Fixture::Median(bothMs);
+        std::printf("%s%d threads: thumbnails alone %.1f ms, thumbnails and copies %.1f ms: %.2fx (goal <= 1.30)\n",
+                    t == 0 ? "\n" : "", threadCounts[t], alone, together, together / alone);
     }
-    const double t = Fixture::Median(thumbMs);
-    const double b = Fixture::Median(bothMs);
-    std::printf("\nthumbnails alone %.1f ms, thumbnails and copies %.1f ms: %.2fx (goal <= 1.30)\n", t, b, b / t);
 
     // 3. What a click costs.
     qint64 copyBytes = 0;

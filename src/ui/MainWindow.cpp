@@ -338,8 +338,12 @@ void MainWindow::Create()
     const int pages = PageSet::PageCount(album.Settings, album.Images.Count());
     const QString pagesText = tr("%1 ページを作成しています…").arg(pages);
     const bool thumbnails = album.Settings.MakeThumbnails;
+    const bool copies = album.Settings.MakeWebCopies;
+    const QString picturesText = thumbnails && copies ? tr("縮小画像と公開用の写真を作成しています…")
+                                 : thumbnails         ? tr("縮小画像を作成しています…")
+                                                      : tr("公開用の写真を作成しています…");
     running->Dialog = std::make_unique<QProgressDialog>(
-        thumbnails ? tr("縮小画像を作成しています…") : pagesText, tr("キャンセル"), 0, 2 * pages, this);
+        thumbnails || copies ? picturesText : pagesText, tr("キャンセル"), 0, 2 * pages, this);
     QProgressDialog& dialog = *running->Dialog;
     dialog.setObjectName(QStringLiteral("PagesProgress"));
     dialog.setWindowTitle(tr("ページの作成"));

@@ -6,6 +6,7 @@
 #include "mainwindow_support.h"
 
 #include "core/AlbumDefaults.h"
+#include "core/PageWriter.h"
 #include "core/PathHelpers.h"
 #include "core/TextEncoding.h"
 #include "ScriptedDialogs.h"
@@ -18,7 +19,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +60,7 @@ private slots:
     void optionsAtStartOfferedAndKept();
     void createLinksTheCopies_data();
     void createLinksTheCopies();
+    void createRunsBehindItsProgressAndCancels();
 
 private:
     QString Site() const { return m_folder->path() + QStringLiteral("/site"); }
@@ -192,6 +196,34 @@ void TestMainWindowWebCopies::createLinksTheCopies()
     const int originals = int(references.count(QStringLiteral("photos/a.jpg")) + references.count(QStringLiteral("photos/b.jpg")));
     QCOMPARE(originals, linkOriginals ? 2 : 0);
     QCOMPARE(references.filter(QStringLiteral("index_thumbs/")).size(), thumbnails ? 2 : 0);
+}
+
+// Copies take a while: the Create runs on its thread behind the progress dialog, which says what
+// is made, and a cancel leaves the earlier page as it was.
+void TestMainWindowWebCopies::createRunsBehindItsProgressAndCancels()
+{
+    Album album;
+    album.Settings = AlbumDefaults::StartSettings(Page());
+    album.Settings.Rows = 2;
+    album.Settings.Columns = 4;
+    album.Settings.MakeWebCopies = true;
+    for (int i = 0; i < 8; ++i) {
+        const QString photo = Site() + QStringLiteral("/photos/p%1.jpg").arg(i);
+        QVERIFY(WritePhoto(photo, 640, 480));
+        album.Images.Append(ImageEntry{photo, QFileInfo(photo).fileName()});
+    }
+    const QByteArray earlier = PageWriter::PageSignature() + "earlier page\r\n";
+    QVERIFY(WriteFile(Page(), earlier));
+    m_window->LoadAlbum(album);
+    QString label;
+    QTimer::singleShot(0, m_window.get(), [this, &label] {
+        if (auto* dialog = m_window->findChild<QProgressDialog*>(QStringLiteral("PagesProgress")))
+            label = dialog->labelText();
+    });
+    QVERIFY(CreateAndCancel(*m_window));
+    QCOMPARE(label, QStringLiteral("公開用の写真を作成しています…"));
+    QVERIFY(m_dialogs->Prompts().isEmpty());
+    QCOMPARE(ReadFile(Page()), earlier);
 }
 
 QTEST_MAIN(TestMainWindowWebCopies)

@@ -192,15 +192,26 @@ QString ComposePhotoPage(const Album& album, const std::vector<ResponsivePage::C
     line(QStringLiteral("<body>"));
     line(QStringLiteral("<main>"));
     line(QStringLiteral("<figure>"));
+    // The photo's web copy where the album makes them: what a visitor opens in the photo's place,
+    // at the copy's own size.
+    const QString copy = views && s.MakeWebCopies ? views->WebCopies.value(image.Path) : QString();
     QString size;
     if (views) {
-        if (const auto shape = views->Shapes.constFind(image.Path); shape != views->Shapes.constEnd())
-            size = QStringLiteral(" width=\"%1\" height=\"%2\"").arg(shape->width()).arg(shape->height());
+        if (const auto shape = views->Shapes.constFind(image.Path); shape != views->Shapes.constEnd()) {
+            QSize shown = *shape;
+            const int longSide = s.WebCopyLongSide;
+            if (!copy.isEmpty() && longSide > 0 && (shown.width() > longSide || shown.height() > longSide))
+                shown = PageWriter::FitInside(shown, QSize(longSide, longSide));
+            size = QStringLiteral(" width=\"%1\" height=\"%2\"").arg(shown.width()).arg(shown.height());
+        }
     }
     const QString photo = url(image.Path);
-    line(QStringLiteral("<a href=\"%1\"><img src=\"%1\"%2 alt=\"%3\"></a>").arg(photo, size, WebFormat::Escaped(name)));
+    const QString shown = copy.isEmpty() ? photo : url(copy);
+    line(QStringLiteral("<a href=\"%1\"><img src=\"%1\"%2 alt=\"%3\"></a>").arg(shown, size, WebFormat::Escaped(name)));
     if (!comment.isEmpty())
         line(QStringLiteral("<figcaption>") + comment + QStringLiteral("</figcaption>"));
+    if (!copy.isEmpty() && s.LinkOriginals)
+        line(QStringLiteral("<p class=\"original\"><a href=\"%1\">%2</a></p>").arg(photo, PageFormat::OriginalLinkText));
     line(QStringLiteral("</figure>"));
     line(QStringLiteral("</main>"));
     line(QStringLiteral("<nav>"));

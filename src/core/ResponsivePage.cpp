@@ -74,6 +74,21 @@ public:
 
 private:
     QString Url(const QString& path) const { return WebFormat::Url(PageWriter::ReferenceOf(path, m_folder)); }
+    // The photo's web copy, with MakeWebCopies; empty when it has none.
+    QString Copy(const QString& photo) const
+    {
+        return m_views && m_s.MakeWebCopies ? m_views->WebCopies.value(photo) : QString();
+    }
+    // What the grid says of the web copies, for the reader: their long side and whether they
+    // keep the shooting information, and whether the photo pages link the photos too; nothing
+    // without copies, so that such a page is as it was before there were any.
+    QString WebCopies() const
+    {
+        if (!m_s.MakeWebCopies)
+            return QString();
+        return QStringLiteral("\" data-web-copies=\"%1\" data-link-originals=\"%2")
+            .arg(PageFormat::WebCopyValue(m_s), m_s.LinkOriginals ? QStringLiteral("1") : QStringLiteral("0"));
+    }
     // A link's target: a web address as typed (but for its quotation marks, which no address
     // holds as they are), a file by its reference.
     QString TargetUrl(const QString& target) const
@@ -234,7 +249,7 @@ void Composer::Grid()
     m_page.Line("<div class=\"grid\" data-rows=\"", Number(m_s.Rows), "\" data-page=\"", Number(m_parts.Number),
                 "\" data-pages=\"", Number(m_parts.Count), "\" data-blank-empty=\"", m_s.BlankEmptyCells ? "1" : "0",
                 "\" data-blank-missing=\"", m_s.BlankMissingFiles ? "1" : "0", "\" data-thumbnails=\"",
-                m_s.MakeThumbnails ? "1" : "0", "\">");
+                m_s.MakeThumbnails ? "1" : "0", WebCopies(), "\">");
     for (int i = 0; i < m_parts.Entries; ++i)
         GridCell(m_parts.First + i, i);
     m_page.Line("</div>");
@@ -275,6 +290,9 @@ void Composer::GridCell(int entry, int index)
             sources = QStringLiteral("%1\" srcset=\"%1 1x, %2 2x").arg(one, Url(large));
         } else if (!small.isEmpty() || !large.isEmpty()) {
             sources = Url(small.isEmpty() ? large : small);
+        } else if (const QString copy = Copy(image.Path); !copy.isEmpty()) {
+            // No photo's own file is shown where it has a web copy.
+            sources = Url(copy);
         } else {
             sources = Url(image.Path);
         }

@@ -489,7 +489,9 @@ bool Parser::Grid()
     const QList<QStringView> values = grid.split(u'"');
     const QStringView names[] = {u" data-page=", u" data-pages=", u" data-blank-empty=", u" data-blank-missing=",
                                  u" data-thumbnails="};
-    bool fits = values.size() == 11;
+    // A page with web copies says so after them: data-web-copies="1600" data-link-originals="b.
+    const bool copies = values.size() == 15 && values[11] == u" data-web-copies=" && values[13] == u" data-link-originals=";
+    bool fits = values.size() == 11 || copies;
     for (int i = 0; fits && i < 5; ++i)
         fits = values[1 + 2 * i] == names[i];
     const QString expected = QCoreApplication::translate("ResponsivePageParser", "data-rows、data-page、data-pages、data-blank-empty、data-blank-missing、data-thumbnails の表");
@@ -506,6 +508,11 @@ bool Parser::Grid()
     };
     if (!flag(values[6], &s.BlankEmptyCells) || !flag(values[8], &s.BlankMissingFiles) || !flag(values[10], &s.MakeThumbnails))
         return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "空白の規則と縮小画像 (\"1\" か \"0\")"));
+    if (copies) {
+        s.MakeWebCopies = true;
+        if (!PageFormat::ReadWebCopyValue(values[12], &s.WebCopyLongSide, &s.KeepShootingInfo) || !flag(values[14], &s.LinkOriginals))
+            return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "公開用の写真の長辺と、元の写真にもリンクするかどうか (\"1\" か \"0\")"));
+    }
     if (page < 1 || pages < page || pages > ImageList::MaxEntries)
         return FailAt(m_at - 1, QCoreApplication::translate("ResponsivePageParser", "1 からページ数までのページ番号"));
     if (s.GridCells() > PageWriter::MaxGridCells)
@@ -612,7 +619,13 @@ bool Parser::Cell()
         } else if (QSize(w, h) != QSize(s.ImageWidth, s.ImageHeight)) {
             m_read.Views.Shapes.insert(entry.Path, QSize(w, h));
         }
-        if (src != WebFormat::Url(PageWriter::ReferenceOf(entry.Path, m_folder))) {
+        const bool own = src == WebFormat::Url(PageWriter::ReferenceOf(entry.Path, m_folder));
+        QString copy;
+        if (!own && s.MakeWebCopies && !s.MakeThumbnails && Reference(src, &copy)
+            && Paths::DirectoryOf(copy) == Paths::WebCopyFolderOf(m_firstPage)) {
+            // The photo's web copy, shown in its place where there are no thumbnails.
+            m_read.Views.WebCopies.insert(entry.Path, copy);
+        } else if (!own) {
             // A picture made for the page stands in the photo's place: from the thumbnails'
             // folder beside the first page.
             const QString thumbnails = Paths::ThumbnailFolderOf(m_firstPage);
@@ -826,6 +839,7 @@ ReadResult Assemble(const std::vector<PageRead>& pages, const QString& firstPage
         result.Views.Thumbnails.insert(page.Views.Thumbnails);
         result.Views.Thumbnails1x.insert(page.Views.Thumbnails1x);
         result.Views.Shapes.insert(page.Views.Shapes);
+        result.Views.WebCopies.insert(page.Views.WebCopies);
     }
     album.Images.Clear();
     for (const PageRead& page : pages) {

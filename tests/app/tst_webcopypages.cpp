@@ -1,5 +1,6 @@
-// Pages with web copies, from the Create to the page read back: a Create writes pages whose
-// links lead to the copies and that name no photo's own file unless the originals are linked;
+// Pages with web copies, of either style, from the Create to the page read back: a Create writes
+// pages (and photo pages) whose links and pictures lead to the copies and that name no photo's
+// own file unless the originals are linked;
 // the copies carry no location; the page opened reads back as its album with the copies'
 // settings, and a Create of what was read writes the same bytes. A Create with the option off
 // afterwards clears the copies' folder.
@@ -21,6 +22,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -76,12 +78,17 @@ void TestWebCopyPages::writtenReadAndWrittenAgain_data()
     QTest::addColumn<bool>("linkOriginals");
     QTest::addColumn<bool>("severalPages");
     QTest::addColumn<int>("longSide");
+    QTest::addColumn<PageStyle>("style");
 
-    QTest::newRow("copies alone") << false << false << false << false << 400;
-    QTest::newRow("with thumbnails") << true << false << false << false << 1600;
-    QTest::newRow("shooting information kept") << true << true << false << false << 320;
-    QTest::newRow("the originals linked too") << false << false << true << false << 500;
-    QTest::newRow("several pages, every option") << true << true << true << true << 8192;
+    for (const PageStyle style : {PageStyle::Classic, PageStyle::Responsive}) {
+        const QString name = style == PageStyle::Classic ? QStringLiteral("classic") : QStringLiteral("responsive");
+        const auto row = [&name](const char* what) { return (name + ": " + what).toUtf8(); };
+        QTest::newRow(row("copies alone")) << false << false << false << false << 400 << style;
+        QTest::newRow(row("with thumbnails")) << true << false << false << false << 1600 << style;
+        QTest::newRow(row("shooting information kept")) << true << true << false << false << 320 << style;
+        QTest::newRow(row("the originals linked too")) << false << false << true << false << 500 << style;
+        QTest::newRow(row("several pages, every option")) << true << true << true << true << 8192 << style;
+    }
 }
 
 void TestWebCopyPages::writtenReadAndWrittenAgain()
@@ -91,6 +98,7 @@ void TestWebCopyPages::writtenReadAndWrittenAgain()
     QFETCH(bool, linkOriginals);
     QFETCH(bool, severalPages);
     QFETCH(int, longSide);
+    QFETCH(PageStyle, style);
     QTemporaryDir dir;
     const QString site = dir.filePath("site");
     const QString page = site + "/index.htm";
@@ -113,6 +121,7 @@ void TestWebCopyPages::writtenReadAndWrittenAgain()
     album.Settings.WebCopyLongSide = qint16(longSide);
     album.Settings.KeepShootingInfo = keep;
     album.Settings.LinkOriginals = linkOriginals;
+    album.Settings.Style = style;
     for (const QString& photo : photos.mid(0, 2) + QStringList{broken} + photos.mid(2))
         album.Images.Append(ImageEntry{photo, QFileInfo(photo).fileName()});
 
@@ -123,9 +132,17 @@ void TestWebCopyPages::writtenReadAndWrittenAgain()
     QVERIFY(first.Notice().contains("broken.jpg"));
     const int pages = first.Pages.Pages;
     QCOMPARE(pages, severalPages ? 2 : 1);
-    QList<QByteArray> contents;
+    // Every page, the photo pages of the responsive style too.
+    QStringList files;
     for (int number = 1; number <= pages; ++number)
-        contents << Fixture::ReadFile(PageSet::PagePath(page, number));
+        files << PageSet::PagePath(page, number);
+    const QString photoPages = site + "/index_photos/";
+    for (const QString& name : QDir(photoPages).entryList(QDir::Files))
+        files << photoPages + name;
+    QCOMPARE(files.size(), pages + (style == PageStyle::Responsive ? (severalPages ? 6 : 4) : 0));
+    QList<QByteArray> contents;
+    for (const QString& file : files)
+        contents << Fixture::ReadFile(file);
 
     // What the pages name: the copies, the thumbnails, and of the photos' own files only the
     // one that has no copy, and the others only where the originals are linked.
@@ -135,10 +152,11 @@ void TestWebCopyPages::writtenReadAndWrittenAgain()
     for (const QString& photo : photos) {
         const QString reference = "photos/" + QFileInfo(photo).fileName();
         const bool shown = severalPages || photos.indexOf(photo) < 3;
-        QCOMPARE(named.contains(reference), linkOriginals && shown);
+        const bool linked = std::any_of(named.begin(), named.end(), [&](const QString& n) { return n.endsWith(reference); });
+        QCOMPARE(linked, linkOriginals && shown);
     }
-    QVERIFY(named.contains("photos/broken.jpg"));
-    QVERIFY(!named.filter(QRegularExpression("^index_web/")).isEmpty());
+    QVERIFY(std::any_of(named.begin(), named.end(), [](const QString& n) { return n.endsWith("photos/broken.jpg"); }));
+    QVERIFY(!named.filter(QRegularExpression("(^|/)index_web/")).isEmpty());
     for (auto copy = first.Thumbnails.Copies.cbegin(); copy != first.Thumbnails.Copies.cend(); ++copy) {
         const QByteArray bytes = Fixture::ReadFile(copy.value());
         QVERIFY(!bytes.contains("GPS") && !bytes.contains("35,39"));
@@ -158,6 +176,7 @@ void TestWebCopyPages::writtenReadAndWrittenAgain()
     QCOMPARE(s.KeepShootingInfo, keep);
     QCOMPARE(s.LinkOriginals, linkOriginals);
     QCOMPARE(s.MakeThumbnails, thumbnails);
+    QCOMPARE(s.Style, style);
     const int shownImages = severalPages ? album.Images.Count() : 4;
     QCOMPARE(read.Value.Images.Count(), shownImages);
     for (int i = 0; i < shownImages; ++i)
@@ -169,10 +188,8 @@ void TestWebCopyPages::writtenReadAndWrittenAgain()
     QVERIFY2(second.Ok(), qPrintable(second.ErrorMessage()));
     QCOMPARE(second.Thumbnails.Decoded, 0);
     QCOMPARE(second.Thumbnails.Copies, first.Thumbnails.Copies);
-    for (int number = 1; number <= pages; ++number) {
-        const QByteArray now = Fixture::ReadFile(PageSet::PagePath(page, number));
-        QVERIFY2(now == contents[number - 1], qPrintable(QStringLiteral("page %1 differs").arg(number)));
-    }
+    for (qsizetype i = 0; i < files.size(); ++i)
+        QVERIFY2(Fixture::ReadFile(files[i]) == contents[i], qPrintable(files[i] + " differs"));
 
     // The option off: the pages link the photos again and the copies' folder goes.
     Album off = read.Value;
@@ -180,7 +197,10 @@ void TestWebCopyPages::writtenReadAndWrittenAgain()
     const PageCreation::Outcome plain = PageCreation::Run(off, QString(), again);
     QVERIFY2(plain.Ok(), qPrintable(plain.ErrorMessage()));
     QVERIFY(!QFileInfo::exists(PageThumbnails::WebFolderFor(page)));
-    QVERIFY(ReferencesOf(Fixture::ReadFile(page)).contains("photos/IMG_0.jpg"));
+    QStringList plainNamed = ReferencesOf(Fixture::ReadFile(page));
+    for (const QString& name : QDir(photoPages).entryList(QDir::Files))
+        plainNamed += ReferencesOf(Fixture::ReadFile(photoPages + name));
+    QVERIFY(std::any_of(plainNamed.begin(), plainNamed.end(), [](const QString& n) { return n.endsWith("photos/IMG_0.jpg"); }));
 }
 
 QTEST_GUILESS_MAIN(TestWebCopyPages)

@@ -124,11 +124,48 @@ void RemovePageFolder(const QString& page)
     QDir(QFileInfo(page).absolutePath()).removeRecursively();
 }
 
+// The child's work: a whole Create of the photos that root/photos holds (as the parent made
+// them) with thumbnails and copies on every core, and its peak resident size.
+int CreatePeak(const QString& root, int photoCount, int longSide)
+{
+    const qint64 before = Fixture::ResidentKiB();
+    Album album;
+    album.Settings.Rows = 16;
+    album.Settings.Columns = 8;
+    album.Settings.ImageWidth = 150;
+    album.Settings.ImageHeight = 100;
+    album.Settings.MakeThumbnails = true;
+    album.Settings.MakeWebCopies = true;
+    album.Settings.WebCopyLongSide = qint16(longSide);
+    for (int i = 0; i < photoCount; ++i) {
+        const QString path = QStringLiteral("%1/photos/IMG_%2.JPG").arg(root).arg(1000 + i);
+        album.Images.Append(ImageEntry{path, QFileInfo(path).fileName()});
+    }
+    album.Settings.OutputFile = QStringLiteral("%1/peak/index.htm").arg(root);
+    QDir().mkpath(QFileInfo(album.Settings.OutputFile).absolutePath());
+    QString written;
+    QElapsedTimer timer;
+    timer.start();
+    const PageCreation::Outcome outcome = PageCreation::Run(album, QString(), written);
+    const double ms = Fixture::Ms(timer);
+    if (!outcome.Ok()) {
+        std::fprintf(stderr, "the Create failed: %s\n", qPrintable(outcome.ErrorMessage()));
+        return 1;
+    }
+    std::printf("a Create of the %d photos with thumbnails and copies on %d cores, in a process of its own: %.0f ms, "
+                "peak resident %.0f MB (%.0f MB at its start)",
+                photoCount, std::max(1, QThread::idealThreadCount()), ms, Fixture::PeakResidentKiB() / 1024.0,
+                before / 1024.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().size() == 5 && app.arguments().at(1) == QLatin1String("--create-peak"))
+        return CreatePeak(app.arguments().at(2), app.arguments().at(3).toInt(), app.arguments().at(4).toInt());
     int runs = 5;
     int photoCount = 128;
     int distinct = 16;
@@ -261,23 +298,14 @@ int main(int argc, char** argv)
                 photoBytes / 1e3 / photos.size(), copyBytes / 1e3 / shown, reader.size().width(),
                 reader.size().height(), double(photoBytes) / photos.size() / (double(copyBytes) / shown));
 
-    // 4. The peak memory of a whole Create of the photos (thumbnails, copies, the page) on all cores.
-    both.Settings.OutputFile = FreshPage(root, serial);
-    const qint64 before = PreviewFixture::ResidentKiB();
-    const bool reset = PreviewFixture::ResetPeakResident();
-    QString written;
-    QElapsedTimer create;
-    create.start();
-    const PageCreation::Outcome outcome = PageCreation::Run(both, QString(), written);
-    const double createMs = Fixture::Ms(create);
-    if (!outcome.Ok()) {
-        std::fprintf(stderr, "the Create failed: %s\n", qPrintable(outcome.ErrorMessage()));
-        return 1;
-    }
-    const qint64 peak = Fixture::PeakResidentKiB();
-    std::printf("\na Create of the %d photos with thumbnails and copies on %d cores: %.0f ms, peak resident %.0f MB "
-                "(%.0f MB before it%s); the decode budget is %.0f MB\n",
-                photoCount, cores, createMs, peak / 1024.0, before / 1024.0,
-                reset ? "" : ", peak not reset: the process's own", DecodeMemory::Shared().Budget() / 1048576.0);
+    // 4. The peak memory of a whole Create of the photos (thumbnails, copies, the page) on all
+    // cores, in a process of its own that does nothing else, so that its peak is the Create's.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--create-peak"), root, QString::number(photoCount), QString::number(longSide)});
+    child.waitForFinished(-1);
+    const QString said = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    std::printf("\n%s; the decode budget is %.0f MB\n", qPrintable(said), DecodeMemory::Shared().Budget() / 1048576.0);
     return 0;
 }

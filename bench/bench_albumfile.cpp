@@ -1,6 +1,8 @@
 // Album files at their largest, and the command line's writer against the window's Create.
 //  1. Save and open of an album of 32,768 images: the file alone (AlbumFile::Save, ::Read) and
-//     through the window (its save command, and opening the file into its panels).
+//     through the window (its save command, and opening the file into its panels); beside the
+//     file's open, Qt's plain parse of the same bytes (QJsonDocument::fromJson, the bytes in
+//     memory) in the same turn, as the floor that reading an album file is measured against.
 //  2. The page of a full 16 × 8 album written by `quillory --write` (a process of its own,
 //     start to end) against the same page written by a process that starts the window, opens
 //     the album and presses Create (start-up included). The two are started in turn.
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -70,7 +73,7 @@ int main(int argc, char* argv[])
     // 1. The largest album.
     const Album large = LargeAlbum(dir.path(), ImageList::MaxEntries);
     const QString path = dir.filePath(QStringLiteral("large.quillory"));
-    std::vector<double> save, open, windowSave, windowOpen;
+    std::vector<double> save, open, parse, openRatios, windowSave, windowOpen;
     {
         ScriptedDialogs dialogs;
         MainWindow window;
@@ -82,9 +85,16 @@ int main(int argc, char* argv[])
             if (!AlbumFile::Save(large, path).Ok)
                 return 1;
             save.push_back(Fixture::Ms(timer));
+            const QByteArray bytes = Fixture::ReadFile(path);
+            timer.restart();
+            const QJsonDocument plain = QJsonDocument::fromJson(bytes);
+            parse.push_back(Fixture::Ms(timer));
+            if (!plain.isObject())
+                return 1;
             timer.restart();
             const AlbumFile::ReadResult read = AlbumFile::Read(path);
             open.push_back(Fixture::Ms(timer));
+            openRatios.push_back(open.back() / parse.back());
             if (!read.Ok || read.Value.Images.Count() != ImageList::MaxEntries)
                 return 1;
 
@@ -103,6 +113,9 @@ int main(int argc, char* argv[])
     std::printf("album of %d images (%lld bytes), median of %d runs:\n", ImageList::MaxEntries,
                 qlonglong(QFileInfo(path).size()), Runs);
     std::printf("  file:   save %7.1f ms, open %7.1f ms\n", Fixture::Median(save), Fixture::Median(open));
+    std::printf("  Qt's plain parse of the same bytes (QJsonDocument::fromJson) %7.1f ms\n", Fixture::Median(parse));
+    std::printf("  file open / plain parse, median of the per-run ratios: %.2f (goal: within 1.50)\n",
+                Fixture::Median(openRatios));
     std::printf("  window: save %7.1f ms, open %7.1f ms (goal: each under 100 ms)\n", Fixture::Median(windowSave),
                 Fixture::Median(windowOpen));
 

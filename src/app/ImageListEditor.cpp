@@ -82,8 +82,10 @@ ImageList ImageListEditor::Images() const
 
 ImageList ImageListEditor::ImagesAsTyped() const
 {
+    // A copy that shares the model's entries; only a comment typed differently makes it one
+    // of its own.
     ImageList images = m_model->Images();
-    if (m_edited >= 0 && m_edited < images.Count())
+    if (CommentTyped())
         images[m_edited].Comment = m_typed;
     return images;
 }

@@ -1,10 +1,25 @@
 #include "core/AlbumModel.h"
 
+const std::vector<ImageEntry>& ImageList::Entries() const
+{
+    static const std::vector<ImageEntry> none;
+    const Shared* shared = m_shared.constData();
+    return shared ? shared->Entries : none;
+}
+
+std::vector<ImageEntry>& ImageList::Changing()
+{
+    if (!m_shared)
+        m_shared = new Shared;
+    // The non-const access copies the entries when another list shares them.
+    return m_shared->Entries;
+}
+
 bool ImageList::Append(ImageEntry entry)
 {
     if (IsFull())
         return false;
-    m_entries.push_back(std::move(entry));
+    Changing().push_back(std::move(entry));
     return true;
 }
 
@@ -12,5 +27,6 @@ void ImageList::RemoveAt(int index)
 {
     if (index < 0 || index >= Count())
         return;
-    m_entries.erase(m_entries.begin() + index);
+    std::vector<ImageEntry>& entries = Changing();
+    entries.erase(entries.begin() + index);
 }

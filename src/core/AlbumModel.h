@@ -5,6 +5,8 @@
 
 #include "core/Rgb.h"
 
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QtGlobal>
 
@@ -113,32 +115,51 @@ struct ImageEntry {
 
 // The album's images, numbered from 0. Indices and the upper bound are 16-bit, so the list
 // holds at most 32,768 entries; the upper bound is -1 when the list is empty.
+//
+// Copies share their entries until one of them changes (as Qt's containers do): an album of
+// 32,768 images is handed between the window, its document and a Create without copying the
+// list each time, and two lists that share their entries are equal without comparing them. A
+// reference to an entry from the changing operator[] stays the entry of this list only until
+// the list is copied.
 class ImageList {
 public:
     static constexpr int MaxEntries = 32768;
 
-    qint16 UpperBound() const { return static_cast<qint16>(static_cast<int>(m_entries.size()) - 1); }
-    int Count() const { return static_cast<int>(m_entries.size()); }
-    bool IsEmpty() const { return m_entries.empty(); }
+    qint16 UpperBound() const { return static_cast<qint16>(Count() - 1); }
+    int Count() const { return static_cast<int>(Entries().size()); }
+    bool IsEmpty() const { return Entries().empty(); }
     bool IsFull() const { return Count() >= MaxEntries; }
 
-    const ImageEntry& operator[](int index) const { return m_entries[static_cast<size_t>(index)]; }
-    ImageEntry& operator[](int index) { return m_entries[static_cast<size_t>(index)]; }
+    const ImageEntry& operator[](int index) const { return Entries()[static_cast<size_t>(index)]; }
+    ImageEntry& operator[](int index) { return Changing()[static_cast<size_t>(index)]; }
 
     // Appends at the end; a full list takes nothing more and answers false.
     bool Append(ImageEntry entry);
     // Removes entry index and moves every later entry down by one; an index out of range
     // does nothing.
     void RemoveAt(int index);
-    void Clear() { m_entries.clear(); }
-    void Reserve(int count) { m_entries.reserve(static_cast<size_t>(count)); }
+    void Clear() { m_shared.reset(); }
+    void Reserve(int count) { Changing().reserve(static_cast<size_t>(count)); }
 
-    const std::vector<ImageEntry>& Entries() const { return m_entries; }
+    const std::vector<ImageEntry>& Entries() const;
 
-    friend bool operator==(const ImageList&, const ImageList&) = default;
+    // Whether the two lists hold the very same entries, not copies of them: the one change of
+    // either since it was copied from the other, or from a third, makes them apart.
+    bool SharesEntriesWith(const ImageList& other) const { return m_shared.constData() == other.m_shared.constData(); }
+
+    friend bool operator==(const ImageList& a, const ImageList& b)
+    {
+        return a.SharesEntriesWith(b) || a.Entries() == b.Entries();
+    }
 
 private:
-    std::vector<ImageEntry> m_entries;
+    struct Shared : QSharedData {
+        std::vector<ImageEntry> Entries;
+    };
+    // The entries of this list alone, copied first while another list shares them.
+    std::vector<ImageEntry>& Changing();
+
+    QSharedDataPointer<Shared> m_shared;  // null for a list that never held an entry
 };
 
 // Everything a Create turns into a page, and where 公開 sends the pages.

@@ -1,6 +1,7 @@
 #include "core/AlbumFile.h"
 
 #include "core/AlbumDefaults.h"
+#include "core/AlbumListReader.h"
 #include "core/AtomicFile.h"
 #include "core/PathHelpers.h"
 
@@ -81,38 +82,86 @@ bool IsAddress(const QString& destination)
 
 // ---- writing ---------------------------------------------------------------------------------
 
-// text as a JSON string, quotation marks included. Characters other than the ones JSON must
-// escape stay as they are (UTF-8 in the file); a lone surrogate, which UTF-8 cannot carry, is
-// written as its escape, so that it reads back as itself.
-void AppendJsonString(QString& out, const QString& text)
+// text as a JSON string, quotation marks included, appended to out in UTF-8. Characters other
+// than the ones JSON must escape stay as they are; a lone surrogate, which UTF-8 cannot carry,
+// is written as its escape, so that it reads back as itself.
+void AppendJsonString(QByteArray& out, QStringView text)
 {
-    out += u'"';
+    static const char Hex[] = "0123456789abcdef";
     const qsizetype size = text.size();
+    const char16_t* const units = text.utf16();
+    // No character takes more than six bytes (an escape), two quotation marks around them.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * size + 2);
+    char* const begin = out.data() + start;
+    char* o = begin;
+    *o++ = '"';
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if (u == u'"' || u == u'\\') {
-            out += u'\\';
-            out += c;
-        } else if (u >= 0x20 && !c.isSurrogate()) {
-            out += c;
-        } else if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += text.at(++i);
-        } else {
-            switch (u) {
-            case u'\n': out += QLatin1String("\\n"); break;
-            case u'\r': out += QLatin1String("\\r"); break;
-            case u'\t': out += QLatin1String("\\t"); break;
-            case u'\b': out += QLatin1String("\\b"); break;
-            case u'\f': out += QLatin1String("\\f"); break;
-            default:
-                out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
-                break;
+        const char16_t u = units[i];
+        if (u < 0x80) {
+            if (u == u'"' || u == u'\\') {
+                *o++ = '\\';
+                *o++ = char(u);
+            } else if (u >= 0x20) {
+                *o++ = char(u);
+            } else {
+                *o++ = '\\';
+                switch (u) {
+                case u'\n': *o++ = 'n'; break;
+                case u'\r': *o++ = 'r'; break;
+                case u'\t': *o++ = 't'; break;
+                case u'\b': *o++ = 'b'; break;
+                case u'\f': *o++ = 'f'; break;
+                default:
+                    *o++ = 'u';
+                    *o++ = '0';
+                    *o++ = '0';
+                    *o++ = Hex[u >> 4];
+                    *o++ = Hex[u & 0xF];
+                    break;
+                }
             }
+        } else if (u < 0x800) {
+            *o++ = char(0xC0 | (u >> 6));
+            *o++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t code = QChar::surrogateToUcs4(u, units[++i]);
+            *o++ = char(0xF0 | (code >> 18));
+            *o++ = char(0x80 | ((code >> 12) & 0x3F));
+            *o++ = char(0x80 | ((code >> 6) & 0x3F));
+            *o++ = char(0x80 | (code & 0x3F));
+        } else if (QChar::isSurrogate(u)) {
+            *o++ = '\\';
+            *o++ = 'u';
+            *o++ = Hex[u >> 12];
+            *o++ = Hex[(u >> 8) & 0xF];
+            *o++ = Hex[(u >> 4) & 0xF];
+            *o++ = Hex[u & 0xF];
+        } else {
+            *o++ = char(0xE0 | (u >> 12));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
         }
     }
-    out += u'"';
+    *o++ = '"';
+    out.resize(start + (o - begin));
+}
+
+// Whether a path holds "/." (a "." or ".." step, or a hidden folder), "//" or, when asked for, a
+// backslash: what cleaning may change. One look at its characters instead of a search for each.
+bool MayNeedCleaning(QStringView path, bool backslashes)
+{
+    const qsizetype size = path.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = path[i].unicode();
+        if (c == u'/') {
+            if (i + 1 < size && (path[i + 1] == u'.' || path[i + 1] == u'/'))
+                return true;
+        } else if (c == u'\\' && backslashes) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The album's folder with a "/" at its end: paths under it are stored relative to it.
@@ -131,16 +180,26 @@ public:
     // In or under the album's folder: relative, with "/"; elsewhere (or empty): as it is.
     QString StoredPath(const QString& path) const
     {
+        QString cleaned;
+        const QStringView stored = StoredPathOf(path, cleaned);
+        // Only a relative path is shorter than the path it stands for.
+        return stored.size() == path.size() ? path : stored.toString();
+    }
+
+    // StoredPath's text, in path itself or in cleaned (which holds path cleaned, when that was
+    // needed), made without a copy of its own.
+    QStringView StoredPathOf(const QString& path, QString& cleaned) const
+    {
         if (path.isEmpty())
             return path;
-        QString absolute = QDir::fromNativeSeparators(path);
+        cleaned = QDir::fromNativeSeparators(path);
         // Most paths are clean already; only those with "." or ".." steps or doubled
         // separators need cleaning before the comparison.
-        if (absolute.contains(QLatin1String("/.")) || absolute.contains(QLatin1String("//")))
-            absolute = QDir::cleanPath(absolute);
-        if (!QDir::isAbsolutePath(absolute) || !absolute.startsWith(m_prefix) || absolute.size() == m_prefix.size())
+        if (MayNeedCleaning(cleaned, false))
+            cleaned = QDir::cleanPath(cleaned);
+        if (!QDir::isAbsolutePath(cleaned) || !cleaned.startsWith(m_prefix) || cleaned.size() == m_prefix.size())
             return path;
-        return absolute.mid(m_prefix.size());
+        return QStringView(cleaned).mid(m_prefix.size());
     }
 
     QString StoredDestination(const QString& destination) const
@@ -229,7 +288,13 @@ public:
             Fail(Member(where, key), v.isUndefined() ? QCoreApplication::translate("AlbumFile", "がありません") : QCoreApplication::translate("AlbumFile", "は文字列ではありません"));
             return {};
         }
-        QString text = v.toString();
+        return CheckedText(v.toString(), key, where);
+    }
+
+    // A text as stored in the member key: refused when it is too long.
+    template <typename Where>
+    QString CheckedText(QString text, const QString& key, const Where& where)
+    {
         if (text.size() > MaxTextLength) {
             Fail(Member(where, key), QCoreApplication::translate("AlbumFile", "が長すぎます (%1 文字、最大 %2 文字)").arg(text.size()).arg(MaxTextLength));
             return {};
@@ -246,7 +311,14 @@ public:
             Fail(Member(where, key), v.isUndefined() ? QCoreApplication::translate("AlbumFile", "がありません") : QCoreApplication::translate("AlbumFile", "は文字列ではありません"));
             return {};
         }
-        const QString stored = v.toString();
+        return StoredPath(v.toString(), key, where);
+    }
+
+    // The path stored in the member key, made absolute against the album's folder when it is
+    // relative; refused when it is too long or holds a NUL character.
+    template <typename Where>
+    QString StoredPath(const QString& stored, const QString& key, const Where& where)
+    {
         if (stored.size() > MaxPathLength) {
             Fail(Member(where, key), QCoreApplication::translate("AlbumFile", "のパスが長すぎます (%1 文字)").arg(stored.size()));
             return {};
@@ -259,8 +331,7 @@ public:
         if (stored.isEmpty() || QDir::isAbsolutePath(stored) || Paths::IsWebAddress(stored))
             return stored;
         QString path = m_prefix + stored;
-        if (stored.startsWith(u'.') || stored.contains(QLatin1String("/.")) || stored.contains(QLatin1String("//"))
-            || stored.contains(u'\\'))
+        if (stored.startsWith(u'.') || MayNeedCleaning(stored, true))
             path = QDir::cleanPath(QDir::fromNativeSeparators(path));
         return QDir::toNativeSeparators(path);
     }
@@ -411,51 +482,63 @@ QByteArray Compose(const Album& album, const QString& albumPath)
         root.insert(QStringLiteral("publish"), QJsonObject{{"destination", w.StoredDestination(album.Destination)}});
     QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
     text.chop(3);  // "\n}\n"
-    QString list;
-    list.reserve(qsizetype(album.Images.Count()) * 96);
-    list += QLatin1String(",\n    \"list\": [");
+    // Entries of the files the program writes take a hundred bytes or more each.
+    text.reserve(text.size() + qsizetype(album.Images.Count()) * 128 + 16);
+    text += ",\n    \"list\": [";
     bool first = true;
+    QString cleaned;
     for (const ImageEntry& entry : album.Images.Entries()) {
-        list += first ? QLatin1String("\n        {\n            \"comment\": ")
-                      : QLatin1String(",\n        {\n            \"comment\": ");
+        text += first ? "\n        {\n            \"comment\": " : ",\n        {\n            \"comment\": ";
         first = false;
-        AppendJsonString(list, entry.Comment);
-        list += QLatin1String(",\n            \"path\": ");
-        AppendJsonString(list, w.StoredPath(entry.Path));
-        list += QLatin1String("\n        }");
+        AppendJsonString(text, entry.Comment);
+        text += ",\n            \"path\": ";
+        AppendJsonString(text, w.StoredPathOf(entry.Path, cleaned));
+        text += "\n        }";
     }
-    list += first ? QLatin1String("]\n}\n") : QLatin1String("\n    ]\n}\n");
-    text += list.toUtf8();
+    text += first ? "]\n}\n" : "\n    ]\n}\n";
     return text;
 }
 
-ReadResult Parse(const QByteArray& content, const QString& albumPath)
+namespace {
+
+// The album in content, into result. With list, the list's entries are the ones read straight
+// from the file's bytes, and content is the file with the list's value emptied ("[]"): false,
+// and result untouched, when that does not parse as such, so that the whole file is parsed
+// instead. Without list, everything is read from the document and the answer is true.
+bool ParseDocument(const QByteArray& content, const QString& albumPath, AlbumListReader::Found* list,
+                   ReadResult& result)
 {
-    ReadResult result;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (list && (error.error != QJsonParseError::NoError || !document.isObject()))
+        return false;
     if (error.error != QJsonParseError::NoError) {
         result.Problem = QCoreApplication::translate("AlbumFile", "JSON として読めません (%1 バイト目: %2)。")
                              .arg(error.offset + 1)
                              .arg(error.errorString());
-        return result;
+        return true;
     }
     const QJsonObject root = document.object();
+    if (list) {
+        const QJsonValue emptied = root.value(QStringLiteral("list"));
+        if (!emptied.isArray() || !emptied.toArray().isEmpty())
+            return false;
+    }
     if (!document.isObject() || root.value(QStringLiteral("format")).toString() != FormatName) {
         result.Problem = QCoreApplication::translate("AlbumFile", "Quillory のアルバムファイルではありません。");
-        return result;
+        return true;
     }
     const QJsonValue version = root.value(QStringLiteral("version"));
     const double versionNumber = version.toDouble();
     if (!version.isDouble() || !(versionNumber >= 1 && versionNumber < 1e9) || versionNumber != std::floor(versionNumber)) {
         result.Problem = QCoreApplication::translate("AlbumFile", "形式の版 (version) が正しくありません。");
-        return result;
+        return true;
     }
     if (versionNumber > FormatVersion) {
         result.Problem = QCoreApplication::translate("AlbumFile", "新しい形式 (版 %1) のファイルです。このプログラムが読めるのは版 %2 までです。")
                              .arg(qint64(versionNumber))
                              .arg(FormatVersion);
-        return result;
+        return true;
     }
 
     using namespace AlbumDefaults;
@@ -539,7 +622,18 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
         }
     }
 
-    if (!r.Failed()) {
+    if (!r.Failed() && list) {
+        album.Images.Reserve(int(list->Entries.size()));
+        const QString path = QStringLiteral("path");
+        const QString comment = QStringLiteral("comment");
+        for (size_t i = 0; i < list->Entries.size() && !r.Failed(); ++i) {
+            const auto where = [i] { return QStringLiteral("list[%1].").arg(i); };
+            AlbumListReader::StoredEntry& stored = list->Entries[i];
+            ImageEntry image{r.StoredPath(stored.Path, path, where),
+                             r.CheckedText(std::move(stored.Comment), comment, where)};
+            album.Images.Append(std::move(image));
+        }
+    } else if (!r.Failed()) {
         const QJsonValue listValue = root.value(QStringLiteral("list"));
         if (!listValue.isArray()) {
             r.Fail(QStringLiteral("list"), listValue.isUndefined() ? QCoreApplication::translate("AlbumFile", "がありません") : QCoreApplication::translate("AlbumFile", "は配列ではありません"));
@@ -571,10 +665,31 @@ ReadResult Parse(const QByteArray& content, const QString& albumPath)
 
     if (r.Failed()) {
         result.Problem = problem;
-        return result;
+        return true;
     }
     result.Ok = true;
     result.Value = std::move(album);
+    return true;
+}
+
+}  // namespace
+
+ReadResult Parse(const QByteArray& content, const QString& albumPath)
+{
+    ReadResult result;
+    // The list, nearly all of a large file, straight from the bytes; the rest, with the list's
+    // value emptied, through the document parser.
+    AlbumListReader::Found list = AlbumListReader::Read(content, ImageList::MaxEntries);
+    if (list.Ok) {
+        QByteArray rest;
+        rest.reserve(content.size() - (list.ValueEnd - list.ValueBegin) + 2);
+        rest.append(content.constData(), list.ValueBegin);
+        rest.append("[]");
+        rest.append(content.constData() + list.ValueEnd, content.size() - list.ValueEnd);
+        if (ParseDocument(rest, albumPath, &list, result))
+            return result;
+    }
+    ParseDocument(content, albumPath, nullptr, result);
     return result;
 }
 

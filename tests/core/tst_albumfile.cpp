@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,6 +120,8 @@ private slots:
     void refusedDestinations();
     void webCopiesRoundTrip_data();
     void webCopiesRoundTrip();
+    void listReadsAsAJsonParserReadsIt_data();
+    void listReadsAsAJsonParserReadsIt();
 };
 
 void TestAlbumFile::roundTripKeepsEverything()
@@ -663,6 +666,126 @@ void TestAlbumFile::webCopiesRoundTrip()
         AlbumFile::Parse(WithChange(Json(album, where), {"images", "webCopies"}, QJsonValue()), where);
     QVERIFY2(before.Ok, qPrintable(before.Problem));
     QVERIFY(before.Value == old);
+}
+
+// The list of images in every shape a file can give it, each spliced into a saved album in
+// place of its list: the album reads its entries as a JSON parser reads them (relative paths
+// made absolute against the album's folder), and a file that is no JSON, or whose list holds
+// what the album cannot take, is refused with the same message as it always was.
+void TestAlbumFile::listReadsAsAJsonParserReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("before");  // bytes before the file's own
+    QTest::addColumn<QByteArray>("list");    // the text after "list":, up to the root's end
+    QTest::addColumn<QString>("problem");    // a part of the message; empty: the album reads
+
+    const QByteArray none;
+    QTest::newRow("every escape of JSON")
+        << none << QByteArray(R"([{"comment": "\"\\\/\b\f\n\r\t\u00e9\u65E5\u0000", "path": "/p/a.jpg"}])")
+        << QString();
+    QTest::newRow("an escaped surrogate pair and lone surrogates")
+        << none << QByteArray(R"([{"comment": "\ud83d\ude00 \ud800 \uDC00 x", "path": "/p/\ud800.jpg"}])")
+        << QString();
+    QTest::newRow("UTF-8 of two, three and four bytes, and noncharacters")
+        << none << QByteArray("[{\"comment\": \"\xC3\xA9 \xE5\x86\x99 \xF0\x9F\x98\x80 \xEF\xBF\xBF \xF4\x8F\xBF\xBF\", "
+                              "\"path\": \"/p/\xE5\x86\x99\xE7\x9C\x9F.jpg\"}]")
+        << QString();
+    QTest::newRow("members in the other order, white space of every kind and none")
+        << none << QByteArray("[{\"path\":\"/p/a.jpg\",\"comment\":\"a\"} ,\t\r\n{ \"comment\" :\n\"b\" , \"path\"\t: \"b.jpg\" }\r\n]")
+        << QString();
+    QTest::newRow("relative paths with steps, hidden folders, doubled and back slashes")
+        << none << QByteArray(R"([{"comment": "", "path": "sub/../a.jpg"}, {"comment": "", "path": "./b.jpg"},
+                                  {"comment": "", "path": ".hidden/c.jpg"}, {"comment": "", "path": "d//e.jpg"},
+                                  {"comment": "", "path": "f\\g.jpg"}, {"comment": "", "path": "https://example.org/h.jpg"}])")
+        << QString();
+    QTest::newRow("texts that begin with a byte order mark, with and without escapes")
+        << none << QByteArray("[{\"comment\": \"\xEF\xBB\xBF" "a\", \"path\": \"\xEF\xBB\xBF/p/a.jpg\"}, "
+                              "{\"comment\": \"\xEF\xBB\xBF\\n\", \"path\": \"/p/b\xEF\xBB\xBF.jpg\"}]")
+        << QString();
+    QTest::newRow("an empty list") << none << QByteArray("[ ]") << QString();
+    QTest::newRow("a byte order mark before the file")
+        << QByteArray("\xEF\xBB\xBF") << QByteArray(R"([{"comment": "a", "path": "a.jpg"}])") << QString();
+    QTest::newRow("a member the album does not know")
+        << none << QByteArray(R"([{"comment": "a", "path": "a.jpg", "size": [1, {"x": "]"}]}])") << QString();
+    static const char controls[] = "[{\"comment\": \"a\tb\x01\0c\", \"path\": \"a.jpg\"}]";
+    QTest::newRow("control characters, NUL too, as they are in a comment")
+        << none << QByteArray(controls, sizeof controls - 1) << QString();
+    QTest::newRow("an escape that JSON does not have")
+        << none << QByteArray(R"([{"comment": "a\qb", "path": "a.jpg"}])") << QString();
+    QTest::newRow("a member's name written with escapes")
+        << none << QByteArray(R"([{"comment": "a", "p\u0061th": "b.jpg"}])") << QString();
+    QTest::newRow("the same member twice")
+        << none << QByteArray(R"([{"comment": "a", "path": "a.jpg", "comment": "b"}, {"path": "c.jpg", "comment": "c", "path": "d.jpg"}])")
+        << QString();
+    QTest::newRow("a second list after the first")
+        << none << QByteArray(R"([{"comment": "a", "path": "a.jpg"}], "list": [{"comment": "b", "path": "b.jpg"}])")
+        << QString();
+
+    QTest::newRow("a comment that is no text")
+        << none << QByteArray(R"([{"comment": "a", "path": "a.jpg"}, {"comment": 7, "path": "b.jpg"}])")
+        << QStringLiteral("list[1].comment");
+    QTest::newRow("an entry without its path")
+        << none << QByteArray(R"([{"comment": "a", "path": "a.jpg"}, {"comment": "b"}])") << QStringLiteral("list[1].path");
+    QTest::newRow("an entry that is no object")
+        << none << QByteArray(R"([{"comment": "a", "path": "a.jpg"}, "b.jpg"])") << QStringLiteral("list[1]");
+    QTest::newRow("a comment too long")
+        << none << QByteArray(R"([{"comment": ")") + QByteArray(AlbumFile::MaxTextLength + 1, 'x') + QByteArray(R"(", "path": "a.jpg"}])")
+        << QStringLiteral("list[0].comment");
+    QTest::newRow("a path with a NUL character")
+        << none << QByteArray(R"([{"comment": "a", "path": "a\u0000.jpg"}])") << QStringLiteral("list[0].path");
+
+    const QString notJson = QStringLiteral("JSON として読めません");
+    QTest::newRow("an overlong UTF-8 form") << none << QByteArray("[{\"comment\": \"\xC0\xAF\", \"path\": \"a\"}]") << notJson;
+    QTest::newRow("a surrogate in UTF-8") << none << QByteArray("[{\"comment\": \"\xED\xA0\x80\", \"path\": \"a\"}]") << notJson;
+    QTest::newRow("beyond U+10FFFF") << none << QByteArray("[{\"comment\": \"\xF4\x90\x80\x80\", \"path\": \"a\"}]") << notJson;
+    QTest::newRow("a UTF-8 sequence cut short")
+        << none << QByteArray("[{\"comment\": \"\xE5\x86\", \"path\": \"a\"}]") << notJson;
+    QTest::newRow("a comma after the last entry")
+        << none << QByteArray(R"([{"comment": "a", "path": "a.jpg"},])") << notJson;
+    QTest::newRow("a list that does not end") << none << QByteArray(R"([{"comment": "a", "path": "a.jpg"})") << notJson;
+    QTest::newRow("a string that does not end") << none << QByteArray(R"([{"comment": "a, "path": "a.jpg"}])") << notJson;
+    QTest::newRow("something after the root") << none << QByteArray(R"([{"comment": "a", "path": "a.jpg"}]} [)") << notJson;
+}
+
+void TestAlbumFile::listReadsAsAJsonParserReadsIt()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, list);
+    QFETCH(QString, problem);
+    const QString folder = QStringLiteral("/albums/summer");
+    const QString where = folder + QStringLiteral("/summer.quillory");
+    const QByteArray saved = AlbumFile::Compose(FullAlbum(folder), where);
+    const qsizetype at = saved.indexOf("\"list\": ");
+    QVERIFY(at > 0);
+    const QByteArray content = before + saved.left(at) + "\"list\": " + list + "\n}\n";
+
+    const AlbumFile::ReadResult read = AlbumFile::Parse(content, where);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (!problem.isEmpty()) {
+        QVERIFY(!read.Ok);
+        QVERIFY2(read.Problem.contains(problem), qPrintable(read.Problem));
+        // Where the parser stopped, as the message has always told it.
+        if (error.error != QJsonParseError::NoError)
+            QVERIFY2(read.Problem.contains(QStringLiteral("(%1 バイト目").arg(error.offset + 1)), qPrintable(read.Problem));
+        return;
+    }
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY2(read.Ok, qPrintable(read.Problem));
+    const QJsonArray entries = document.object().value(QStringLiteral("list")).toArray();
+    QCOMPARE(read.Value.Images.Count(), int(entries.size()));
+    for (int i = 0; i < int(entries.size()); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        const QString stored = entry.value(QStringLiteral("path")).toString();
+        const QString path = stored.startsWith(u'/') || stored.startsWith(QLatin1String("https:"))
+                                 ? stored
+                                 : QDir::toNativeSeparators(QDir::cleanPath(folder + u'/' + stored));
+        QCOMPARE(read.Value.Images[i].Path, path);
+        QCOMPARE(read.Value.Images[i].Comment, entry.value(QStringLiteral("comment")).toString());
+    }
+    // Everything but the list is the saved album's.
+    Album expected = FullAlbum(folder);
+    expected.Images = read.Value.Images;
+    QVERIFY(read.Value == expected);
 }
 
 QTEST_MAIN(TestAlbumFile)

@@ -19,4 +19,17 @@ StatResult StatPath(const QString& path)
     return result;
 }
 
+OpenedFolder OpenFolder(const QString&)
+{
+    // Each file is tested along its whole path.
+    return {};
+}
+
+void CloseFolder(const OpenedFolder&) {}
+
+StatResult StatIn(const OpenedFolder&, const QString& folderPath, QStringView name)
+{
+    return StatPath(QString(folderPath).append(name));
+}
+
 }  // namespace Files

@@ -36,8 +36,14 @@ bool AnyWrittenMissing(const std::vector<const Cell*>& cells, const QString& fol
     }
     if (written.empty())
         return false;
-    const auto missing = [&folder](const Cell* cell) { return Files::FileStatus(cell->Reference, folder) > 0; };
-    if (missing(written.front()))
+    QStringList references;
+    references.reserve(qsizetype(written.size()));
+    for (const Cell* cell : written)
+        references.append(cell->Reference);
+    // Each folder of the pictures is opened once, and each picture looked up in it.
+    const Files::FolderStatuses statuses(references, folder);
+    const auto missing = [&statuses](size_t i) { return statuses.Status(qsizetype(i)) > 0; };
+    if (missing(0))
         return true;
 
     constexpr size_t FilesPerThread = 1024;
@@ -55,7 +61,7 @@ bool AnyWrittenMissing(const std::vector<const Cell*>& cells, const QString& fol
             for (size_t i = from; i < to; ++i) {
                 if (found.load(std::memory_order_relaxed))
                     return;
-                if (missing(written[i])) {
+                if (missing(i)) {
                     found.store(true, std::memory_order_relaxed);
                     return;
                 }

@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -44,6 +47,8 @@ private slots:
     void fileStatus();
     void fileStatusResolvesAgainstTheBaseFolderNotTheCurrentOne();
     void fileStatusReportsOtherFailures();
+    void folderStatusesAnswerAsFileStatus_data();
+    void folderStatusesAnswerAsFileStatus();
 };
 
 void TestPaths::lastIndexOf_data()
@@ -325,6 +330,80 @@ void TestPaths::fileStatusReportsOtherFailures()
     // A name longer than the file system allows.
     QCOMPARE(int(FileStatus(QString(300, 'n') + ".gif", dir.path() + "/", &error)), int(FileError));
     QCOMPARE(error.Number, ENAMETOOLONG);
+}
+
+// Many paths tested at once, each folder opened once: every answer is FileStatus's, for paths of
+// every kind mixed in one list, in either order, against the base folder with or without its
+// separator, and named whole.
+void TestPaths::folderStatusesAnswerAsFileStatus_data()
+{
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<bool>("baseSeparator");
+    QTest::addColumn<bool>("absolute");
+    QTest::newRow("in order, base with its separator") << false << true << false;
+    QTest::newRow("in reverse, base with its separator") << true << true << false;
+    QTest::newRow("in order, base without its separator") << false << false << false;
+    QTest::newRow("in reverse, named whole, no base") << true << true << true;
+}
+
+void TestPaths::folderStatusesAnswerAsFileStatus()
+{
+    QFETCH(bool, reversed);
+    QFETCH(bool, baseSeparator);
+    QFETCH(bool, absolute);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir root(dir.path());
+    for (const char* folder : {"sub", "sub/deeper", "other", "empty folder"})
+        QVERIFY(root.mkpath(QString::fromLatin1(folder)));
+    for (const char* file : {"full.gif", "sub/in.gif", "sub/deeper/far.gif", "other/in.gif", "name with blanks.gif"})
+        QVERIFY(Fixture::WriteFile(dir.filePath(QString::fromLatin1(file)), "GIF89a"));
+    QVERIFY(Fixture::WriteFile(dir.filePath("sub/empty.gif"), QByteArray()));
+    const auto link = [&dir](const char* target, const char* name) {
+        return ::symlink(target, QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData()) == 0;
+    };
+    QVERIFY(link("sub", "linked folder"));
+    QVERIFY(link("full.gif", "linked.gif"));
+    QVERIFY(link("nothing.gif", "dangling.gif"));
+    QVERIFY(link("looping", "looping"));  // a folder that cannot be opened: ELOOP
+    // Folders nearly as deep as a path may be: a file in them with a long name is a path
+    // longer than the system takes whole.
+    QString deep = QStringLiteral("sub");
+    for (int i = 0; i < 39; ++i)
+        deep += QStringLiteral("/") + QString(100, QLatin1Char('d'));
+    QVERIFY(root.mkpath(deep));
+    QVERIFY(Fixture::WriteFile(dir.filePath(deep + QStringLiteral("/x.gif")), "x"));
+
+    const QStringList relative = {
+        QStringLiteral("full.gif"), QStringLiteral("sub/in.gif"), QStringLiteral("sub/empty.gif"),
+        QStringLiteral("sub/missing.gif"), QStringLiteral("other/in.gif"), QStringLiteral("sub/in.gif"),
+        QStringLiteral("sub/deeper/far.gif"), QStringLiteral("sub/deeper"), QStringLiteral("sub/"),
+        QStringLiteral("sub/."), QStringLiteral("sub/.."), QStringLiteral("sub/./in.gif"),
+        QStringLiteral("sub/../full.gif"), QStringLiteral("./full.gif"), QStringLiteral("missing/in.gif"),
+        QStringLiteral("full.gif/in.gif"), QStringLiteral("empty folder"), QStringLiteral("empty folder/x.gif"),
+        QStringLiteral("name with blanks.gif"), QStringLiteral(" full.gif"), QStringLiteral("   "), QString(),
+        QStringLiteral("linked folder/in.gif"), QStringLiteral("linked.gif"), QStringLiteral("dangling.gif"),
+        QStringLiteral("looping/in.gif"), QStringLiteral("looping"), QStringLiteral("sub/") + QString(300, QLatin1Char('n')),
+        deep + QStringLiteral("/x.gif"), deep + QStringLiteral("/") + QString(150, QLatin1Char('n')), QStringLiteral("missing.gif"),
+        QStringLiteral("other/in.gif"), QStringLiteral("sub//in.gif"),
+    };
+    QStringList paths;
+    for (const QString& path : relative)
+        paths.append(absolute && !path.trimmed().isEmpty() ? dir.filePath(path) : path);
+    if (reversed)
+        std::reverse(paths.begin(), paths.end());
+    const QString base = absolute ? QString() : dir.path() + (baseSeparator ? QStringLiteral("/") : QString());
+
+    const FolderStatuses statuses(paths, base);
+    QSet<int> answers;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const int expected = FileStatus(paths.at(i), base);
+        answers.insert(expected);
+        QVERIFY2(int(statuses.Status(i)) == expected,
+                 qPrintable(QStringLiteral("…%1: %2, not %3").arg(paths.at(i).right(60)).arg(statuses.Status(i)).arg(expected)));
+    }
+    // The list holds every answer there is.
+    QCOMPARE(answers, (QSet<int>{FilePresent, FileBlankPath, FileNotFound, FileEmpty, FileError}));
 }
 
 QTEST_GUILESS_MAIN(TestPaths)

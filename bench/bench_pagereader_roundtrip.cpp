@@ -8,7 +8,8 @@
 //     was one.
 //  2. Reading a page of 32,768 images from its file, with the pictures missing and present
 //     (the reader looks at the files only while the blank rules are not told), and an album
-//     of 32,768 images on 256 pages of 16 x 8: medians.
+//     of 32,768 images on 256 pages of 16 x 8: medians of the wall time, and of the CPU time
+//     of all the process's threads (which the pictures' file tests add to).
 //
 //   bench_pagereader_roundtrip [--albums N] [--seed S]
 
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -286,21 +288,24 @@ bool LargestPage(const QString& root)
     const auto measure = [&](const char* what) {
         if (!Fixture::WriteFile(album.Settings.OutputFile, page))
             return false;
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         int images = 0;
         for (int run = 0; run < Runs; ++run) {
             QElapsedTimer timer;
             timer.start();
+            const std::clock_t start = std::clock();
             const PageReader::ReadResult read = PageReader::Read(album.Settings.OutputFile);
             times.push_back(Fixture::Ms(timer));
+            cpu.push_back(double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
             if (!read.Ok) {
                 std::printf("the large page was refused: %s\n", qPrintable(read.Problem));
                 return false;
             }
             images = read.Value.Images.Count();
         }
-        std::printf("Reading a page of %d images (%.1f MB), pictures %s: median %.1f ms of %d runs (goal: under 200 ms)\n",
-                    images, double(page.size()) / 1e6, what, Fixture::Median(times), Runs);
+        std::printf("Reading a page of %d images (%.1f MB), pictures %s: median %.1f ms of %d runs, CPU %.1f ms "
+                    "(goal: under 200 ms)\n",
+                    images, double(page.size()) / 1e6, what, Fixture::Median(times), Runs, Fixture::Median(cpu));
         return true;
     };
     if (!measure("missing"))

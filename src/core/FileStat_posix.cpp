@@ -56,6 +56,19 @@ StatResult StatIn(const OpenedFolder& folder, const QString& folderPath, QString
     if (folder.Handle < 0)
         return StatPath(QString(folderPath).append(name));
     struct stat info {};
+    // A name of ASCII characters is its own bytes in the file names' encoding (UTF-8); others
+    // are encoded as every file name is.
+    char ascii[256];
+    bool plain = name.size() < qsizetype(sizeof ascii);
+    for (qsizetype i = 0; plain && i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        plain = c > 0 && c < 0x80;
+        ascii[i] = char(c);
+    }
+    if (plain) {
+        ascii[name.size()] = '\0';
+        return Result(::fstatat(int(folder.Handle), ascii, &info, 0), info);
+    }
     const int rc = ::fstatat(int(folder.Handle), QFile::encodeName(name.toString()).constData(), &info, 0);
     return Result(rc, info);
 }

@@ -97,8 +97,9 @@ FolderStatuses::FolderStatuses(const QStringList& paths, const QString& baseDire
     qint32 baseFolder = -1;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString& path = paths.at(i);
-        // A blank path, or a very long one: tested whole.
-        if (IsBlank(path) || path.size() + baseDirectory.size() > WholePathBeyond)
+        // A blank path, a very long one, or one with a NUL character (where the system's test
+        // of the whole path ends it): tested whole.
+        if (IsBlank(path) || path.size() + baseDirectory.size() > WholePathBeyond || path.contains(QChar(u'\0')))
             continue;
         const qsizetype name = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(QDir::separator())) + 1;
         qint32 index = -1;

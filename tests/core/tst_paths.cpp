@@ -386,6 +386,8 @@ void TestPaths::folderStatusesAnswerAsFileStatus()
         QStringLiteral("looping/in.gif"), QStringLiteral("looping"), QStringLiteral("sub/") + QString(300, QLatin1Char('n')),
         deep + QStringLiteral("/x.gif"), deep + QStringLiteral("/") + QString(150, QLatin1Char('n')), QStringLiteral("missing.gif"),
         QStringLiteral("other/in.gif"), QStringLiteral("sub//in.gif"),
+        // The system's test of the whole path ends at a NUL character: here, at a folder.
+        QStringLiteral("sub") + QChar(u'\0') + QStringLiteral("x/in.gif"), QStringLiteral("sub/in.gif") + QChar(u'\0'),
     };
     QStringList paths;
     for (const QString& path : relative)

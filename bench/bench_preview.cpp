@@ -9,6 +9,8 @@
 //   - the worst gap of the event loop, seen by a 5 ms heartbeat timer, from the request to the
 //     picture painted in the box: the time the window cannot react;
 //   - the time from the request (a click) to the picture painted;
+//   - the CPU time the interface thread spends from the request to the picture painted: the
+//     work done on it, whatever the rest of the machine does to the gaps;
 //   - the peak memory of showing it once, in a child of its own, above the baseline of a child
 //     that shows nothing, and that of a full decode of the picture at its natural size.
 // Then ten requests over ten 24-megapixel photos, one every --rapid-interval ms (33 by default,
@@ -41,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -208,6 +211,14 @@ double Ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
+// The CPU time of the calling thread, in nanoseconds.
+qint64 ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // A window with the preview box, shown, and a 5 ms heartbeat whose ticks are recorded.
 class Stage {
 public:
@@ -285,6 +296,7 @@ private:
 struct Measure {
     double drawnMs = 0;
     double gapMs = 0;
+    double interfaceCpuMs = 0;  // the interface thread's CPU time from the request to the paint
     bool shown = false;
 };
 
@@ -298,20 +310,23 @@ Measure Request(Stage& stage, const QString& path, bool asynchronous)
     Stage::Run(20);
     stage.ClearTicks();
     Stage::Run(20);
-    qint64 start = 0, drawn = -1;
+    qint64 start = 0, drawn = -1, cpuStart = 0, cpuDrawn = 0;
     const QMetaObject::Connection connection =
         QObject::connect(&stage.Controller(), &PreviewController::previewShown, [&] {
             stage.View().repaint();
             drawn = stage.Now();
+            cpuDrawn = ThreadCpuNs();
         });
     QTimer::singleShot(0, [&] {
         start = stage.Now();
+        cpuStart = ThreadCpuNs();
         if (asynchronous) {
             stage.Controller().Show(ImageEntry{path, QString()});
         } else {
             SynchronousPreview(stage.View(), path);
             stage.View().repaint();
             drawn = stage.Now();
+            cpuDrawn = ThreadCpuNs();
         }
     });
     stage.RunUntil([&] { return drawn >= 0 && !stage.Controller().Busy(); });
@@ -320,6 +335,7 @@ Measure Request(Stage& stage, const QString& path, bool asynchronous)
     Measure m;
     m.drawnMs = Ms(drawn - start);
     m.gapMs = stage.WorstGapMs(start, drawn);
+    m.interfaceCpuMs = Ms(cpuDrawn - cpuStart);
     m.shown = Shown(stage.View());
     return m;
 }
@@ -328,7 +344,7 @@ int ChildTime(const QString& path, int runs)
 {
     Stage stage;
     stage.Controller().SetCacheCapacity(0);  // every request decodes
-    std::vector<double> asyncDrawn, asyncGap, syncDrawn, syncGap;
+    std::vector<double> asyncDrawn, asyncGap, asyncCpu, syncDrawn, syncGap;
     bool asyncShown = true, syncShown = true;
     for (int i = 0; i < runs; ++i) {
         // Alternate which goes first, so that neither always finds the file warmer.
@@ -338,22 +354,36 @@ int ChildTime(const QString& path, int runs)
             (asynchronous ? asyncDrawn : syncDrawn).push_back(m.drawnMs);
             (asynchronous ? asyncGap : syncGap).push_back(m.gapMs);
             (asynchronous ? asyncShown : syncShown) &= m.shown;
+            if (asynchronous)
+                asyncCpu.push_back(m.interfaceCpuMs);
         }
     }
     // The machine's own noise: the worst gap over as many windows as long, with nothing asked.
+    // And the interface thread's CPU time in them, what the heartbeat itself costs it.
     const int window = int(Fixture::Median(asyncDrawn)) + 10;
     double idleGap = 0;
+    double idleCpuMs = 0;
+    double idleWallMs = 0;
     for (int i = 0; i < runs; ++i) {
         Stage::Run(20);
         stage.ClearTicks();
         const qint64 from = stage.Now();
+        const qint64 cpuFrom = ThreadCpuNs();
         Stage::Run(window);
+        idleCpuMs += Ms(ThreadCpuNs() - cpuFrom);
+        idleWallMs += Ms(stage.Now() - from);
         idleGap = std::max(idleGap, stage.WorstGapMs(from, stage.Now()));
     }
+    // What a request puts on the interface thread beyond that.
+    double requestCpu = 0;
+    for (size_t i = 0; i < asyncCpu.size(); ++i)
+        requestCpu = std::max(requestCpu, asyncCpu[i] - idleCpuMs / idleWallMs * asyncDrawn[i]);
     QTextStream(stdout) << "async_ms=" << Fixture::Median(asyncDrawn) << " sync_ms=" << Fixture::Median(syncDrawn)
                         << " idle_gap=" << idleGap
                         << " async_gap=" << *std::max_element(asyncGap.begin(), asyncGap.end())
-                        << " sync_gap=" << Fixture::Median(syncGap) << " async_shown=" << int(asyncShown)
+                        << " sync_gap=" << Fixture::Median(syncGap)
+                        << " async_cpu=" << std::max(requestCpu, 0.0)
+                        << " async_shown=" << int(asyncShown)
                         << " sync_shown=" << int(syncShown) << "\n";
     return 0;
 }
@@ -468,7 +498,7 @@ int main(int argc, char** argv)
         const qsizetype i = args.indexOf(QLatin1String(name));
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
     };
-    const int runs = std::max(1, option("--runs", QStringLiteral("7")).toInt());
+    const int runs = std::max(1, option("--runs", QStringLiteral("10")).toInt());
     const int interval = std::max(1, option("--rapid-interval", QStringLiteral("33")).toInt());
 
     if (args.contains(QLatin1String("--child"))) {
@@ -492,15 +522,18 @@ int main(int argc, char** argv)
                 "is shown); sync: today's way, Qt's reader decoding in the handler, then the paint.\n"
                 "Times: median of %d runs. Gap: the longest time between two heartbeats while the request\n"
                 "was in flight (async: the worst of the runs; sync: the median); idle: the worst over as many\n"
-                "windows as long with nothing asked, the machine's own noise. Peak memory: VmHWM of a\n"
+                "windows as long with nothing asked, the machine's own noise. UI CPU: the interface thread's\n"
+                "CPU time from the request to the picture painted beyond what the heartbeat costs it in the\n"
+                "idle windows, the worst of the async runs (the sync way spends all of its drawn time\n"
+                "there). Peak memory: VmHWM of a\n"
                 "child that shows the picture once, above a child that shows nothing (%.1f MiB).\n"
                 "* beyond Qt's 128 MiB allocation limit: today's preview refused these and showed nothing;\n"
                 "  sync here is Qt's full decode of every scan, which that limit does not cover.\n\n",
                 runs, base);
-    std::printf("%-33s %6s %6s %7s  %8s %8s %6s  %6s  %8s %8s\n", "picture", "gap ms", "gap ms", "gap ms",
-                "drawn ms", "drawn ms", "sync/", "shown", "peak MiB", "peak MiB");
-    std::printf("%-33s %6s %6s %7s  %8s %8s %6s  %6s  %8s %8s\n", "", "idle", "async", "sync", "async", "sync",
-                "async", "", "preview", "full");
+    std::printf("%-33s %6s %6s %7s %6s  %8s %8s %6s  %6s  %8s %8s\n", "picture", "gap ms", "gap ms", "gap ms",
+                "UI CPU", "drawn ms", "drawn ms", "sync/", "shown", "peak MiB", "peak MiB");
+    std::printf("%-33s %6s %6s %7s %6s  %8s %8s %6s  %6s  %8s %8s\n", "", "idle", "async", "sync", "ms", "async",
+                "sync", "async", "", "preview", "full");
     for (const Case& c : Cases) {
         const QString file = dir.filePath(QString::fromLatin1(c.file));
         const auto t = RunChild({"--mode", "time", "--file", file, "--runs", QString::number(runs)});
@@ -510,8 +543,8 @@ int main(int argc, char** argv)
         const bool syncShown = t.value(QStringLiteral("sync_shown")) == QLatin1String("1");
         const bool fullShown = mf.value(QStringLiteral("shown")) == QLatin1String("1");
         const double async = Number(t, "async_ms"), sync = Number(t, "sync_ms");
-        std::printf("%-33s %6.1f %6.1f %7.1f  %8.1f %8.1f %6s  %6s  %8.1f %8s\n", c.description,
-                    Number(t, "idle_gap"), Number(t, "async_gap"), Number(t, "sync_gap"), async, sync,
+        std::printf("%-33s %6.1f %6.1f %7.1f %6.2f  %8.1f %8.1f %6s  %6s  %8.1f %8s\n", c.description,
+                    Number(t, "idle_gap"), Number(t, "async_gap"), Number(t, "sync_gap"), Number(t, "async_cpu"), async, sync,
                     asyncShown && syncShown && async > 0 ? qPrintable(QString::number(sync / async, 'f', 2)) : "-",
                     asyncShown ? (syncShown ? "both" : "async") : (syncShown ? "sync" : "NONE"),
                     Number(mp, "hwm_kib") / 1024 - base,

@@ -5,6 +5,8 @@
 // label and a button in a layout); the two are started in turn, in the same run, so that both
 // see the same machine. A third child, "--child-eager-icons", starts the window as it was started
 // before the style deferred the menu bar's overflow icon: the same steps, the style Qt picks.
+//
+//   bench_startup [RUNS]     RUNS processes of each (15 by default), medians
 
 #include "Fixture.h"
 #include "ui/MainWindow.h"
@@ -28,7 +30,7 @@
 
 namespace {
 
-constexpr int Runs = 15;
+constexpr int DefaultRuns = 15;
 
 qint64 MonotonicNanoseconds()
 {
@@ -109,6 +111,7 @@ int main(int argc, char* argv[])
         return Child(argc, argv, Mode::Floor);
 
     QCoreApplication app(argc, argv);
+    const int Runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : DefaultRuns;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) && !environment.contains(QStringLiteral("DISPLAY")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -118,14 +118,16 @@ MainWindow::MainWindow(QWidget* parent)
     setCentralWidget(central);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(8, 8, 8, 8);
-    m_panelChoice = new TextOnlyCombo(QStringLiteral("FCMB"), central);
+    // A list to choose from: nothing typed ever stands in it, and no text field is made for it.
+    m_panelChoice = new TextOnlyCombo(QStringLiteral("FCMB"), central, TextOnlyCombo::TextField::None);
     m_panelChoice->setAccessibleName(tr("設定の選択"));
-    // A list to choose from: nothing typed ever stands in it.
-    m_panelChoice->setEditable(false);
     m_panelChoice->addItems({tr("ページ全体の設定"), tr("見出し上段の設定"),
                              tr("見出し下段の設定"), tr("画像・コメントの設定１"),
                              tr("画像・コメントの設定２"), tr("ハイパーリンクの設定")});
-    m_panelChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Its entries never change: they are measured when it is first shown, as wide as the
+    // widest of them. (Following every change of them would make the list it opens, with its
+    // view, before the first paint.)
+    m_panelChoice->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
     layout->addWidget(m_panelChoice, 0, Qt::AlignLeft);
 
     // The first panel is built now; the other five once the window is on the screen (or as
@@ -514,7 +516,9 @@ QMenuBar* MainWindow::BuildMenu()
     file->addAction(m_destinationAction);
     file->addSeparator();
     file->addAction(m_closeAction);
-    FillRecentMenu();
+    // The albums used last are read from the settings when the menu opens, not before the
+    // window is first painted; so is whether there are any, which the menu's entry shows.
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
     return bar;
 }
 

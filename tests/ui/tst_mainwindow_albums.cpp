@@ -42,6 +42,7 @@ private slots:
     void openingABadFileChangesNothing();
     void newAlbumAsksAndStartsOver();
     void recentAlbumsReopen();
+    void recentEntryShowsWhetherThereAreAny();
 
 private:
     QAction* action(const QString& name) const { return m_window->findChild<QAction*>(name); }
@@ -279,6 +280,24 @@ void TestMainWindowAlbums::recentAlbumsReopen()
     entries.at(1)->trigger();
     QCOMPARE(m_window->AlbumPath(), first);
     QCOMPARE(m_window->CurrentAlbum().Settings.PageTitle, QStringLiteral("一"));
+}
+
+// The file menu's entry of the albums used last is offered only when there are some, as the
+// menu opens: none at first, one after a save, in this window and in the next.
+void TestMainWindowAlbums::recentEntryShowsWhetherThereAreAny()
+{
+    const auto entryOffered = [this] {
+        auto* file = m_window->findChild<QMenu*>(QStringLiteral("FileMenu"));
+        auto* recent = m_window->findChild<QMenu*>(QStringLiteral("RecentMenu"));
+        emit file->aboutToShow();
+        return recent->menuAction()->isEnabled();
+    };
+    QVERIFY(!entryOffered());
+    m_dialogs->QueueFiles({albumPath(QStringLiteral("saved.quillory"))});
+    action(QStringLiteral("SaveAlbumAs"))->trigger();
+    QVERIFY(entryOffered());
+    m_window = OpenWindow(m_folder->path());
+    QVERIFY(entryOffered());
 }
 
 QTEST_MAIN(TestMainWindowAlbums)

@@ -2,10 +2,12 @@
 
 #include <QLineEdit>
 
-TextOnlyCombo::TextOnlyCombo(const QString& objectName, QWidget* parent)
+TextOnlyCombo::TextOnlyCombo(const QString& objectName, QWidget* parent, TextField field)
     : QComboBox(parent)
 {
     setObjectName(objectName);
+    if (field == TextField::None)
+        return;
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);

@@ -7,12 +7,15 @@
 #include <QComboBox>
 
 // An editable combo box whose text field is only text: Return and the end of editing select no
-// entry that matches it.
+// entry that matches it. Made with TextField::None it is a list to choose from alone, of the
+// same size, with no text field made for it at all.
 class TextOnlyCombo : public QComboBox {
     Q_OBJECT
 
 public:
-    TextOnlyCombo(const QString& objectName, QWidget* parent);
+    enum class TextField { Editable, None };
+
+    TextOnlyCombo(const QString& objectName, QWidget* parent, TextField field = TextField::Editable);
 
     // Wide enough for the widest entry in the text field, whose margins QComboBox leaves out
     // of its measure.

@@ -14,7 +14,7 @@
 // 3. The bytes of the first page of an album of 100 photos (10 x 10) in either style, and those
 //    of the responsive page's style sheet.
 //
-// bench_pagestyles [RUNS]   (7 when not given)
+// bench_pagestyles [RUNS [PART]]   (7 runs, every part when not given)
 
 #include "Fixture.h"
 #include "app/PageCreation.h"
@@ -201,13 +201,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int part = argc > 2 ? std::atoi(argv[2]) : 0;
     QTemporaryDir root;
     if (!root.isValid())
         Fail("no temporary folder", QString());
     std::printf("%u cores, median of %d runs\n\n", std::thread::hardware_concurrency(), runs);
 
     // --- 1. 128 photos, thumbnails made -------------------------------------------------------
-    {
+    if (part == 0 || part == 1) {
         const QStringList photos = MakePhotos(root.filePath(QStringLiteral("camera")), 128, 1600, 1200);
         QDir().mkpath(root.filePath(QStringLiteral("classic")));
         QDir().mkpath(root.filePath(QStringLiteral("responsive")));
@@ -233,7 +234,7 @@ int main(int argc, char** argv)
     }
 
     // --- 2. 32,768 photos on 256 pages --------------------------------------------------------
-    {
+    if (part == 0 || part == 2) {
         const QStringList photos = MakePhotos(root.filePath(QStringLiteral("many")), ImageList::MaxEntries, 64, 48);
         std::printf("2. A Create of the responsive style, photo pages written anew, against the floor\n");
         std::printf("   photos  pages  create ms  floor ms  create/floor  create us/photo  again ms\n");
@@ -262,7 +263,7 @@ int main(int argc, char** argv)
     }
 
     // --- 3. The first page of 100 photos --------------------------------------------------------
-    {
+    if (part == 0 || part == 3) {
         const QStringList photos = MakePhotos(root.filePath(QStringLiteral("hundred")), 100, 64, 48);
         QDir().mkpath(root.filePath(QStringLiteral("weight")));
         std::printf("3. The first page of an album of 100 photos, 10 x 10\n");

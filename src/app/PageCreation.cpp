@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
+
+#include <algorithm>
 
 namespace PageCreation {
 
@@ -20,6 +23,12 @@ constexpr int MaxFilesListed = 10;
 Files::Existing ExistingFor(const Consent& agreed)
 {
     return agreed.ReplaceOtherFiles ? Files::Existing::AnyRegular : Files::Existing::Own;
+}
+
+// Threads for items of work, one for each share of them, as many as the machine has at most.
+int ThreadsFor(qsizetype items, qsizetype share)
+{
+    return int(std::clamp<qsizetype>(items / share, 1, std::max(1, QThread::idealThreadCount())));
 }
 
 QString BusySentence(const QString& page)
@@ -149,9 +158,10 @@ void Prepare(Prepared& prepared, QString& outputPath, Progress* progress)
         prepared.Views.Thumbnails = result.Thumbnails.Sources;
         prepared.Views.Thumbnails1x = result.Thumbnails.Sources1x;
     }
-    // Headers only, on every core: the shapes cost a small read of each photo.
+    // Headers only: the shapes cost a small read of each photo, on more cores for more photos
+    // (a thread of its own for a few reads costs more than it saves).
     if (const QStringList photos = PhotosToMeasure(album); !photos.isEmpty())
-        prepared.Views.Shapes = PhotoShape::ShownSizes(photos);
+        prepared.Views.Shapes = PhotoShape::ShownSizes(photos, ThreadsFor(photos.size(), 64));
     if (copies)
         prepared.Views.WebCopies = result.Thumbnails.Copies;
     result.Pages = PageSet::PreparePages(album, outputPath, prepared.Pages, progress ? &progress->Pages : nullptr,

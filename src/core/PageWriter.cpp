@@ -412,6 +412,21 @@ QString ReferenceOf(const QString& path, const QString& pageDirectory)
     return Paths::RelativeDirectory(pageDirectory, Paths::DirectoryOf(path)) + Paths::FileNameOf(path);
 }
 
+void References::Learn(const QString& path)
+{
+    const QString folder = Paths::DirectoryOf(path);
+    if (!m_ways.contains(folder))
+        m_ways.insert(folder, Paths::RelativeDirectory(m_pageDirectory, folder));
+}
+
+QString References::Of(const QString& path) const
+{
+    const QString folder = Paths::DirectoryOf(path);
+    if (const auto way = m_ways.constFind(folder); way != m_ways.constEnd())
+        return *way + Paths::FileNameOf(path);
+    return Paths::RelativeDirectory(m_pageDirectory, folder) + Paths::FileNameOf(path);
+}
+
 QByteArray PageSignature()
 {
     QString text;

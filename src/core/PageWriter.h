@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QString>
 
+#include <utility>
+
 namespace PageWriter {
 
 // PhotoViews: what the page knows of its grid photos (PhotoViews.h). The classic page shows the
@@ -95,6 +97,20 @@ Files::Signature OwnPageSignature();
 // The reference a page in pageDirectory (as DirectoryOf gives it) carries for the file at path:
 // the way from the page's folder to the file's, then its name.
 QString ReferenceOf(const QString& path, const QString& pageDirectory);
+
+// ReferenceOf for many files from one page's folder: the way to each folder that Learn was told
+// of is made once (an album's photos lie in a few folders). Of may be called from several
+// threads at once.
+class References {
+public:
+    explicit References(QString pageDirectory) : m_pageDirectory(std::move(pageDirectory)) {}
+    void Learn(const QString& path);
+    QString Of(const QString& path) const;
+
+private:
+    QString m_pageDirectory;
+    QHash<QString, QString> m_ways;  // a file's folder -> the way to it
+};
 
 // Sets outputPath to album.Settings.OutputFile and writes the classic page there in code page
 // 932, showing the grid images through views where given. existing: which file standing at the

@@ -143,96 +143,145 @@ bool IsEngineFileName(const QString& name)
     return page.match(name).hasMatch() || temporary.match(name).hasMatch();
 }
 
+namespace {
+
+// The photo pages of one album: what is the album's (the head up to the title, the style sheet,
+// the album pages' addresses, the script) is made once, the rest for each page. Compose may be
+// called from several threads at once.
+class PhotoPageComposer {
+public:
+    PhotoPageComposer(const Album& album, const std::vector<ResponsivePage::Cell>& cells,
+                      const PageWriter::PhotoViews* views)
+        : m_album(album), m_cells(cells), m_views(views), m_perPage(album.Settings.GridCells()),
+          m_references(FolderFor(Paths::PlacedPagePath(album.Settings.OutputFile)))
+    {
+        const AlbumSettings& s = album.Settings;
+        const QString firstPage = Paths::PlacedPagePath(s.OutputFile);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (cells[i].Picture)
+                m_references.Learn(album.Images[int(i)].Path);
+        }
+        if (views && s.MakeWebCopies && !views->WebCopies.isEmpty())
+            m_references.Learn(views->WebCopies.cbegin().value());
+        m_albumTitle = WebFormat::PlainText(PageFormat::TextToHtml(s.PageTitle));
+
+        m_head = QString::fromUtf8(ResponsivePage::Signature());
+        Line(m_head, QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
+        Line(m_style, QStringLiteral("<style>"));
+        Line(m_style, QStringLiteral("body {"));
+        Line(m_style, QStringLiteral("  margin: 0;"));
+        Line(m_style, QStringLiteral("  padding: 8px;"));
+        Line(m_style, QStringLiteral("  overflow-wrap: anywhere;"));
+        Line(m_style, QStringLiteral("  background-color: ") + Hex(s.BackgroundColor) + u';');
+        if (s.UseBackgroundImage && !s.BackgroundImage.isEmpty())
+            Line(m_style, QStringLiteral("  background-image: url(\"") + Url(s.BackgroundImage) + QStringLiteral("\");"));
+        Line(m_style, QStringLiteral("}"));
+        Line(m_style, QStringLiteral("figure { margin: 0; text-align: center; }"));
+        Line(m_style, QStringLiteral("figure img { width: auto; height: auto; max-width: 100%; max-height: 85vh; }"));
+        Line(m_style, QStringLiteral("figcaption { margin: 8px 0; }"));
+        Line(m_style, QStringLiteral("nav { margin: 8px 0; text-align: center; }"));
+        Line(m_style, QStringLiteral("nav a { display: inline-block; margin: 0.2em 0.4em; }"));
+        Line(m_style, QStringLiteral("</style>"));
+        Line(m_style, QStringLiteral("</head>"));
+        Line(m_style, QStringLiteral("<body>"));
+        Line(m_style, QStringLiteral("<main>"));
+        Line(m_style, QStringLiteral("<figure>"));
+
+        const int pages = PageSet::PageCount(s, album.Images.Count());
+        for (int number = 1; number <= pages; ++number)
+            m_albumPages << Url(PageSet::PagePath(firstPage, number));
+
+        Line(m_script, QStringLiteral("<script>"));
+        Line(m_script, QStringLiteral("document.addEventListener(\"keydown\", function (event) {"));
+        Line(m_script, QStringLiteral("  var selector = {ArrowLeft: \"a[rel=prev]\", ArrowRight: \"a[rel=next]\", Escape: \"a.album\"}[event.key];"));
+        Line(m_script, QStringLiteral("  if (!selector || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;"));
+        Line(m_script, QStringLiteral("  var link = document.querySelector(selector);"));
+        Line(m_script, QStringLiteral("  if (link) { event.preventDefault(); location.href = link.href; }"));
+        Line(m_script, QStringLiteral("});"));
+        Line(m_script, QStringLiteral("</script>"));
+        Line(m_script, QStringLiteral("</body>"));
+        Line(m_script, QStringLiteral("</html>"));
+    }
+
+    QString Compose(int entry, int previous, int next) const
+    {
+        const AlbumSettings& s = m_album.Settings;
+        const ImageEntry& image = m_album.Images[entry];
+        const QString comment = PageFormat::TextToHtml(image.Comment);
+        QString name = WebFormat::PlainText(comment);
+        if (name.isEmpty())
+            name = Paths::FileNameOf(image.Path);
+        QString title = name;
+        if (!m_albumTitle.isEmpty())
+            title += QStringLiteral(" - ") + m_albumTitle;
+        const int number = m_perPage > 0 ? int(entry / m_perPage) + 1 : 1;
+        const int place = int(entry - (number - 1) * m_perPage) + 1;
+
+        QString text;
+        text.reserve(m_head.size() + m_style.size() + m_script.size() + 640 + 2 * comment.size());
+        text += m_head;
+        Line(text, QStringLiteral("<title>") + WebFormat::Escaped(title) + QStringLiteral("</title>"));
+        text += m_style;
+        // The photo's web copy where the album makes them: what a visitor opens in the photo's
+        // place, at the copy's own size.
+        const QString copy = m_views && s.MakeWebCopies ? m_views->WebCopies.value(image.Path) : QString();
+        QString size;
+        if (m_views) {
+            if (const auto shape = m_views->Shapes.constFind(image.Path); shape != m_views->Shapes.constEnd()) {
+                QSize shown = *shape;
+                const int longSide = s.WebCopyLongSide;
+                if (!copy.isEmpty() && longSide > 0 && (shown.width() > longSide || shown.height() > longSide))
+                    shown = PageWriter::FitInside(shown, QSize(longSide, longSide));
+                size = QStringLiteral(" width=\"%1\" height=\"%2\"").arg(shown.width()).arg(shown.height());
+            }
+        }
+        const QString photo = Url(image.Path);
+        const QString shown = copy.isEmpty() ? photo : Url(copy);
+        Line(text, QStringLiteral("<a href=\"%1\"><img src=\"%1\"%2 alt=\"%3\"></a>").arg(shown, size, WebFormat::Escaped(name)));
+        if (!comment.isEmpty())
+            Line(text, QStringLiteral("<figcaption>") + comment + QStringLiteral("</figcaption>"));
+        if (!copy.isEmpty() && s.LinkOriginals)
+            Line(text, QStringLiteral("<p class=\"original\"><a href=\"%1\">%2</a></p>").arg(photo, PageFormat::OriginalLinkText));
+        Line(text, QStringLiteral("</figure>"));
+        Line(text, QStringLiteral("</main>"));
+        Line(text, QStringLiteral("<nav>"));
+        if (previous >= 0)
+            Line(text, QStringLiteral("<a rel=\"prev\" href=\"%1\">前の写真</a>").arg(m_cells[size_t(previous)].PhotoPage));
+        Line(text, QStringLiteral("<a class=\"album\" href=\"%1#p%2\">アルバムのページへ</a>")
+                       .arg(m_albumPages.value(number - 1), Number(place)));
+        if (next >= 0)
+            Line(text, QStringLiteral("<a rel=\"next\" href=\"%1\">次の写真</a>").arg(m_cells[size_t(next)].PhotoPage));
+        Line(text, QStringLiteral("</nav>"));
+        text += m_script;
+        return text;
+    }
+
+private:
+    static void Line(QString& text, const QString& line)
+    {
+        text += line;
+        text += QLatin1StringView("\r\n");
+    }
+    QString Url(const QString& path) const { return WebFormat::Url(m_references.Of(path)); }
+
+    const Album& m_album;
+    const std::vector<ResponsivePage::Cell>& m_cells;
+    const PageWriter::PhotoViews* m_views;
+    const qint64 m_perPage;
+    PageWriter::References m_references;
+    QString m_albumTitle;
+    QString m_head;    // up to the title
+    QString m_style;   // from the style sheet to the figure
+    QString m_script;  // from the script to the end
+    QStringList m_albumPages;
+};
+
+}  // namespace
+
 QString ComposePhotoPage(const Album& album, const std::vector<ResponsivePage::Cell>& cells, int entry, int previous,
                          int next, const PageWriter::PhotoViews* views)
 {
-    const AlbumSettings& s = album.Settings;
-    const QString firstPage = Paths::PlacedPagePath(s.OutputFile);
-    const QString folder = FolderFor(firstPage);
-    const ImageEntry& image = album.Images[entry];
-    const auto url = [&folder](const QString& path) { return WebFormat::Url(PageWriter::ReferenceOf(path, folder)); };
-
-    const QString comment = PageFormat::TextToHtml(image.Comment);
-    QString name = WebFormat::PlainText(comment);
-    if (name.isEmpty())
-        name = Paths::FileNameOf(image.Path);
-    QString title = name;
-    if (const QString album = WebFormat::PlainText(PageFormat::TextToHtml(s.PageTitle)); !album.isEmpty())
-        title += QStringLiteral(" - ") + album;
-
-    const qint64 perPage = s.GridCells();
-    const int number = perPage > 0 ? int(entry / perPage) + 1 : 1;
-    const QString albumPage = PageSet::PagePath(firstPage, number);
-    const int place = int(entry - (number - 1) * perPage) + 1;
-
-    QString text = QString::fromUtf8(ResponsivePage::Signature());
-    text.reserve(2048 + comment.size());
-    const auto line = [&text](const QString& part) {
-        text += part;
-        text += QLatin1StringView("\r\n");
-    };
-    line(QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
-    line(QStringLiteral("<title>") + WebFormat::Escaped(title) + QStringLiteral("</title>"));
-    line(QStringLiteral("<style>"));
-    line(QStringLiteral("body {"));
-    line(QStringLiteral("  margin: 0;"));
-    line(QStringLiteral("  padding: 8px;"));
-    line(QStringLiteral("  overflow-wrap: anywhere;"));
-    line(QStringLiteral("  background-color: ") + Hex(s.BackgroundColor) + u';');
-    if (s.UseBackgroundImage && !s.BackgroundImage.isEmpty())
-        line(QStringLiteral("  background-image: url(\"") + url(s.BackgroundImage) + QStringLiteral("\");"));
-    line(QStringLiteral("}"));
-    line(QStringLiteral("figure { margin: 0; text-align: center; }"));
-    line(QStringLiteral("figure img { width: auto; height: auto; max-width: 100%; max-height: 85vh; }"));
-    line(QStringLiteral("figcaption { margin: 8px 0; }"));
-    line(QStringLiteral("nav { margin: 8px 0; text-align: center; }"));
-    line(QStringLiteral("nav a { display: inline-block; margin: 0.2em 0.4em; }"));
-    line(QStringLiteral("</style>"));
-    line(QStringLiteral("</head>"));
-    line(QStringLiteral("<body>"));
-    line(QStringLiteral("<main>"));
-    line(QStringLiteral("<figure>"));
-    // The photo's web copy where the album makes them: what a visitor opens in the photo's place,
-    // at the copy's own size.
-    const QString copy = views && s.MakeWebCopies ? views->WebCopies.value(image.Path) : QString();
-    QString size;
-    if (views) {
-        if (const auto shape = views->Shapes.constFind(image.Path); shape != views->Shapes.constEnd()) {
-            QSize shown = *shape;
-            const int longSide = s.WebCopyLongSide;
-            if (!copy.isEmpty() && longSide > 0 && (shown.width() > longSide || shown.height() > longSide))
-                shown = PageWriter::FitInside(shown, QSize(longSide, longSide));
-            size = QStringLiteral(" width=\"%1\" height=\"%2\"").arg(shown.width()).arg(shown.height());
-        }
-    }
-    const QString photo = url(image.Path);
-    const QString shown = copy.isEmpty() ? photo : url(copy);
-    line(QStringLiteral("<a href=\"%1\"><img src=\"%1\"%2 alt=\"%3\"></a>").arg(shown, size, WebFormat::Escaped(name)));
-    if (!comment.isEmpty())
-        line(QStringLiteral("<figcaption>") + comment + QStringLiteral("</figcaption>"));
-    if (!copy.isEmpty() && s.LinkOriginals)
-        line(QStringLiteral("<p class=\"original\"><a href=\"%1\">%2</a></p>").arg(photo, PageFormat::OriginalLinkText));
-    line(QStringLiteral("</figure>"));
-    line(QStringLiteral("</main>"));
-    line(QStringLiteral("<nav>"));
-    if (previous >= 0)
-        line(QStringLiteral("<a rel=\"prev\" href=\"%1\">前の写真</a>").arg(cells[size_t(previous)].PhotoPage));
-    line(QStringLiteral("<a class=\"album\" href=\"%1#p%2\">アルバムのページへ</a>")
-             .arg(url(albumPage), Number(place)));
-    if (next >= 0)
-        line(QStringLiteral("<a rel=\"next\" href=\"%1\">次の写真</a>").arg(cells[size_t(next)].PhotoPage));
-    line(QStringLiteral("</nav>"));
-    line(QStringLiteral("<script>"));
-    line(QStringLiteral("document.addEventListener(\"keydown\", function (event) {"));
-    line(QStringLiteral("  var selector = {ArrowLeft: \"a[rel=prev]\", ArrowRight: \"a[rel=next]\", Escape: \"a.album\"}[event.key];"));
-    line(QStringLiteral("  if (!selector || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;"));
-    line(QStringLiteral("  var link = document.querySelector(selector);"));
-    line(QStringLiteral("  if (link) { event.preventDefault(); location.href = link.href; }"));
-    line(QStringLiteral("});"));
-    line(QStringLiteral("</script>"));
-    line(QStringLiteral("</body>"));
-    line(QStringLiteral("</html>"));
-    return text;
+    return PhotoPageComposer(album, cells, views).Compose(entry, previous, next);
 }
 
 Prepared::Prepared() = default;
@@ -323,15 +372,17 @@ Failure Prepare(const Album& album, const std::vector<ResponsivePage::Cell>& cel
     std::atomic<bool> failed{false};
     std::mutex failing;
     const auto cancelled = [progress] { return progress && progress->Cancel.load(std::memory_order_relaxed); };
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    const PhotoPageComposer composer(album, cells, views);
+    // A few writers share the folder's writes (more only wait on each other for it); a thread of
+    // its own for a few pages costs more than it saves.
+    const int threads = std::clamp(std::min(int(std::thread::hardware_concurrency()), count / 64), 1, 8);
     Parallel::RunOnThreads(threads, count, [&] {
         for (int k = next++; k < count; k = next++) {
             if (failed || cancelled())
                 return;
             const int entry = pictures[size_t(k)];
-            const QByteArray content = ResponsivePage::Encoded(ComposePhotoPage(
-                album, cells, entry, k > 0 ? pictures[size_t(k - 1)] : -1, k + 1 < count ? pictures[size_t(k + 1)] : -1,
-                views));
+            const QByteArray content = ResponsivePage::Encoded(composer.Compose(
+                entry, k > 0 ? pictures[size_t(k - 1)] : -1, k + 1 < count ? pictures[size_t(k + 1)] : -1));
             const QString& name = cells[size_t(entry)].PhotoPage;
             if (!standing.contains(name) || !folder.Holds(name, content)) {
                 QString temporary;
@@ -391,13 +442,16 @@ QStringList RemoveUnused(const QString& firstPage, const QStringList& used, cons
         return std::any_of(keptContents.begin(), keptContents.end(),
                            [&link](const QByteArray& content) { return content.contains(link); });
     };
-    for (const QString& name : folder.Names()) {
+    const QStringList names = folder.Names();
+    for (const QString& name : names) {
         if (!IsEngineFileName(name) || inUse.contains(name) || linkedByKeptPage(name))
             continue;
         if (folder.RemoveFile(name))
             removed << folder.Path() + name;
     }
-    folder.RemoveIfEmpty();
+    // A folder that keeps a file is left without a second look.
+    if (removed.size() == names.size())
+        folder.RemoveIfEmpty();
     return removed;
 }
 

@@ -66,14 +66,23 @@ public:
         : m_album(album), m_s(album.Settings), m_parts(parts), m_cells(cells), m_views(views), m_page(text),
           m_pagePath(PageSet::PagePath(parts.FirstPage, parts.Number)),
           m_folder(Paths::DirectoryOf(m_pagePath)),
-          m_photoFolder(Paths::FileNameOf(PhotoPages::FolderFor(parts.FirstPage).chopped(1)))
+          m_photoFolder(Paths::FileNameOf(PhotoPages::FolderFor(parts.FirstPage).chopped(1))), m_references(m_folder)
     {
+        // The way to each folder of the page's photos and of the pictures made for them, once.
+        for (int i = 0; i < parts.Entries; ++i)
+            m_references.Learn(album.Images[parts.First + i].Path);
+        if (views) {
+            for (const PageWriter::ImageSources* made : {&views->Thumbnails, &views->Thumbnails1x, &views->WebCopies}) {
+                if (!made->isEmpty())
+                    m_references.Learn(made->cbegin().value());
+            }
+        }
     }
 
     void Compose();
 
 private:
-    QString Url(const QString& path) const { return WebFormat::Url(PageWriter::ReferenceOf(path, m_folder)); }
+    QString Url(const QString& path) const { return WebFormat::Url(m_references.Of(path)); }
     // The photo's web copy, with MakeWebCopies; empty when it has none.
     QString Copy(const QString& photo) const
     {
@@ -130,6 +139,7 @@ private:
     const QString m_pagePath;
     const QString m_folder;
     const QString m_photoFolder;  // its name, beside the first page
+    PageWriter::References m_references;
 };
 
 void Composer::Head()

@@ -8,6 +8,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/AtomicFilePlatform.h"
+#include "core/Parallel.h"
 #include "core/ReplacementJournal.h"
 #include "core/SystemReason.h"
 
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -662,12 +664,21 @@ ReplaceResult CommitInTurn(const std::vector<Replacement*>& replacements, qsizet
     return ReplaceResult();
 }
 
+// The backups go on several threads at once: the last name of an earlier file takes its data
+// with it, and freeing the data of one file after another waits on the file system each time,
+// where the files of many threads are freed together. Their order does not matter: a backup is
+// a second name only, and the journal that names them goes after all of them.
 void RemoveBackups(int folder, const std::vector<JournalEntry>& entries)
 {
-    for (const JournalEntry& entry : entries) {
-        if (!entry.Backup.isEmpty())
-            ::unlinkat(folder, entry.Backup.constData(), 0);
-    }
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < entries.size(); i = next++) {
+            if (!entries[i].Backup.isEmpty())
+                ::unlinkat(folder, entries[i].Backup.constData(), 0);
+        }
+    };
+    const auto threads = qsizetype(std::clamp<size_t>(entries.size() / 8, 1, 16));
+    Parallel::RunOnThreads(threads, threads, work);
 }
 
 ReplaceResult FailedJournal(int error)

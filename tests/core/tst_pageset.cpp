@@ -165,6 +165,8 @@ private slots:
     void firstFailingPageIsNamed_data();
     void firstFailingPageIsNamed();
     void leftoversOfEveryPageAreRemoved();
+    void createOverEarlierPagesLeavesThePagesAlone_data();
+    void createOverEarlierPagesLeavesThePagesAlone();
     void cancelLeavesEveryPage();
     void pagesOfALongerRunAreNamedNotDeleted();
     void preparedReplacementTouchesNothingUntilCommit();
@@ -540,6 +542,49 @@ void TestPageSet::leftoversOfEveryPageAreRemoved()
     QCOMPARE(kept, expected);
     QCOMPARE(ReadFile(folder + notes), QByteArray("my notes\n"));
     QVERIFY(ReadFile(PageSet::PagePath(tree.Page, 3)).startsWith("<html>\r\n"));
+}
+
+// A Create over the pages of an earlier one: every page is the new one, and nothing else of
+// the writer's stays beside them (no new file, no earlier page under a second name, no
+// journal), however many pages there are.
+void TestPageSet::createOverEarlierPagesLeavesThePagesAlone_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::newRow("two pages") << 2;
+    QTest::newRow("nine pages, the earlier ones put away on two threads") << 9;
+    QTest::newRow("140 pages, more than there are threads to put them away") << 140;
+}
+
+void TestPageSet::createOverEarlierPagesLeavesThePagesAlone()
+{
+    QFETCH(int, pages);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    AlbumTree tree;
+    QString error;
+    QVERIFY2(MakeAlbumTree(root.path(), &tree, &error), qPrintable(error));
+    Album album = MixedPages(tree, 1, 2, 2 * pages, false);
+    const QString folder = QFileInfo(tree.Page).path();
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    QString outputPath;
+    album.Settings.PageTitle = QStringLiteral("earlier");
+    QVERIFY(PageSet::WritePages(album, outputPath).Ok());
+    album.Settings.PageTitle = QStringLiteral("later");
+    const PageSet::Result result = PageSet::WritePages(album, outputPath);
+    QVERIFY2(result.Ok(), qPrintable(result.Message()));
+    QCOMPARE(result.Pages, pages);
+
+    QStringList expected = before;
+    for (int number = 1; number <= pages; ++number) {
+        const QString page = PageSet::PagePath(tree.Page, number);
+        QVERIFY2(ReadFile(page).contains("later") && !ReadFile(page).contains("earlier"), qPrintable(page));
+        expected << QFileInfo(page).fileName();
+    }
+    expected.sort();
+    QStringList found = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    found.sort();
+    QCOMPARE(found, expected);
 }
 
 void TestPageSet::cancelLeavesEveryPage()

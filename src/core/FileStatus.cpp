@@ -95,13 +95,26 @@ FolderStatuses::FolderStatuses(const QStringList& paths, const QString& baseDire
     QStringView lastPart;
     qint32 lastFolder = -1;
     qint32 baseFolder = -1;
+    const char16_t separator = QDir::separator().unicode();
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString& path = paths.at(i);
-        // A blank path, a very long one, or one with a NUL character (where the system's test
-        // of the whole path ends it): tested whole.
-        if (IsBlank(path) || path.size() + baseDirectory.size() > WholePathBeyond || path.contains(QChar(u'\0')))
+        if (path.size() + baseDirectory.size() > WholePathBeyond)
             continue;
-        const qsizetype name = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(QDir::separator())) + 1;
+        // One look at the characters: where the name begins, whether the path is blank, and
+        // whether it holds a NUL character (where the system's test of the whole path ends it).
+        qsizetype name = 0;
+        bool blank = true;
+        bool nul = false;
+        for (qsizetype k = 0; k < path.size(); ++k) {
+            const char16_t c = path[k].unicode();
+            if (c == u'/' || c == separator)
+                name = k + 1;
+            blank = blank && c == u' ';
+            nul = nul || c == u'\0';
+        }
+        // A blank path, a very long one or one with a NUL character: tested whole.
+        if (blank || nul)
+            continue;
         qint32 index = -1;
         if (name == 0) {
             // A file's name alone is in the base folder, when it is relative.

@@ -338,8 +338,9 @@ private:
     bool IsThumbnail(const QString& path) const;
     bool IsWebCopy(const QString& path) const;
     QString ReferenceOf(const QString& path) const { return PageWriter::ReferenceOf(path, m_folder); }
+    // what: the setting's name, translated only for the message of a page that differs.
     template <typename T>
-    bool Same(Repeated<T>& repeated, T value, qsizetype line, const QString& what);
+    bool Same(Repeated<T>& repeated, T value, qsizetype line, const char* what);
     bool TakeColspan(qint16 colspan, qsizetype line);
 
     // The parts of the page ------------------------------------------------------------------
@@ -372,7 +373,7 @@ private:
     const QString m_firstPage;
     const int m_number;
     PageRead m_read;
-    QHash<QString, QSize> m_shownSizes;  // the size each photo's pictures were shown at
+    QHash<QString, std::optional<QSize>> m_shownSizes;  // the size each photo's pictures were shown at
 };
 
 bool Parser::SplitLines()
@@ -466,9 +467,10 @@ bool Parser::AlignLine(QStringView prefix, Align* align)
 // line breaks of its own.
 bool Parser::PathLine(QStringView prefix, QStringView* raw)
 {
-    const QString expected = Quote(prefix.toString() + QStringLiteral("\"…\""));
+    // Made for the message of a page that does not fit only.
+    const auto expected = [prefix] { return Quote(prefix.toString() + QStringLiteral("\"…\"")); };
     if (!Starts(prefix) || Current().size() <= prefix.size() || Current()[prefix.size()] != u'"')
-        return Fail(expected);
+        return Fail(expected());
     const qsizetype open = m_lines[size_t(m_at)].Start + prefix.size() + 1;
     // A path is at most MaxPathLength characters; its escapes take three for one.
     const qsizetype limit = std::min<qsizetype>(m_text.size(), open + 3 * qsizetype(AlbumFile::MaxPathLength) + 1);
@@ -476,7 +478,7 @@ bool Parser::PathLine(QStringView prefix, QStringView* raw)
     if (close < 0) {
         if (limit < m_text.size())
             return Fail(QCoreApplication::translate("PageParser", "%1 文字までのパス").arg(Number(AlbumFile::MaxPathLength)));
-        return Fail(expected);
+        return Fail(expected());
     }
     // The line that holds the closing mark must end with it.
     while (m_lines[size_t(m_at)].Start + m_lines[size_t(m_at)].Length <= close)
@@ -578,7 +580,7 @@ QString Parser::Absolute(const QString& reference) const
 }
 
 template <typename T>
-bool Parser::Same(Repeated<T>& repeated, T value, qsizetype line, const QString& what)
+bool Parser::Same(Repeated<T>& repeated, T value, qsizetype line, const char* what)
 {
     if (!repeated.Value) {
         repeated.Value = value;
@@ -587,7 +589,8 @@ bool Parser::Same(Repeated<T>& repeated, T value, qsizetype line, const QString&
     }
     if (*repeated.Value == value)
         return true;
-    return FailAt(line, QCoreApplication::translate("PageParser", "%1行目と同じ%2").arg(Number(repeated.Line + 1), what));
+    return FailAt(line, QCoreApplication::translate("PageParser", "%1行目と同じ%2")
+                            .arg(Number(repeated.Line + 1), QCoreApplication::translate("PageParser", what)));
 }
 
 bool Parser::TakeColspan(qint16 colspan, qsizetype line)
@@ -600,7 +603,7 @@ bool Parser::TakeColspan(qint16 colspan, qsizetype line)
         m_read.Columns.Line = line;
         return true;
     }
-    return Same(m_read.Columns, colspan, line, QCoreApplication::translate("PageParser", "列数 (colspan)"));
+    return Same(m_read.Columns, colspan, line, QT_TRANSLATE_NOOP("PageParser", "列数 (colspan)"));
 }
 
 bool Parser::Head()
@@ -653,7 +656,7 @@ bool Parser::HeadingRows(Heading* heading, Repeated<HorizontalAlign>* align)
             return false;
         HorizontalAlign across = HorizontalAlign::Centre;
         if (!AlignLine(u"          align=", &across)
-            || !Same(*align, across, m_at - 1, QCoreApplication::translate("PageParser", "見出しの配置 (align)")))
+            || !Same(*align, across, m_at - 1, QT_TRANSLATE_NOOP("PageParser", "見出しの配置 (align)")))
             return false;
         heading->Align = across;
 
@@ -805,9 +808,9 @@ bool Parser::ImageCell()
     qint16 width = 0;
     qint16 height = 0;
     if (!Expect(u"      <td ") || !NumberLine(u"          width=", &width)
-        || !Same(m_read.Width, width, m_at - 1, QCoreApplication::translate("PageParser", "画像の幅"))
+        || !Same(m_read.Width, width, m_at - 1, QT_TRANSLATE_NOOP("PageParser", "画像の幅"))
         || !NumberLine(u"          height=", &height)
-        || !Same(m_read.Height, height, m_at - 1, QCoreApplication::translate("PageParser", "画像の高さ")) || !Expect(u"          >"))
+        || !Same(m_read.Height, height, m_at - 1, QT_TRANSLATE_NOOP("PageParser", "画像の高さ")) || !Expect(u"          >"))
         return false;
     Cell cell;
     cell.Line = m_at;
@@ -826,8 +829,8 @@ bool Parser::ImageCell()
             if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"')
                 || !PageFormat::ReadWebCopyValue(value.mid(1).chopped(1), &longSide, &keep))
                 return Fail(Quote(u"           data-web-copy=\"…\""));
-            if (!Same(m_read.WebCopyLongSide, longSide, m_at, QCoreApplication::translate("PageParser", "公開用の写真の長辺"))
-                || !Same(m_read.KeepShootingInfo, keep, m_at, QCoreApplication::translate("PageParser", "撮影情報を残すかどうか")))
+            if (!Same(m_read.WebCopyLongSide, longSide, m_at, QT_TRANSLATE_NOOP("PageParser", "公開用の写真の長辺"))
+                || !Same(m_read.KeepShootingInfo, keep, m_at, QT_TRANSLATE_NOOP("PageParser", "撮影情報を残すかどうか")))
                 return false;
             ++m_at;
             photoLine = m_at;
@@ -893,10 +896,12 @@ bool Parser::ImageCell()
         // A cell without an image has no shape to keep: it is written at the cell's size.
         if (shown != QSize(width, height) && cell.Reference.isEmpty())
             return FailAt(widthLine, QCoreApplication::translate("PageParser", "画像のないセルと同じ大きさ (%1 × %2)").arg(width).arg(height));
-        // The same photo is shown in the same shape wherever it stands.
-        if (const auto known = m_shownSizes.constFind(cell.Path); known != m_shownSizes.constEnd() && *known != shown)
+        // The same photo is shown in the same shape wherever it stands (one look into the sizes
+        // of the photos before, which holds none yet for a photo not shown before).
+        std::optional<QSize>& known = m_shownSizes[cell.Path];
+        if (known && *known != shown)
             return FailAt(widthLine, QCoreApplication::translate("PageParser", "同じ画像の前のセルと同じ大きさ (%1 × %2)").arg(known->width()).arg(known->height()));
-        m_shownSizes.insert(cell.Path, shown);
+        known = shown;
         if (shown != QSize(width, height)) {
             m_read.Views.Shapes.insert(cell.Path, shown);
             m_read.KeepAspect = true;
@@ -916,9 +921,9 @@ bool Parser::CommentCell(Cell& cell)
     VerticalAlign valign = VerticalAlign::Middle;
     return Expect(u"      <td colspan=\"1\"") && Expect(u"          rowspan=\"1\"")
            && AlignLine(u"          align=", &align)
-           && Same(m_read.CommentAlign, align, m_at - 1, QCoreApplication::translate("PageParser", "コメントの配置 (align)"))
+           && Same(m_read.CommentAlign, align, m_at - 1, QT_TRANSLATE_NOOP("PageParser", "コメントの配置 (align)"))
            && AlignLine(u"          valign=", &valign)
-           && Same(m_read.CommentVAlign, valign, m_at - 1, QCoreApplication::translate("PageParser", "コメントの縦の配置 (valign)"))
+           && Same(m_read.CommentVAlign, valign, m_at - 1, QT_TRANSLATE_NOOP("PageParser", "コメントの縦の配置 (valign)"))
            && Expect(u"          >") && TextAfter(u"        ", &cell.Comment) && OriginalLink(cell)
            && Expect(u"      </td>");
 }
@@ -942,7 +947,7 @@ bool Parser::OriginalLink(const Cell& cell)
             return false;
     }
     if (cell.WebCopy)
-        return Same(m_read.LinkOriginals, linked, m_at - 1, QCoreApplication::translate("PageParser", "元の写真へのリンク"));
+        return Same(m_read.LinkOriginals, linked, m_at - 1, QT_TRANSLATE_NOOP("PageParser", "元の写真へのリンク"));
     return true;
 }
 
@@ -957,7 +962,7 @@ bool Parser::LinkRow()
     // The link row takes the alignment of the upper heading.
     if (!Expect(u"    <tr>") || !NumberLine(u"      <td colspan=", &colspan) || !TakeColspan(colspan, m_at - 1)
         || !AlignLine(u"          align=", &align)
-        || !Same(m_read.UpperAlign, align, m_at - 1, QCoreApplication::translate("PageParser", "見出し上段の配置 (align)"))
+        || !Same(m_read.UpperAlign, align, m_at - 1, QT_TRANSLATE_NOOP("PageParser", "見出し上段の配置 (align)"))
         || !Expect(u"          >"))
         return false;
     while (m_read.Links.size() < 3 && Starts(u"        <a href=")) {

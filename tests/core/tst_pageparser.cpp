@@ -36,6 +36,10 @@ private slots:
     void pathsComeBackAbsolute();
     void otherLayoutsAreRefusedAtTheirFirstLine_data();
     void otherLayoutsAreRefusedAtTheirFirstLine();
+    void settingUnlikeItsFirstLineIsNamed_data();
+    void settingUnlikeItsFirstLineIsNamed();
+    void photoShownInOneShapeOnly_data();
+    void photoShownInOneShapeOnly();
     void everyCutOfAPageIsRefused();
     void gridBeyondTheWritersLimitIsRefused();
     void numbersAtTheEdgesOfSixteenBits_data();
@@ -354,6 +358,89 @@ void TestPageParser::otherLayoutsAreRefusedAtTheirFirstLine()
     QVERIFY2(read.Problem.contains(QStringLiteral("%1 行目").arg(line + 1)), qPrintable(read.Problem));
     if (reportedOccurrence != -2)
         QVERIFY2(read.Problem.contains(reported.left(40)), qPrintable(read.Problem));
+}
+
+// A setting that the page repeats, told otherwise further down than where it was first told:
+// the message names the setting, beside the line where it was first told.
+void TestPageParser::settingUnlikeItsFirstLineIsNamed_data()
+{
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a cell wider than the first") << "          width=\"120\"" << 1 << "          width=\"121\""
+                                                 << QStringLiteral("画像の幅");
+    QTest::newRow("a cell higher than the first") << "          height=\"90\"" << 1 << "          height=\"91\""
+                                                  << QStringLiteral("画像の高さ");
+    QTest::newRow("a heading's rows aligned apart") << "          align=\"left\"" << 1 << "          align=\"right\""
+                                                    << QStringLiteral("見出しの配置 (align)");
+    QTest::newRow("a comment aligned unlike the first") << "          align=\"right\"" << 1 << "          align=\"left\""
+                                                        << QStringLiteral("コメントの配置 (align)");
+    QTest::newRow("a comment placed down unlike the first") << "          valign=\"top\"" << 1
+                                                            << "          valign=\"bottom\""
+                                                            << QStringLiteral("コメントの縦の配置 (valign)");
+}
+
+void TestPageParser::settingUnlikeItsFirstLineIsNamed()
+{
+    QFETCH(QString, find);
+    QFETCH(int, occurrence);
+    QFETCH(QString, replacement);
+    QFETCH(QString, name);
+    const QByteArray page = PageOf(RichAlbum(m_place), m_place.Tree.Page);
+    const QByteArray line = "\r\n" + TextEncoding::ToCodePage932(find) + "\r\n";
+    qsizetype at = -1;
+    for (int i = 0; i <= occurrence; ++i) {
+        at = page.indexOf(line, at + 1);
+        QVERIFY2(at >= 0, qPrintable(find));
+    }
+    QByteArray edited = page;
+    edited.replace(at, line.size(), "\r\n" + TextEncoding::ToCodePage932(replacement) + "\r\n");
+
+    const PageReader::ReadResult read = PageReader::Parse(edited, m_place.Tree.Page);
+    QVERIFY(!read.Ok);
+    QVERIFY2(read.Problem.contains(QStringLiteral("行目と同じ") + name), qPrintable(read.Problem));
+}
+
+// One photo in two cells, each picture narrower than its cell (the classic page keeping the
+// photos' aspect): read when both show it in the same shape, refused when the second shows it
+// in another, naming the shape of the first.
+void TestPageParser::photoShownInOneShapeOnly_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("the same shape twice") << 100 << 100;
+    QTest::newRow("another shape the second time") << 100 << 90;
+}
+
+void TestPageParser::photoShownInOneShapeOnly()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    Album album = SmallAlbum(m_place);
+    Add(album, m_place.At(QStringLiteral("album/a.gif")), QStringLiteral("一枚目"));
+    Add(album, m_place.At(QStringLiteral("album/a.gif")), QStringLiteral("もう一度"));
+    QByteArray page = PageOf(album, m_place.Tree.Page);
+    const QByteArray cellWidth = "\r\n                 width=\"" + QByteArray::number(album.Settings.ImageWidth) + "\"\r\n";
+    qsizetype at = 0;
+    for (const int width : {first, second}) {
+        at = page.indexOf(cellWidth, at);
+        QVERIFY(at >= 0);
+        const QByteArray narrower = "\r\n                 width=\"" + QByteArray::number(width) + "\"\r\n";
+        page.replace(at, cellWidth.size(), narrower);
+        at += narrower.size();
+    }
+
+    const PageReader::ReadResult read = PageReader::Parse(page, m_place.Tree.Page);
+    if (first == second) {
+        QVERIFY2(read.Ok, qPrintable(read.Problem));
+        QVERIFY(read.Value.Settings.KeepAspect);
+        QCOMPARE(read.Value.Images.Count(), 2);
+    } else {
+        QVERIFY(!read.Ok);
+        const QString shape = QStringLiteral("(%1 × %2)").arg(first).arg(album.Settings.ImageHeight);
+        QVERIFY2(read.Problem.contains(QStringLiteral("同じ画像の前のセルと同じ大きさ ") + shape), qPrintable(read.Problem));
+    }
 }
 
 void TestPageParser::everyCutOfAPageIsRefused()

@@ -2,6 +2,7 @@
 
 #include "core/AlbumFile.h"
 #include "core/PageFormat.h"
+#include "core/PageLines.h"
 #include "core/PageSet.h"
 #include "core/PageWriter.h"
 #include "core/PathHelpers.h"
@@ -284,13 +285,13 @@ constexpr QStringView PreviousText = u"          >前のページ</a>";
 constexpr QStringView HomeText = u"          >ホームページ</a>";
 constexpr QStringView NextText = u"          >次のページ</a>";
 
-class Parser {
+class Parser : public PageLines {
 public:
     // The page at pagePath, number number of the pages whose first is firstPage (the page
     // itself for a page on its own): the writer's names of the pages before and after it tell
     // which links lead there.
     Parser(const QString& text, const QString& pagePath, const QString& firstPage, int number)
-        : m_text(text), m_pagePath(pagePath), m_folder(Paths::DirectoryOf(pagePath)),
+        : PageLines(text), m_pagePath(pagePath), m_folder(Paths::DirectoryOf(pagePath)),
           m_firstPage(firstPage), m_number(number)
     {
     }
@@ -299,29 +300,8 @@ public:
     bool Run();
     PageRead& Read() { return m_read; }
     QString Problem() const;
-    int Line() const { return int(std::min<qsizetype>(m_failLine, qsizetype(m_lines.size())) + 1); }
 
 private:
-    struct LineSpan {
-        qsizetype Start;
-        qsizetype Length;
-    };
-
-    // Lines -----------------------------------------------------------------------------------
-    bool SplitLines();
-    bool AtEnd() const { return m_at >= qsizetype(m_lines.size()); }
-    QStringView LineAt(qsizetype index) const
-    {
-        return QStringView(m_text).mid(m_lines[size_t(index)].Start, m_lines[size_t(index)].Length);
-    }
-    QStringView Current() const { return AtEnd() ? QStringView() : LineAt(m_at); }
-    bool Is(QStringView line) const { return !AtEnd() && Current() == line; }
-    bool Starts(QStringView prefix) const { return !AtEnd() && Current().startsWith(prefix); }
-
-    // Failures: the line at index does not fit; expected says what would have.
-    bool FailAt(qsizetype index, const QString& expected);
-    bool Fail(const QString& expected) { return FailAt(m_at, expected); }
-
     bool Expect(QStringView line);
     bool Quoted(QStringView prefix, QStringView* value);
     bool NumberLine(QStringView prefix, qint16* value);
@@ -359,56 +339,15 @@ private:
     bool BlankCellsAgree();
     bool PlaceLinks();
 
-    const QString& m_text;
     const QString m_pagePath;
     const QString m_folder;
-    std::vector<LineSpan> m_lines;
-    qsizetype m_at = 0;
 
-    // The failure, when there is one.
-    bool m_failed = false;
-    qsizetype m_failLine = 0;
-    QString m_expected;
 
     const QString m_firstPage;
     const int m_number;
     PageRead m_read;
     QHash<QString, std::optional<QSize>> m_shownSizes;  // the size each photo's pictures were shown at
 };
-
-bool Parser::SplitLines()
-{
-    // Every line ends in CR LF; a lone CR or LF is part of its line (texts may hold them).
-    const QStringView text(m_text);
-    m_lines.reserve(size_t(std::min<qsizetype>(text.count(u'\n'), MaxPageLines)));
-    qsizetype start = 0;
-    for (qsizetype feed = text.indexOf(u'\n'); feed >= 0; feed = text.indexOf(u'\n', feed + 1)) {
-        if (feed > start && text[feed - 1] == u'\r') {
-            if (qsizetype(m_lines.size()) == MaxPageLines) {
-                m_at = MaxPageLines - 1;
-                return Fail(QCoreApplication::translate("PageParser", "%1 行までのページ").arg(Number(MaxPageLines)));
-            }
-            m_lines.push_back({start, feed - 1 - start});
-            start = feed + 1;
-        }
-    }
-    if (start < m_text.size()) {
-        m_lines.push_back({start, m_text.size() - start});
-        m_at = qsizetype(m_lines.size()) - 1;
-        return Fail(QCoreApplication::translate("PageParser", "行の終わりの CR LF"));
-    }
-    return true;
-}
-
-bool Parser::FailAt(qsizetype index, const QString& expected)
-{
-    if (!m_failed) {
-        m_failed = true;
-        m_failLine = index;
-        m_expected = expected;
-    }
-    return false;
-}
 
 bool Parser::Expect(QStringView line)
 {
@@ -1081,7 +1020,7 @@ bool Parser::PlaceLinks()
 
 bool Parser::Run()
 {
-    return SplitLines() && Head() && Body() && HeadingRows(&m_read.Upper, &m_read.UpperAlign) && Grid()
+    return SplitLines(MaxPageLines) && Head() && Body() && HeadingRows(&m_read.Upper, &m_read.UpperAlign) && Grid()
            && HeadingRows(&m_read.Lower, &m_read.LowerAlign) && LinkRow() && End() && BlankCellsAgree()
            && PlaceLinks();
 }
@@ -1110,16 +1049,16 @@ bool Parser::BlankCellsAgree()
 
 QString Parser::Problem() const
 {
-    const qsizetype index = std::min<qsizetype>(m_failLine, qsizetype(m_lines.size()));
+    const qsizetype index = FailIndex();
     const QString page = QDir::toNativeSeparators(m_pagePath);
-    if (index < qsizetype(m_lines.size())) {
+    if (FailsOnALine()) {
         return QCoreApplication::translate("PageParser", "「%1」は、このプログラムが書くページの形ではないため開けません。\n"
                               "%2 行目が合いません: 「%3」\nここには %4 が来るはずです。")
-            .arg(page, Number(index + 1), Shown(LineAt(index)), m_expected);
+            .arg(page, Number(index + 1), Shown(LineAt(index)), Expected());
     }
     return QCoreApplication::translate("PageParser", "「%1」は、このプログラムが書くページの形ではないため開けません。\n"
                           "ページが %2 行目で終わっています。ここには %3 が来るはずです。")
-        .arg(page, Number(index + 1), m_expected);
+        .arg(page, Number(index + 1), Expected());
 }
 
 QString TooLarge(const QString& page, qint64 size)

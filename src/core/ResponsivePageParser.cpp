@@ -3,6 +3,7 @@
 #include "core/AlbumDefaults.h"
 #include "core/AlbumFile.h"
 #include "core/PageFormat.h"
+#include "core/PageLines.h"
 #include "core/PageInference.h"
 #include "core/PageParser.h"
 #include "core/PageSet.h"
@@ -90,32 +91,14 @@ std::optional<QString> FirstPageOf(const QString& path, int number)
     return first;
 }
 
-class Parser {
+class Parser : public PageLines {
 public:
-    Parser(const QString& text, const QString& page) : m_text(text), m_page(page), m_folder(Paths::DirectoryOf(page)) {}
+    Parser(const QString& text, const QString& page) : PageLines(text), m_page(page), m_folder(Paths::DirectoryOf(page)) {}
 
     bool Run(PageRead* read);
     QString Problem() const;
-    int Line() const { return int(std::min<qsizetype>(m_failLine, qsizetype(m_lines.size())) + 1); }
 
 private:
-    struct LineSpan {
-        qsizetype Start;
-        qsizetype Length;
-    };
-
-    bool SplitLines();
-    bool AtEnd() const { return m_at >= qsizetype(m_lines.size()); }
-    QStringView LineAt(qsizetype index) const
-    {
-        return QStringView(m_text).mid(m_lines[size_t(index)].Start, m_lines[size_t(index)].Length);
-    }
-    QStringView Current() const { return AtEnd() ? QStringView() : LineAt(m_at); }
-    bool Is(QStringView line) const { return !AtEnd() && Current() == line; }
-    bool Starts(QStringView prefix) const { return !AtEnd() && Current().startsWith(prefix); }
-
-    bool FailAt(qsizetype index, const QString& expected);
-    bool Fail(const QString& expected) { return FailAt(m_at, expected); }
     bool Expect(QStringView line);
     // The line between prefix and suffix, moving on; false (failed) when it has not that form.
     bool Between(QStringView prefix, QStringView suffix, QStringView* middle);
@@ -138,15 +121,9 @@ private:
     bool Links();
     bool Verify();
 
-    const QString& m_text;
     const QString m_page;
     const QString m_folder;
-    std::vector<LineSpan> m_lines;
-    qsizetype m_at = 0;
-    bool m_failed = false;
-    qsizetype m_failLine = 0;
     qsizetype m_column = 0;  // where the line shown in the problem begins
-    QString m_expected;
 
     QString m_firstPage;
     QString m_photoFolder;  // its name
@@ -154,39 +131,6 @@ private:
     bool m_styleShown[2] = {false, false};
     PageRead m_read;
 };
-
-bool Parser::SplitLines()
-{
-    // Every line ends in CR LF; a lone CR or LF is part of its line (texts may hold them).
-    const QStringView text(m_text);
-    qsizetype start = 0;
-    for (qsizetype feed = text.indexOf(u'\n'); feed >= 0; feed = text.indexOf(u'\n', feed + 1)) {
-        if (feed > start && text[feed - 1] == u'\r') {
-            if (qsizetype(m_lines.size()) == MaxPageLines) {
-                m_at = MaxPageLines - 1;
-                return Fail(QCoreApplication::translate("ResponsivePageParser", "%1 行までのページ").arg(Number(MaxPageLines)));
-            }
-            m_lines.push_back({start, feed - 1 - start});
-            start = feed + 1;
-        }
-    }
-    if (start < m_text.size()) {
-        m_lines.push_back({start, m_text.size() - start});
-        m_at = qsizetype(m_lines.size()) - 1;
-        return Fail(QCoreApplication::translate("ResponsivePageParser", "行の終わりの CR LF"));
-    }
-    return true;
-}
-
-bool Parser::FailAt(qsizetype index, const QString& expected)
-{
-    if (!m_failed) {
-        m_failed = true;
-        m_failLine = index;
-        m_expected = expected;
-    }
-    return false;
-}
 
 bool Parser::Expect(QStringView line)
 {
@@ -753,7 +697,7 @@ bool Parser::Verify()
 bool Parser::Run(PageRead* read)
 {
     m_read.Value = AlbumDefaults::StartAlbum(m_page);
-    if (!SplitLines() || !Head() || !Body() || !Verify())
+    if (!SplitLines(MaxPageLines) || !Head() || !Body() || !Verify())
         return false;
     *read = std::move(m_read);
     return true;
@@ -761,14 +705,14 @@ bool Parser::Run(PageRead* read)
 
 QString Parser::Problem() const
 {
-    const qsizetype index = std::min<qsizetype>(m_failLine, qsizetype(m_lines.size()));
-    if (index < qsizetype(m_lines.size())) {
+    const qsizetype index = FailIndex();
+    if (FailsOnALine()) {
         return NotThisLayout(m_page)
                + QCoreApplication::translate("ResponsivePageParser", "\n%1 行目が合いません: 「%2」\nここには %3 が来るはずです。")
-                     .arg(Number(index + 1), Excerpt(LineAt(index), m_column), m_expected);
+                     .arg(Number(index + 1), Excerpt(LineAt(index), m_column), Expected());
     }
     return NotThisLayout(m_page)
-           + QCoreApplication::translate("ResponsivePageParser", "\nページが %1 行目で終わっています。ここには %2 が来るはずです。").arg(Number(index + 1), m_expected);
+           + QCoreApplication::translate("ResponsivePageParser", "\nページが %1 行目で終わっています。ここには %2 が来るはずです。").arg(Number(index + 1), Expected());
 }
 
 // The notes of what the pages could not tell, for the album assembled from them.

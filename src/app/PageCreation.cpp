@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <future>
 
 namespace PageCreation {
 
@@ -137,6 +138,17 @@ void Prepare(Prepared& prepared, QString& outputPath, Progress* progress)
     if (!result.Refusal.isEmpty())
         return;
 
+    // Headers only: the shapes cost a small read of each photo, on more cores for more photos
+    // (a thread of its own for a few reads costs more than it saves). They need nothing of the
+    // thumbnails, so they are read while the thumbnails are looked at or made; the future is
+    // waited for on every way out.
+    std::future<QHash<QString, QSize>> shapes;
+    if (QStringList photos = PhotosToMeasure(album); !photos.isEmpty()) {
+        shapes = std::async(std::launch::async, [photos = std::move(photos)] {
+            return PhotoShape::ShownSizes(photos, ThreadsFor(photos.size(), 64));
+        });
+    }
+
     // Without an output file there is no folder for thumbnails either: the pages' own check
     // gives the message.
     if ((thumbnails || copies) && !album.Settings.OutputFile.isEmpty()) {
@@ -158,10 +170,8 @@ void Prepare(Prepared& prepared, QString& outputPath, Progress* progress)
         prepared.Views.Thumbnails = result.Thumbnails.Sources;
         prepared.Views.Thumbnails1x = result.Thumbnails.Sources1x;
     }
-    // Headers only: the shapes cost a small read of each photo, on more cores for more photos
-    // (a thread of its own for a few reads costs more than it saves).
-    if (const QStringList photos = PhotosToMeasure(album); !photos.isEmpty())
-        prepared.Views.Shapes = PhotoShape::ShownSizes(photos, ThreadsFor(photos.size(), 64));
+    if (shapes.valid())
+        prepared.Views.Shapes = shapes.get();
     if (copies)
         prepared.Views.WebCopies = result.Thumbnails.Copies;
     result.Pages = PageSet::PreparePages(album, outputPath, prepared.Pages, progress ? &progress->Pages : nullptr,

@@ -4,7 +4,8 @@
 //    on and already made) as the window's Create makes it (PageCreation::Run: thumbnails checked,
 //    shapes read, pages and photo pages written), the classic style and the responsive one in
 //    turns, each in a folder of its own; the responsive one also with its photo pages gone
-//    before each Create, so that all 128 are written anew.
+//    before each Create, so that all 128 are written anew, beside what that cannot go below:
+//    the classic Create and as many files of the photo pages' sizes written as durably.
 // 2. 32,768 photos on 256 pages (16 x 8) in the responsive style, 32,768 photo pages written
 //    anew, against a floor: a small program writing as many files of the same sizes into the
 //    same folders with the same durability (each file whole on disk before it is put in place,
@@ -217,20 +218,30 @@ int main(int argc, char** argv)
             AlbumOf(root.filePath(QStringLiteral("responsive/index.htm")), photos, PageStyle::Responsive, true);
         Create(classic);  // the thumbnails, made once
         Create(responsive);
-        std::vector<double> classicMs, responsiveMs, freshMs;
+        // What writing the photo pages anew cannot go below: files of their sizes written into
+        // their folder as durably.
+        const QString photoFolder = PhotoPages::FolderFor(responsive.Settings.OutputFile);
+        const std::vector<std::pair<QString, std::vector<qint64>>> photoPages = {
+            {photoFolder.chopped(1), SizesIn(photoFolder, &IsPhotoPage)}};
+        std::vector<double> classicMs, responsiveMs, freshMs, floorMs;
         for (int run = 0; run < runs; ++run) {
             classicMs.push_back(Create(classic));
             responsiveMs.push_back(Create(responsive));
-            RemoveFolder(PhotoPages::FolderFor(responsive.Settings.OutputFile));
+            RemoveFolder(photoFolder);
             freshMs.push_back(Create(responsive));
+            floorMs.push_back(Floor(photoPages));
         }
         const double c = Fixture::Median(classicMs);
         const double r = Fixture::Median(responsiveMs);
         const double f = Fixture::Median(freshMs);
+        const double w = Fixture::Median(floorMs);
         std::printf("1. A Create of 128 photos on one page, thumbnails already made (PageCreation::Run)\n");
         std::printf("   classic                                    %8.1f ms\n", c);
         std::printf("   responsive, its photo pages as they were   %8.1f ms  (%.2f x the classic; goal 1.5)\n", r, r / c);
-        std::printf("   responsive, all 128 photo pages anew       %8.1f ms  (%.2f x the classic)\n\n", f, f / c);
+        std::printf("   responsive, all 128 photo pages anew       %8.1f ms  (%.2f x the classic)\n", f, f / c);
+        std::printf("   their floor: the classic Create and 128 files of the photo pages' sizes written as durably\n"
+                    "                                              %8.1f ms  (%.2f x the classic; anew %.2f x the floor)\n\n",
+                    c + w, (c + w) / c, f / (c + w));
     }
 
     // --- 2. 32,768 photos on 256 pages --------------------------------------------------------

@@ -229,8 +229,11 @@ int main(int argc, char** argv)
             responsiveMs.push_back(Create(responsive));
             RemoveFolder(photoFolder);
             freshMs.push_back(Create(responsive));
-            floorMs.push_back(Floor(photoPages));
         }
+        // Apart: the floor's removals and syncs of the file system would weigh on the Creates
+        // that came after them.
+        for (int run = 0; run < runs; ++run)
+            floorMs.push_back(Floor(photoPages));
         const double c = Fixture::Median(classicMs);
         const double r = Fixture::Median(responsiveMs);
         const double f = Fixture::Median(freshMs);

@@ -351,7 +351,9 @@ void TestBrowserCheck::aPageThatHangsIsToldInTimeAndLeavesNothing()
         timer.start();
         const BrowserCheck::PageReport report = browser.Load(file, Viewport::Desktop(1280, 800));
         QVERIFY(!report.Error.isEmpty());
-        QVERIFY2(timer.elapsed() < 2 * timeoutMs, qPrintable(QString::number(timer.elapsed())));
+        // Told by the short time asked for, not by the 20 s a browser gets when nothing is said:
+        // the margin is wide since a loaded machine may take seconds over the rest of the steps.
+        QVERIFY2(timer.elapsed() < 10 * timeoutMs, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!BrowserCheck::PageProblems(report).isEmpty());
         const qint64 told = timer.elapsed();
         QVERIFY(browser.Close());

@@ -12,6 +12,7 @@ packages=(
   qt6-gtk-platformtheme
   libexiv2-dev
   libjpeg62-turbo-dev
+  libpng-dev
   libssh-dev openssh-client openssh-server
   xvfb xauth xdg-utils xdotool
   desktop-file-utils appstream shared-mime-info libxml2-utils

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 #include <climits>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstdio>
 
@@ -100,6 +101,177 @@ QByteArray PngChunk(const char* type, const QByteArray& payload)
     qToBigEndian<quint32>(Crc32(body), crc.data());
     chunk.append(crc);
     return chunk;
+}
+
+namespace {
+
+// One row of samples (channels of bits each a pixel) packed as a PNG row holds them.
+QByteArray PackedRow(const std::vector<quint16>& samples, int bits)
+{
+    QByteArray row;
+    if (bits == 16) {
+        for (const quint16 v : samples) {
+            row.append(char(v >> 8));
+            row.append(char(v & 0xFF));
+        }
+        return row;
+    }
+    if (bits == 8) {
+        for (const quint16 v : samples)
+            row.append(char(v));
+        return row;
+    }
+    int used = 0;
+    unsigned char byte = 0;
+    for (const quint16 v : samples) {
+        byte = static_cast<unsigned char>(byte | (v << (8 - bits - used)));
+        used += bits;
+        if (used == 8) {
+            row.append(char(byte));
+            byte = 0;
+            used = 0;
+        }
+    }
+    if (used > 0)
+        row.append(char(byte));
+    return row;
+}
+
+// The row filtered with filter (0 none, 1 sub, 2 up, 3 average, 4 Paeth) against the row above
+// (empty for the first of a pass), its filter byte first.
+QByteArray Filtered(const QByteArray& row, const QByteArray& above, int filter, int bytesPerPixel)
+{
+    QByteArray out(1, char(filter));
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const int a = i >= bytesPerPixel ? quint8(row[i - bytesPerPixel]) : 0;
+        const int b = above.isEmpty() ? 0 : quint8(above[i]);
+        const int c = i >= bytesPerPixel && !above.isEmpty() ? quint8(above[i - bytesPerPixel]) : 0;
+        int predicted = 0;
+        switch (filter) {
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
+        case 4: {
+            const int p = a + b - c;
+            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            break;
+        }
+        default: break;
+        }
+        out.append(char(quint8(row[i]) - predicted));
+    }
+    return out;
+}
+
+}  // namespace
+
+QByteArray PngBytes(const QImage& picture, const PngOptions& options)
+{
+    const QImage wide = picture.convertToFormat(QImage::Format_RGBA64);
+    const int bits = options.BitDepth;
+    const int type = options.ColourType;
+    const int channels = type == 0 ? 1 : type == 2 ? 3 : type == 3 ? 1 : type == 4 ? 2 : 4;
+    const int shift = 16 - bits;
+    QImage indexed;
+    if (type == 3)
+        indexed = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    const auto sample = [&](int x, int y, std::vector<quint16>& out) {
+        if (type == 3) {
+            out.push_back(quint16(indexed.pixelIndex(x, y)));
+            return;
+        }
+        const QRgba64 p = reinterpret_cast<const QRgba64*>(wide.constScanLine(y))[x];
+        if (type == 0 || type == 4)
+            out.push_back(quint16(p.red() >> shift));
+        else {
+            out.push_back(quint16(p.red() >> shift));
+            out.push_back(quint16(p.green() >> shift));
+            out.push_back(quint16(p.blue() >> shift));
+        }
+        if (type == 4 || type == 6)
+            out.push_back(quint16(p.alpha() >> shift));
+    };
+    const int bytesPerPixel = std::max(1, channels * bits / 8);
+
+    struct Pass {
+        int x0, y0, dx, dy;
+    };
+    const std::vector<Pass> passes = options.Interlaced
+                                         ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                         : std::vector<Pass>{{0, 0, 1, 1}};
+    QByteArray raw;
+    int rowNumber = 0;
+    for (const Pass& pass : passes) {
+        if (pass.x0 >= picture.width())
+            continue;
+        QByteArray above;
+        for (int y = pass.y0; y < picture.height(); y += pass.dy) {
+            std::vector<quint16> samples;
+            for (int x = pass.x0; x < picture.width(); x += pass.dx)
+                sample(x, y, samples);
+            const QByteArray row = PackedRow(samples, bits);
+            raw += Filtered(row, above, options.Filters ? rowNumber % 5 : 0, bytesPerPixel);
+            above = row;
+            ++rowNumber;
+        }
+    }
+
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(quint32(picture.width()), ihdr.data());
+    qToBigEndian<quint32>(quint32(picture.height()), ihdr.data() + 4);
+    ihdr[8] = char(bits);
+    ihdr[9] = char(type);
+    ihdr[12] = options.Interlaced ? 1 : 0;
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png += PngChunk("IHDR", ihdr);
+    for (const QByteArray& chunk : options.Chunks)
+        png += chunk;
+    if (type == 3) {
+        QByteArray palette, alphas;
+        bool anyAlpha = false;
+        // As many colours as the pixels use (and the bit depth can name).
+        int used = 0;
+        for (int y = 0; y < indexed.height(); ++y) {
+            for (int x = 0; x < indexed.width(); ++x)
+                used = std::max(used, indexed.pixelIndex(x, y) + 1);
+        }
+        for (const QRgb colour : indexed.colorTable().mid(0, used)) {
+            palette.append(char(qRed(colour)));
+            palette.append(char(qGreen(colour)));
+            palette.append(char(qBlue(colour)));
+            alphas.append(char(qAlpha(colour)));
+            anyAlpha = anyAlpha || qAlpha(colour) != 255;
+        }
+        png += PngChunk("PLTE", palette);
+        if (anyAlpha || options.TransparentColour)
+            png += PngChunk("tRNS", alphas);
+    } else if (options.TransparentColour && (type == 0 || type == 2)) {
+        std::vector<quint16> first;
+        sample(0, 0, first);
+        QByteArray trns;
+        for (const quint16 v : first) {
+            trns.append(char(v >> 8));
+            trns.append(char(v & 0xFF));
+        }
+        png += PngChunk("tRNS", trns);
+    }
+    png += PngChunk("IDAT", qCompress(raw).mid(4));
+    png += PngChunk("IEND", QByteArray());
+    return png;
+}
+
+QByteArray PngOrientationExif(quint16 orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2);              // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);  // orientation, SHORT, one
+    QByteArray value(4, '\0');
+    qToBigEndian<quint16>(orientation, value.data());
+    tiff += value;
+    tiff += QByteArray(4, '\0');                    // no next directory
+    return tiff;
 }
 
 // A small PNG whose header claims width × height (RGB, 8 bits) over a few rows of data.

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -51,6 +52,25 @@ QByteArray BlackPng(quint32 width, quint32 height, quint32 blackColumns = UINT32
 // The PNG with a chunk of type inserted before its picture data (or before its end), whose
 // length field claims claimedLength bytes while a dozen follow.
 QByteArray PngWithChunk(const QByteArray& png, const char* type, quint32 claimedLength, bool beforePictureData = true);
+
+// A PNG of any kind the format has, written chunk by chunk from picture (any format; taken as
+// 16-bit RGBA, not premultiplied): grey samples are its red channel, palette PNGs get the
+// picture's colours (Qt's own 256-colour reduction), samples of fewer than 16 bits the high
+// bits. With TransparentColour, a grey or RGB PNG gets a tRNS chunk naming the colour of its
+// first pixel, and a palette PNG the alpha of its colours (always, for a picture with alpha).
+// Chunks (complete chunks, PngChunk) go right after the header; Filters cycles through the five
+// row filters instead of none.
+struct PngOptions {
+    int ColourType = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    int BitDepth = 8;    // 1, 2, 4, 8 or 16, as the colour type allows
+    bool Interlaced = false;
+    bool TransparentColour = false;
+    bool Filters = true;
+    QList<QByteArray> Chunks;
+};
+QByteArray PngBytes(const QImage& picture, const PngOptions& options);
+// The Exif of a PNG (an eXIf chunk's data): a big-endian TIFF block of one orientation tag.
+QByteArray PngOrientationExif(quint16 orientation);
 
 // The JPEG with an Exif block whose orientation tag is `orientation`, right after SOI.
 QByteArray WithOrientation(const QByteArray& jpeg, quint16 orientation);

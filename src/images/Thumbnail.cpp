@@ -7,6 +7,7 @@
 
 #include "images/JpegPreview.h"
 #include "images/PngChunks.h"
+#include "images/PngScaledDecoder.h"
 #include "images/Preview.h"
 #include "images/ThumbnailCodec.h"
 #include "images/WebCopyMetadata.h"
@@ -113,7 +114,18 @@ qint64 CopyNeed(QSize stored, QSize copyBox, bool jpeg)
     return decoded + qint64(target.width()) * target.height() * 4 * 2;
 }
 
-DecodeNeed NeedOf(Kind kind, const QByteArray& bytes, bool complete, QSize copyBox)
+// The larger (by its pixels) of the picture fitted into box and into box turned: the size of a
+// thumbnail before the orientation is known.
+QSize LargerFit(QSize stored, QSize box)
+{
+    if (box.isEmpty() || stored.isEmpty())
+        return QSize();
+    const QSize one = FitInside(stored, box);
+    const QSize other = FitInside(stored, box.transposed());
+    return qint64(other.width()) * other.height() > qint64(one.width()) * one.height() ? other : one;
+}
+
+DecodeNeed NeedOf(Kind kind, const QByteArray& bytes, bool complete, QSize box, QSize copyBox)
 {
     DecodeNeed need;
     if (kind == Kind::Jpeg) {
@@ -129,11 +141,32 @@ DecodeNeed NeedOf(Kind kind, const QByteArray& bytes, bool complete, QSize copyB
         need.Bytes += CopyNeed(QSize(header.Width, header.Height), copyBox, true);
         return need;
     }
-    if (kind == Kind::Png || kind == Kind::Bmp) {
+    if (kind == Kind::Png) {
+        // The header chunk is the first of every PNG: the first bytes always hold it.
+        const PngScaledDecoder::Header header = PngScaledDecoder::ReadHeader(bytes);
+        if (!header.Read || ClaimsTooManyPixels(header.Width, header.Height))
+            return need;  // refused before anything is decoded
+        const QSize stored(header.Width, header.Height);
+        if (header.Interlaced) {
+            // Decoded whole by Qt's reader: the picture and a converted copy of it, four bytes a
+            // pixel each.
+            need.Bytes = qint64(header.Width) * header.Height * 8 + CopyNeed(stored, copyBox, false);
+            return need;
+        }
+        // The rows scaled as they come into the copy and the thumbnail, and each of them twice
+        // more once made (finished, then turned).
+        const QSize thumbnail = LargerFit(stored, box);
+        const QSize copy = copyBox.isEmpty() ? QSize() : FitInside(stored, copyBox);
+        const qint64 finished = thumbnail.isEmpty() ? 0 : qint64(thumbnail.width()) * thumbnail.height() * 4 * 2;
+        need.Bytes = PngScaledDecoder::MemoryNeed(header, {thumbnail, copy}) + CopyNeed(stored, copyBox, false)
+                     + finished;
+        return need;
+    }
+    if (kind == Kind::Bmp) {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, kind == Kind::Png ? "png" : "bmp");
+        QImageReader reader(&buffer, "bmp");
         QSize size = reader.size();
         if (size.width() > 0 && size.height() < 0)
             size.setHeight(-size.height());
@@ -188,7 +221,7 @@ bool ReadOn(QFile& file, qint64 size, const PreviewStop& stop, QByteArray& bytes
 // once; only when the first PrefixBytes do not hold the picture's header is the decode's part
 // asked again after the read, with the hold given back first. False when there is no photo to
 // decode: failure says why.
-bool ReadPhoto(const QString& path, QSize copyBox, const PreviewStop& stop, Photo& photo, Outcome& failure)
+bool ReadPhoto(const QString& path, QSize box, QSize copyBox, const PreviewStop& stop, Photo& photo, Outcome& failure)
 {
     // A FIFO or a device at the path would hold the open; the open file is asked again below.
     if (!QFileInfo(path).isFile()) {
@@ -222,7 +255,7 @@ bool ReadPhoto(const QString& path, QSize copyBox, const PreviewStop& stop, Phot
         photo.Bytes += file.read(more);
     qint64 got = photo.Bytes.size();
     const bool whole = got >= size;
-    const DecodeNeed need = NeedOf(photo.Type, photo.Bytes, whole, copyBox);
+    const DecodeNeed need = NeedOf(photo.Type, photo.Bytes, whole, box, copyBox);
     std::optional<DecodeMemory::Hold> hold = DecodeMemory::Shared().Take(std::max(size, got) + need.Bytes, stop);
     if (!hold) {
         failure = Stopped();
@@ -235,7 +268,7 @@ bool ReadPhoto(const QString& path, QSize copyBox, const PreviewStop& stop, Phot
         return false;
     photo.Bytes.truncate(qsizetype(got));
     if (!need.Known) {
-        const DecodeNeed full = NeedOf(photo.Type, photo.Bytes, true, copyBox);
+        const DecodeNeed full = NeedOf(photo.Type, photo.Bytes, true, box, copyBox);
         if (full.Bytes > 0) {
             photo.Memory.Release();
             hold = DecodeMemory::Shared().Take(qint64(photo.Bytes.size()) + full.Bytes, stop);
@@ -316,7 +349,9 @@ QString TooLarge()
 
 // The decoded picture and what it needs to become the thumbnail and the web copy.
 struct Picture {
-    QImage Image;         // as stored
+    QImage Image;         // as stored; or, of a PNG decoded row by row, the thumbnail at its size
+                          // (null when it is made from the copy)
+    QImage CopyImage;     // of a PNG decoded row by row: the copy at its size
     QSize Target;         // the thumbnail's size, as stored (before the orientation is applied);
                           // empty when no thumbnail is to be made of it
     QSize CopyTarget;     // likewise the web copy's
@@ -384,6 +419,40 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, QSi
         break;
     }
     return device.Stopped() ? Stopped() : Unreadable(QStringLiteral("the JPEG could not be decoded"));
+}
+
+// Decodes a PNG that is not interlaced row by row straight into the copy (when one is asked)
+// and the thumbnail (when one is asked and is not made from the copy: the copy is smaller than
+// it in a direction), so that the picture at its full size is never held.
+Outcome DecodePngRows(const QByteArray& bytes, const PngScaledDecoder::Header& header, const Metadata& meta,
+                      QSize box, QSize copyBox, const PreviewStop& stop, Picture& out)
+{
+    if (ClaimsTooManyPixels(header.Width, header.Height))
+        return Unreadable(TooLarge());
+    const bool turned = Turned(meta.Orientation);
+    const QSize stored(header.Width, header.Height);
+    const QSize natural = turned ? stored.transposed() : stored;
+    out.Natural = natural;
+    out.Target = StoredTarget(natural, box, turned);
+    out.CopyTarget = StoredTarget(natural, copyBox, turned);
+    const bool fromCopy = !out.CopyTarget.isEmpty() && out.CopyTarget.width() >= out.Target.width()
+                          && out.CopyTarget.height() >= out.Target.height();
+    QList<QSize> sizes;
+    if (!out.CopyTarget.isEmpty())
+        sizes << out.CopyTarget;
+    if (!out.Target.isEmpty() && !fromCopy)
+        sizes << out.Target;
+    // The memory for the rows and the pictures is held since the photo was read (NeedOf).
+    PngScaledDecoder::Decoded decoded = PngScaledDecoder::Decode(bytes, sizes, stop);
+    if (decoded.Stopped)
+        return Stopped();
+    if (!decoded.Reason.isEmpty() || decoded.Pictures.size() != sizes.size())
+        return Unreadable(decoded.Reason.isEmpty() ? QStringLiteral("the PNG could not be decoded") : decoded.Reason);
+    if (!out.CopyTarget.isEmpty())
+        out.CopyImage = decoded.Pictures.takeFirst();
+    if (!decoded.Pictures.isEmpty())
+        out.Image = decoded.Pictures.takeFirst();
+    return Failure(Outcome::Status::Made, QString());
 }
 
 Outcome DecodeWithQt(const QByteArray& bytes, const char* format, const Metadata& meta, QSize box, QSize copyBox,
@@ -707,7 +776,7 @@ Outcome MakeViews(const QString& photoPath, const Request& request, const Previe
     }
     Photo photo;
     Outcome failure;
-    if (!ReadPhoto(photoPath, copyBox, stop, photo, failure))
+    if (!ReadPhoto(photoPath, box, copyBox, stop, photo, failure))
         return failure;
     QByteArray& bytes = photo.Bytes;
     const Kind kind = photo.Type;
@@ -737,7 +806,15 @@ Outcome MakeViews(const QString& photoPath, const Request& request, const Previe
             return Stopped();
         }
         meta = ReadMetadata(bytes, keptExif);
-        decoded = DecodeWithQt(bytes, "png", meta, box, copyBox, stop, picture);
+        // Rows of an interlaced PNG come in seven passes over the whole picture: none is whole
+        // before the last pass, so such a PNG is decoded in full (and counted so: NeedOf).
+        const PngScaledDecoder::Header header = PngScaledDecoder::ReadHeader(bytes);
+        if (!header.Read)
+            decoded = Unreadable(QStringLiteral("the PNG does not begin with its header chunk"));
+        else if (header.Interlaced)
+            decoded = DecodeWithQt(bytes, "png", meta, box, copyBox, stop, picture);
+        else
+            decoded = DecodePngRows(bytes, header, meta, box, copyBox, stop, picture);
         break;
     }
     case Kind::Bmp:
@@ -754,15 +831,16 @@ Outcome MakeViews(const QString& photoPath, const Request& request, const Previe
     // The colour profile as the photo has it; Qt's own reading of a PNG's colour chunks where
     // the metadata reader found none.
     QByteArray photoIcc = meta.Icc;
-    if (photoIcc.isEmpty() && kind == Kind::Png && picture.Image.colorSpace().isValid())
-        photoIcc = picture.Image.colorSpace().iccProfile();
+    const QColorSpace read = picture.Image.isNull() ? picture.CopyImage.colorSpace() : picture.Image.colorSpace();
+    if (photoIcc.isEmpty() && kind == Kind::Png && read.isValid())
+        photoIcc = read.iccProfile();
 
     // The copy from the decoded pixels; the thumbnail from the copy's when they are at least its
     // size (fewer to average), from the decoded ones otherwise.
     bool copyPng = false;
     QImage copy;
     if (!picture.CopyTarget.isEmpty())
-        copy = Finished(picture.Image, picture.CopyTarget, copyPng);
+        copy = Finished(picture.CopyImage.isNull() ? picture.Image : picture.CopyImage, picture.CopyTarget, copyPng);
     bool png = false;
     QImage image;
     if (!picture.Target.isEmpty()) {
@@ -771,6 +849,7 @@ Outcome MakeViews(const QString& photoPath, const Request& request, const Previe
         image = Finished(fromCopy ? copy : picture.Image, picture.Target, png);
     }
     picture.Image = QImage();
+    picture.CopyImage = QImage();
     QByteArray icc;
     QByteArray copyIcc;
     const bool wantCopy = !picture.CopyTarget.isEmpty();

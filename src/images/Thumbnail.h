@@ -6,7 +6,10 @@
 //
 // A JPEG is decoded at the smallest of libjpeg's reduced sizes (M/8) that is still at least as
 // large as the thumbnail, and then brought to the thumbnail's size by area averaging (Qt's
-// smooth downscale). Orientation and colour profile are read with exiv2.
+// smooth downscale). A PNG is decoded with libpng row by row, each row averaged into the
+// thumbnail and the web copy as it comes (PngScaledDecoder.h), so that the picture at its full
+// size never exists; an interlaced PNG, whose rows come in passes over the whole picture, is
+// decoded whole by Qt's reader. Orientation and colour profile are read with exiv2.
 //
 // Each thumbnail has a name of its own for (photo's absolute path, the photo file's size and
 // modification time, box, quality, engine version), so two photos of the same name in different

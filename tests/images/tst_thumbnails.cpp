@@ -205,6 +205,58 @@ bool GiveAway(const QString& path)
 #endif
 }
 
+// A photo-like picture: gradients in every channel, edges and a few hard details; with alpha,
+// transparent on its left, opaque on its right and a gradient between.
+QImage Gradients(int w, int h, bool alpha)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int r = 20 + (x * 200) / w;
+            const int g = 230 - (y * 200) / h + (((x / 40) + (y / 40)) % 2 ? 20 : 0);
+            const int b = (x + y) % 97 < 3 ? 250 : 90;
+            const int a = !alpha ? 255 : x < w / 4 ? 0 : x > 3 * w / 4 ? 255 : (y * 255) / h;
+            line[x] = qRgba(r, g, b, a);
+        }
+    }
+    return image;
+}
+
+QImage GreyOf(QImage image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = qGray(line[x]);
+            line[x] = qRgba(v, v, v, qAlpha(line[x]));
+        }
+    }
+    return image;
+}
+
+// The largest difference of a channel between two pictures of the same size, and the mean, the
+// colours taken premultiplied (the colour of a pixel all but transparent counts for little).
+std::pair<int, double> Difference(const QImage& first, const QImage& second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int largest = 0;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            for (const int shift : {0, 8, 16, 24}) {
+                const int d = std::abs(int((p[x] >> shift) & 0xFF) - int((q[x] >> shift) & 0xFF));
+                largest = std::max(largest, d);
+                sum += d;
+            }
+        }
+    }
+    return {largest, double(sum) / std::max<qint64>(1, qint64(a.width()) * a.height() * 4)};
+}
+
 }  // namespace
 
 class TestThumbnails : public QObject {
@@ -231,6 +283,8 @@ private slots:
     void kinds();
     void unreadable_data();
     void unreadable();
+    void pngKindsAsTheirWholeDecodeMadeThem_data();
+    void pngKindsAsTheirWholeDecodeMadeThem();
     void photosOfThePages_data();
     void photosOfThePages();
     void boxAndFolder();
@@ -554,6 +608,19 @@ void TestThumbnails::unreadable_data()
     QTest::newRow("PNG cut in its picture") << png.left(png.size() / 2);
     QTest::newRow("PNG chunk claiming 2 GB") << PngWithChunk(png, "tEXt", 0x7FFFFFF0);
     QTest::newRow("PNG claiming 30,000 × 30,000") << PngClaiming(30000, 30000);
+    const QByteArray pngRows = PngBytes(picture, PngOptions{});
+    const qsizetype idat = pngRows.indexOf("IDAT") - 4;
+    const qsizetype idatEnd = idat + 12 + qFromBigEndian<quint32>(pngRows.constData() + idat);
+    QTest::newRow("PNG claiming 0 × 0") << PngClaiming(0, 0);
+    QTest::newRow("PNG without its header chunk") << png.left(8) + png.mid(33);
+    QTest::newRow("PNG cut before its last rows") << pngRows.left(idatEnd - 30);
+    QByteArray damaged = pngRows;
+    damaged[idat + 300] = char(damaged[idat + 300] ^ 0x10);
+    QTest::newRow("PNG whose picture data fails its CRC") << damaged;
+    PngOptions interlaced;
+    interlaced.Interlaced = true;
+    const QByteArray adam7 = PngBytes(picture, interlaced);
+    QTest::newRow("interlaced PNG cut in its picture") << adam7.left(adam7.size() * 2 / 3);
     QTest::newRow("BMP header only") << bmp.left(14);
     QTest::newRow("BMP claiming 20,000 × 20,000") << BmpClaiming(bmp, 20000, 20000);
 }
@@ -569,6 +636,141 @@ void TestThumbnails::unreadable()
     QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Unreadable);
     QVERIFY(!outcome.Reason.isEmpty());
     QVERIFY(Entries(folder).isEmpty());
+}
+
+void TestThumbnails::pngKindsAsTheirWholeDecodeMadeThem_data()
+{
+    // Each PNG as it is, decoded row by row, and the same picture interlaced, which is decoded
+    // whole by Qt's reader as every PNG was before: thumbnail, 1x thumbnail and web copy must
+    // come out alike.
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("colourType");
+    QTest::addColumn<int>("bitDepth");
+    QTest::addColumn<bool>("transparentColour");
+    QTest::addColumn<QByteArray>("chunks");
+    QTest::addColumn<QString>("becomes");  // the thumbnail: "jpg", "grey jpg" or "png"
+    QTest::addColumn<bool>("turned");      // it comes out a quarter turned
+
+    const QImage opaque = Gradients(1000, 700, false);
+    const QImage transparent = Gradients(1000, 700, true);
+    const QImage grey = GreyOf(opaque);
+    const QImage greyAlpha = GreyOf(transparent);
+    QImage fewColours = Gradients(1000, 700, true);
+    for (int y = 0; y < fewColours.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(fewColours.scanLine(y));
+        for (int x = 0; x < fewColours.width(); ++x)
+            line[x] = (x / 50 + y / 35) % 3 == 0 ? qRgba(200, 40, 40, 255) : (x / 50 + y / 35) % 3 == 1 ? qRgba(0, 0, 0, 0) : qRgba(30, 90, 200, 128);
+    }
+    const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    QByteArray iccData("Photo profile");
+    iccData.append('\0');
+    iccData.append('\0');
+    iccData += qCompress(icc).mid(4);
+    QByteArray gamma(4, '\0');
+    qToBigEndian(quint32(55555), gamma.data());
+
+    QTest::newRow("RGB, 8 bits") << opaque << 2 << 8 << false << QByteArray() << "jpg" << false;
+    QTest::newRow("RGB, 16 bits") << opaque << 2 << 16 << false << QByteArray() << "jpg" << false;
+    QTest::newRow("RGBA, 8 bits") << transparent << 6 << 8 << false << QByteArray() << "png" << false;
+    QTest::newRow("RGBA, 16 bits") << transparent << 6 << 16 << false << QByteArray() << "png" << false;
+    QTest::newRow("RGBA, every pixel opaque") << opaque << 6 << 8 << false << QByteArray() << "jpg" << false;
+    QTest::newRow("grey, 8 bits") << grey << 0 << 8 << false << QByteArray() << "grey jpg" << false;
+    QTest::newRow("grey, 16 bits") << grey << 0 << 16 << false << QByteArray() << "grey jpg" << false;
+    QTest::newRow("grey, 2 bits") << grey << 0 << 2 << false << QByteArray() << "jpg" << false;
+    QTest::newRow("grey with a transparent grey") << grey << 0 << 8 << true << QByteArray() << "png" << false;
+    QTest::newRow("grey and alpha, 8 bits") << greyAlpha << 4 << 8 << false << QByteArray() << "png" << false;
+    QTest::newRow("grey and alpha, 16 bits") << greyAlpha << 4 << 16 << false << QByteArray() << "png" << false;
+    QTest::newRow("palette") << Gradients(1000, 700, false).convertToFormat(QImage::Format_RGB32) << 3 << 8 << false
+                             << QByteArray() << "jpg" << false;
+    QTest::newRow("palette with transparent colours (tRNS)") << fewColours << 3 << 8 << false << QByteArray() << "png"
+                                                              << false;
+    QTest::newRow("RGB with a colour profile (iCCP)") << opaque << 2 << 8 << false << PngChunk("iCCP", iccData)
+                                                      << "jpg" << false;
+    QTest::newRow("RGBA with a colour profile (iCCP)") << transparent << 6 << 8 << false << PngChunk("iCCP", iccData)
+                                                       << "png" << false;
+    QTest::newRow("sRGB chunk") << opaque << 2 << 8 << false << PngChunk("sRGB", QByteArray(1, '\0')) << "jpg" << false;
+    QTest::newRow("gAMA chunk") << transparent << 6 << 8 << false << PngChunk("gAMA", gamma) << "png" << false;
+    QTest::newRow("turned a quarter by its Exif") << opaque << 2 << 8 << false
+                                                  << PngChunk("eXIf", PngOrientationExif(6)) << "jpg" << true;
+    QTest::newRow("mirrored and turned, with alpha") << transparent << 6 << 8 << false
+                                                     << PngChunk("eXIf", PngOrientationExif(7)) << "png" << true;
+}
+
+void TestThumbnails::pngKindsAsTheirWholeDecodeMadeThem()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, colourType);
+    QFETCH(int, bitDepth);
+    QFETCH(bool, transparentColour);
+    QFETCH(QByteArray, chunks);
+    QFETCH(QString, becomes);
+    QFETCH(bool, turned);
+    PngOptions options;
+    options.ColourType = colourType;
+    options.BitDepth = bitDepth;
+    options.TransparentColour = transparentColour;
+    if (!chunks.isEmpty())
+        options.Chunks = {chunks};
+    const QByteArray rows = PngBytes(picture, options);
+    options.Interlaced = true;
+    const QByteArray whole = PngBytes(picture, options);
+    QCOMPARE(QImage::fromData(rows, "png"), QImage::fromData(whole, "png"));
+
+    // With a web copy (the thumbnail brought down from it) and without (straight from the rows).
+    for (const int longSide : {640, 0}) {
+        QTemporaryDir dir;
+        std::vector<Thumbnails::Outcome> made;
+        for (const QByteArray& png : {rows, whole}) {
+            const QString name = QStringLiteral("photo%1").arg(made.size());
+            const QString photo = Write(dir, name + ".png", png);
+            QVERIFY(QDir().mkpath(dir.filePath(name + "-t")));
+            QVERIFY(QDir().mkpath(dir.filePath(name + "-w")));
+            const Files::OwnFolder thumbnails = Own(dir.filePath(name + "-t/"));
+            const Files::OwnFolder copies = Own(dir.filePath(name + "-w/"));
+            Thumbnails::Request request;
+            request.ThumbnailFolder = &thumbnails;
+            request.Box = Box;
+            request.OneX = true;
+            request.CopyFolder = longSide > 0 ? &copies : nullptr;
+            request.LongSide = longSide;
+            made.push_back(Thumbnails::MakeViews(photo, request));
+            QCOMPARE(made.back().State, Thumbnails::Outcome::Status::Made);
+        }
+        const Thumbnails::Outcome& fromRows = made[0];
+        const Thumbnails::Outcome& fromWhole = made[1];
+        const QSize expected = turned ? QSize(140, 200) : QSize(286, 200);
+        QCOMPARE(fromRows.Size, expected);
+        QCOMPARE(fromWhole.Size, expected);
+        QCOMPARE(fromRows.Size1x, fromWhole.Size1x);
+        QCOMPARE(fromRows.CopySize, fromWhole.CopySize);
+        QCOMPARE(fromRows.CopyPath.isEmpty(), longSide == 0);
+
+        QList<std::pair<QString, QString>> files = {{fromRows.Path, fromWhole.Path}, {fromRows.Path1x, fromWhole.Path1x}};
+        if (longSide > 0)
+            files.append({fromRows.CopyPath, fromWhole.CopyPath});
+        for (const auto& [mine, theirs] : files) {
+            const QString what = QStringLiteral("%1 (copy %2)").arg(QFileInfo(mine).fileName()).arg(longSide);
+            const QString suffix = becomes == "png" ? "png" : "jpg";
+            QCOMPARE(QFileInfo(mine).suffix(), suffix);
+            QCOMPARE(QFileInfo(theirs).suffix(), suffix);
+            const QImage a(mine);
+            const QImage b(theirs);
+            QVERIFY2(!a.isNull() && !b.isNull(), qPrintable(what));
+            QCOMPARE(a.size(), b.size());
+            QCOMPARE(a.format(), b.format());
+            QCOMPARE(a.format() == QImage::Format_Grayscale8, becomes == "grey jpg");
+            QCOMPARE(a.hasAlphaChannel(), becomes == "png");
+            // The photo's profile, or the one Qt's reader made of its colour chunks, on both.
+            QCOMPARE(a.colorSpace().iccProfile(), b.colorSpace().iccProfile());
+            QCOMPARE(a.colorSpace().isValid(), !chunks.isEmpty() && !chunks.contains("eXIf"));
+            // Lossless files all but equal; a JPEG of pictures all but equal within what its
+            // encoding makes of a step or two.
+            const auto [largest, mean] = Difference(a, b);
+            const bool lossless = becomes == "png";
+            QVERIFY2(largest <= (lossless ? 8 : 24) && mean <= (lossless ? 0.5 : 1.5),
+                     qPrintable(QStringLiteral("%1: largest difference %2, mean %3").arg(what).arg(largest).arg(mean)));
+        }
+    }
 }
 
 void TestThumbnails::photosOfThePages_data()
@@ -995,7 +1197,15 @@ void TestThumbnails::photoBytesAreHeldBeforeTheyAreRead_data()
     JpegOptions progressive;
     progressive.Progressive = true;
     const QByteArray multiScan = GrainJpeg(1600, 1200, progressive);
-    QTest::newRow("PNG: its bytes and its picture at once") << Png(Noise(700, 500)) << qint64(700) * 500 * 8 << true;
+    // Decoded row by row into the thumbnail of 280 × 200: three rows of 8 bytes a pixel, the
+    // thumbnail's pixels and three rows of its sums (4 floats a pixel), and the thumbnail twice
+    // more once made (finished, then turned).
+    const qint64 rows = qint64(700) * 8 * 3 + qint64(280) * 200 * 4 + qint64(281) * 16 * 3 + qint64(280) * 200 * 4 * 2;
+    QTest::newRow("PNG: its bytes and its rows at once") << Png(Noise(700, 500)) << rows << true;
+    PngOptions interlaced;
+    interlaced.Interlaced = true;
+    QTest::newRow("interlaced PNG: its bytes and its whole picture at once")
+        << PngBytes(Noise(700, 500), interlaced) << qint64(700) * 500 * 8 << true;
     QTest::newRow("JPEG in several scans: its bytes and the coefficients at once")
         << multiScan << qint64(1600) * 1200 * 3 * 2 << true;
     QTest::newRow("JPEG in one scan: its bytes") << GrainJpeg(1600, 1200, JpegOptions{}) << qint64(0) << true;

@@ -223,6 +223,7 @@ private slots:
     void writeFailureLeavesNoFileOfThePhoto();
     void stopLeavesNothing_data();
     void stopLeavesNothing();
+    void copyPicturesCountInTheBudget_data();
     void copyPicturesCountInTheBudget();
 };
 
@@ -685,13 +686,29 @@ void TestWebCopies::stopLeavesNothing()
     QCOMPARE(DecodeMemory::Shared().Held(), qint64(0));
 }
 
+void TestWebCopies::copyPicturesCountInTheBudget_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("pictures");  // what the decode and the copy are counted with
+    // A JPEG in one scan takes no memory of its own for a thumbnail; for a copy its decoded
+    // picture and the copy count. 3/8 would do (600 × 450); decoded at 4/8 (800 × 600), which
+    // runs faster, and the copy 560 × 420 twice (scaled, then turned).
+    QTest::newRow("JPEG in one scan") << GrainJpeg(1600, 1200, JpegOptions{})
+                                      << qint64(800) * 600 * 4 + qint64(560) * 420 * 4 * 2;
+    // A PNG is decoded row by row into the copy: three rows of 8 bytes a pixel, the copy's
+    // pixels and three rows of its sums (4 floats a pixel), and the copy twice once made.
+    QTest::newRow("PNG") << Png(Quarters(1600, 1200))
+                         << qint64(1600) * 8 * 3 + qint64(560) * 420 * 4 + qint64(561) * 16 * 3
+                                + qint64(560) * 420 * 4 * 2;
+}
+
 void TestWebCopies::copyPicturesCountInTheBudget()
 {
-    // A JPEG in one scan takes no memory of its own for a thumbnail; for a copy its decoded
-    // picture and the copy count, asked with its bytes before they are read.
+    // What the copy's pictures take is asked with the photo's bytes before they are read.
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, pictures);
     QTemporaryDir dir;
-    const QByteArray bytes = GrainJpeg(1600, 1200, JpegOptions{});
-    const QString photo = Write(dir, "p.jpg", bytes);
+    const QString photo = Write(dir, "p.photo", bytes);
     QVERIFY(QDir().mkpath(dir.filePath("w")));
     const Files::OwnFolder copies = Own(dir.filePath("w/"));
     Thumbnails::Request request;
@@ -704,9 +721,6 @@ void TestWebCopies::copyPicturesCountInTheBudget()
     });
     QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Made);
     QCOMPARE(QImage(outcome.CopyPath).size(), QSize(560, 420));
-    // 3/8 would do (600 × 450); decoded at 4/8 (800 × 600), which runs faster, and the copy
-    // 560 × 420 twice (scaled, then turned).
-    const qint64 pictures = qint64(800) * 600 * 4 + qint64(560) * 420 * 4 * 2;
     QVERIFY(!held.isEmpty());
     QCOMPARE(held.first(), qint64(bytes.size()) + pictures);
     QCOMPARE(DecodeMemory::Shared().Held(), qint64(0));

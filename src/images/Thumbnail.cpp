@@ -33,6 +33,9 @@
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Thumbnails {
 
@@ -43,6 +46,22 @@ constexpr qint64 ReadChunk = 4 * 1024 * 1024;
 // every file (a JPEG's up to its first scan, with Exif and profile), not counted itself.
 constexpr qint64 PrefixBytes = 256 * 1024;
 constexpr int MaxNameCharacters = 40;
+// Blocks of this size or more (a photo's bytes, a decoded picture) are mapped of their own
+// and given back to the system when freed.
+constexpr int LargeBlockBytes = 8 * 1024 * 1024;
+
+// glibc raises the size from which it maps a block of its own to the largest block freed so
+// far (up to 32 MiB), and then lets each thread's heap keep twice that free at its top: once one
+// PNG's bytes (20 MB for a 12-megapixel photo) have been freed, every thread making thumbnails
+// keeps tens of megabytes it no longer uses, and a Create takes far more memory than its decodes
+// hold of the budget. A size set once stays: large blocks go back when they are freed.
+void KeepLargeBlocksMapped()
+{
+#if defined(__GLIBC__)
+    static const bool set = mallopt(M_MMAP_THRESHOLD, LargeBlockBytes) == 1;
+    Q_UNUSED(set);
+#endif
+}
 
 Outcome Failure(Outcome::Status status, const QString& reason, const QString& path = QString())
 {
@@ -764,6 +783,7 @@ Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box
 
 Outcome MakeViews(const QString& photoPath, const Request& request, const PreviewStop& stop)
 {
+    KeepLargeBlocksMapped();
     const QSize box = request.ThumbnailFolder ? request.Box : QSize();
     const QSize copyBox = request.CopyFolder ? CopyBox(request.LongSide) : QSize();
     const bool oneX = request.OneX;

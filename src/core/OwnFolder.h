@@ -62,12 +62,48 @@ public:
     // as every call below but RemoveIfEmpty.
     QByteArray Tail(const QString& name, qint64 count) const;
 
-    // Writes content to a new file named "." + name + "." + eight lower-case hexadecimal
-    // digits + ".part" until it is complete, synced to the disk with sync, and,
-    // unless abandon (asked once it is written) says true, renames it to name, replacing what
-    // stands there. On failure or when abandoned the new file is removed again.
+    // Writes content to a new file (WriteNew: unnamed where the file system allows it, else
+    // named "." + name + "." + eight lower-case hexadecimal digits + ".part") until it is
+    // complete, synced to the disk with sync, and, unless abandon (asked once it is written)
+    // says true, puts it in place under name, replacing what stands there. On failure or when
+    // abandoned the new file is removed again.
     WriteResult Write(const QString& name, const QByteArray& content, bool sync,
                       const std::function<bool()>& abandon = {}) const;
+
+    // A file written into the folder (WriteNew) that is not in place yet. Where the file system
+    // allows it (Linux's O_TMPFILE) it has no name at all until PutInPlace gives it its own, so
+    // that nobody ever sees it and a program killed meanwhile leaves nothing, and making it
+    // takes no lock of the folder; elsewhere it has a temporary name as WriteAside gives it.
+    // One that goes out of scope before it is put in place is discarded.
+    class NewFile {
+    public:
+        NewFile() = default;
+        ~NewFile();
+        NewFile(NewFile&& other) noexcept;
+        NewFile& operator=(NewFile&& other) noexcept;
+        NewFile(const NewFile&) = delete;
+        NewFile& operator=(const NewFile&) = delete;
+
+        bool IsEmpty() const { return m_folder == nullptr; }
+        // The file has a temporary name in the folder (no unnamed files there).
+        bool Named() const { return !m_temporary.isEmpty(); }
+
+    private:
+        friend class OwnFolder;
+        void Discard();
+
+        const OwnFolder* m_folder = nullptr;
+        int m_descriptor = -1;  // POSIX: the file, open (unnamed or not)
+        QString m_temporary;    // its temporary name when it has one
+    };
+
+    // Writes content to a new file of the folder as NewFile says (name gives the temporary name
+    // its pattern), synced to the disk with sync. On failure nothing is left and file is empty.
+    // The folder must outlive file.
+    WriteResult WriteNew(const QString& name, const QByteArray& content, bool sync, NewFile* file) const;
+    // Gives file the name name, replacing what stands there: the system's error number, 0 on
+    // success. file is empty after, and on failure nothing of it is left.
+    int PutInPlace(NewFile& file, const QString& name) const;
 
     // Write in two steps, for many files that are put on disk together before any of them is
     // put in place: WriteAside writes content to a new file named as Write names it, synced

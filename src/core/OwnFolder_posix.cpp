@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <atomic>
+#include <utility>
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -174,19 +177,200 @@ QByteArray OwnFolder::Tail(const QString& name, qint64 count) const
 OwnFolder::WriteResult OwnFolder::Write(const QString& name, const QByteArray& content, bool sync,
                                         const std::function<bool()>& abandon) const
 {
-    QString temporary;
-    WriteResult result = WriteAside(name, content, sync, &temporary);
+    NewFile file;
+    WriteResult result = WriteNew(name, content, sync, &file);
     if (!result.Ok())
         return result;
     if (abandon && abandon()) {
-        Discard(temporary);
+        file.Discard();
         result.Abandoned = true;
         return result;
     }
-    result.Error = PutInPlace(temporary, name);
-    if (result.Error != 0)
-        Discard(temporary);
+    result.Error = PutInPlace(file, name);
     return result;
+}
+
+namespace {
+
+// A name of Write's pattern for the new file of name: "." + name + "." + eight lower-case
+// hexadecimal digits + ".part".
+QString TemporaryName(const QString& name)
+{
+    return QLatin1Char('.') + name + QLatin1Char('.') +
+           QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
+           QStringLiteral(".part");
+}
+
+// Writes all of content to fd, and syncs it with sync: 0, or the system's error number.
+int WriteAll(int fd, const QByteArray& content, bool sync)
+{
+    const char* data = content.constData();
+    qint64 left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;  // a write that writes nothing and tells no reason: the disk takes no more
+        data += n;
+        left -= n;
+    }
+    if (sync && ::fdatasync(fd) != 0)
+        return errno;
+    return 0;
+}
+
+#ifdef O_TMPFILE
+// How an unnamed file is given a name: by its descriptor (AT_EMPTY_PATH, which needs the right to
+// search any folder) or through its link in /proc. Found with the first file and kept.
+std::atomic<int> g_linkByDescriptor{-1};
+
+int LinkUnnamed(int fd, int folder, const QByteArray& name)
+{
+    if (g_linkByDescriptor.load(std::memory_order_relaxed) != 0) {
+        if (::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH) == 0) {
+            g_linkByDescriptor.store(1, std::memory_order_relaxed);
+            return 0;
+        }
+        if (errno != ENOENT && errno != EPERM)
+            return errno;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return errno;
+    g_linkByDescriptor.store(0, std::memory_order_relaxed);
+    return 0;
+}
+#endif
+
+}  // namespace
+
+OwnFolder::NewFile::~NewFile()
+{
+    Discard();
+}
+
+OwnFolder::NewFile::NewFile(NewFile&& other) noexcept
+    : m_folder(std::exchange(other.m_folder, nullptr)), m_descriptor(std::exchange(other.m_descriptor, -1)),
+      m_temporary(std::move(other.m_temporary))
+{
+    other.m_temporary.clear();
+}
+
+OwnFolder::NewFile& OwnFolder::NewFile::operator=(NewFile&& other) noexcept
+{
+    if (this != &other) {
+        Discard();
+        m_folder = std::exchange(other.m_folder, nullptr);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_temporary = std::move(other.m_temporary);
+        other.m_temporary.clear();
+    }
+    return *this;
+}
+
+void OwnFolder::NewFile::Discard()
+{
+    if (m_descriptor >= 0)
+        CloseKeepingErrno(m_descriptor);
+    if (m_folder && !m_temporary.isEmpty())
+        m_folder->Discard(m_temporary);
+    m_folder = nullptr;
+    m_descriptor = -1;
+    m_temporary.clear();
+}
+
+OwnFolder::WriteResult OwnFolder::WriteNew(const QString& name, const QByteArray& content, bool sync,
+                                           NewFile* file) const
+{
+    *file = NewFile();
+    WriteResult result;
+    if (!IsOpen()) {
+        result.Error = Error() != 0 ? Error() : EBADF;
+        return result;
+    }
+#ifdef O_TMPFILE
+    // Unnamed: made without the folder's lock, which every name made or changed in the folder
+    // takes in turn; the name is given once, when the file is whole.
+    const int fd = ::openat(m_impl->Folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        result.Error = WriteAll(fd, content, sync);
+        if (result.Error != 0) {
+            CloseKeepingErrno(fd);  // an unnamed file is gone with its last descriptor
+            return result;
+        }
+        file->m_folder = this;
+        file->m_descriptor = fd;
+        return result;
+    }
+    // Without O_TMPFILE in the kernel (EISDIR) or the file system (EOPNOTSUPP), a named file.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        result.Error = errno;
+        return result;
+    }
+#endif
+    QString temporary;
+    result = WriteAside(name, content, sync, &temporary);
+    if (result.Ok()) {
+        file->m_folder = this;
+        file->m_temporary = temporary;
+    }
+    return result;
+}
+
+int OwnFolder::PutInPlace(NewFile& file, const QString& name) const
+{
+    if (file.IsEmpty())
+        return EBADF;
+    if (!IsOpen()) {
+        file.Discard();
+        return Error() != 0 ? Error() : EBADF;
+    }
+    if (file.Named()) {
+        const QString temporary = std::exchange(file.m_temporary, QString());
+        file.Discard();
+        const int error = PutInPlace(temporary, name);
+        if (error != 0)
+            Discard(temporary);
+        return error;
+    }
+    int error = 0;
+#ifdef O_TMPFILE
+    const int folder = m_impl->Folder;
+    const QByteArray own = Encoded(name);
+    const int fd = std::exchange(file.m_descriptor, -1);
+    file.Discard();
+    error = LinkUnnamed(fd, folder, own);
+    if (error == EEXIST) {
+        // Something stands at the name (a file cut short, say): the new file gets a temporary
+        // name first and replaces it by a rename, as one in a single step.
+        error = 0;
+        QString temporary;
+        for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
+            temporary = TemporaryName(name);
+            error = LinkUnnamed(fd, folder, Encoded(temporary));
+            if (error != EEXIST)
+                break;
+        }
+        if (error == 0) {
+            error = PutInPlace(temporary, name);
+            if (error != 0)
+                Discard(temporary);
+        }
+    }
+    // close reports what a network file system could not write back: then the name goes again.
+    if (::close(fd) != 0 && errno != EINTR && error == 0) {
+        error = errno;
+        ::unlinkat(folder, own.constData(), 0);
+    }
+#else
+    file.Discard();
+    error = EBADF;
+#endif
+    return error;
 }
 
 OwnFolder::WriteResult OwnFolder::WriteAside(const QString& name, const QByteArray& content, bool sync,
@@ -201,9 +385,7 @@ OwnFolder::WriteResult OwnFolder::WriteAside(const QString& name, const QByteArr
     QString candidate;
     int fd = -1;
     for (int attempt = 0; attempt < MaxNameTries && fd < 0; ++attempt) {
-        candidate = QLatin1Char('.') + name + QLatin1Char('.') +
-                    QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
-                    QStringLiteral(".part");
+        candidate = TemporaryName(name);
         fd = ::openat(folder, Encoded(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -212,27 +394,7 @@ OwnFolder::WriteResult OwnFolder::WriteAside(const QString& name, const QByteArr
         result.Error = errno;
         return result;
     }
-    int error = 0;
-    const char* data = content.constData();
-    qint64 left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (n == 0) {
-            // A write that writes nothing and tells no reason: the disk takes no more.
-            error = ENOSPC;
-            break;
-        }
-        data += n;
-        left -= n;
-    }
-    if (error == 0 && sync && ::fdatasync(fd) != 0)
-        error = errno;
+    int error = WriteAll(fd, content, sync);
     // close reports what a network file system could not write back.
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;

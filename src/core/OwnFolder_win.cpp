@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QRandomGenerator>
 
+#include <utility>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -261,6 +263,65 @@ OwnFolder::WriteResult OwnFolder::WriteAside(const QString& name, const QByteArr
     }
     *temporary = candidate;
     return result;
+}
+
+OwnFolder::NewFile::~NewFile()
+{
+    Discard();
+}
+
+OwnFolder::NewFile::NewFile(NewFile&& other) noexcept
+    : m_folder(std::exchange(other.m_folder, nullptr)), m_descriptor(std::exchange(other.m_descriptor, -1)),
+      m_temporary(std::move(other.m_temporary))
+{
+    other.m_temporary.clear();
+}
+
+OwnFolder::NewFile& OwnFolder::NewFile::operator=(NewFile&& other) noexcept
+{
+    if (this != &other) {
+        Discard();
+        m_folder = std::exchange(other.m_folder, nullptr);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_temporary = std::move(other.m_temporary);
+        other.m_temporary.clear();
+    }
+    return *this;
+}
+
+void OwnFolder::NewFile::Discard()
+{
+    if (m_folder && !m_temporary.isEmpty())
+        m_folder->Discard(m_temporary);
+    m_folder = nullptr;
+    m_descriptor = -1;
+    m_temporary.clear();
+}
+
+// Windows has no unnamed files: the new file has its temporary name from the start.
+OwnFolder::WriteResult OwnFolder::WriteNew(const QString& name, const QByteArray& content, bool sync,
+                                           NewFile* file) const
+{
+    *file = NewFile();
+    QString temporary;
+    const WriteResult result = WriteAside(name, content, sync, &temporary);
+    if (result.Ok()) {
+        file->m_folder = this;
+        file->m_temporary = temporary;
+    }
+    return result;
+}
+
+int OwnFolder::PutInPlace(NewFile& file, const QString& name) const
+{
+    if (file.IsEmpty())
+        return int(ERROR_INVALID_HANDLE);
+    const QString temporary = std::exchange(file.m_temporary, QString());
+    file.Discard();
+    const int error = PutInPlace(temporary, name);
+    if (error != 0)
+        Discard(temporary);
+    return error;
 }
 
 int OwnFolder::PutInPlace(const QString& temporary, const QString& name) const

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace PageThumbnails {
@@ -24,6 +25,8 @@ namespace PageThumbnails {
 namespace {
 
 constexpr int MaxNamesListed = 20;
+// From this many photos on, their files are put on disk together (Thumbnails::Placement).
+constexpr size_t PhotosPlacedTogether = 32;
 
 // Which of the engine's folders a sentence is about.
 enum class Folder { Thumbnails, WebCopies };
@@ -226,9 +229,18 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         bool Decoded = false;  // something was made now
     };
     std::vector<Done> results(work.size());
+    // Many photos' files are put on disk together, by one sync of the file system for all that
+    // are written meanwhile (Thumbnails::Placement); a few photos' files each by their own sync,
+    // which costs less than a sync of the whole file system, of all that other programs have
+    // written to it too.
+    std::optional<Thumbnails::Placement> placement;
+    if (Files::OwnFolder::SyncsFileSystem() && work.size() >= PhotosPlacedTogether)
+        placement.emplace();
     std::atomic<bool> failed{false};
-    const PreviewStop stop = [&failed, progress] {
-        return failed.load(std::memory_order_relaxed) || (progress && progress->Cancel.load(std::memory_order_relaxed));
+    Thumbnails::Placement* const placer = placement ? &*placement : nullptr;
+    const PreviewStop stop = [&failed, progress, placer] {
+        return failed.load(std::memory_order_relaxed) || (placer && placer->Failed())
+               || (progress && progress->Cancel.load(std::memory_order_relaxed));
     };
     const auto run = [&](size_t index) {
         Done& done = results[index];
@@ -245,6 +257,7 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         const QString currentCopy =
             made.WebCopies ? Thumbnails::CopyUpToDate(work[index], webFolder, longSide, keep) : QString();
         Thumbnails::Request request;
+        request.Placer = placer;
         if (made.Thumbnails && current.isEmpty()) {
             request.ThumbnailFolder = &folder;
             request.Box = box;
@@ -283,6 +296,17 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         for (size_t i = next++; i < work.size(); i = next++)
             run(i);
     });
+    if (placement) {
+        // A photo whose files could not be put in place failed as one that could not be written.
+        QHash<QString, size_t> indexOf;
+        for (size_t i = 0; i < work.size(); ++i)
+            indexOf.insert(work[i], i);
+        for (auto& [photo, failure] : placement->Finish()) {
+            Done& done = results[indexOf.value(photo)];
+            done.Outcome = std::move(failure);
+            done.Decoded = false;
+        }
+    }
 
     for (qsizetype i = 0; i < photos.size(); ++i) {
         const size_t index = size_t(workOf[size_t(i)]);

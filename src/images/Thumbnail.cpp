@@ -756,21 +756,178 @@ QImage Upright(QImage image, int orientation, bool png, const QByteArray& photoI
 
 // The files one photo's work has put in place, taken away again when a later one of them fails
 // or is stopped: a thumbnail, its 1x thumbnail and the web copy stand together or not at all.
+// With a placement, the files are only written (not synced, not named) and handed to it together
+// at the end (Hand): a failure before then leaves nothing at all.
 class Written {
 public:
-    void Add(const Files::OwnFolder& folder, const QString& name) { m_files.push_back({&folder, name}); }
+    Written(Placement* placement, const QString& photo) : m_placement(placement) { m_group.Photo = photo; }
+
+    // Writes content as the file name of folder: in place and on disk, or written for the
+    // placement. Made with its path, or what failed.
+    Outcome Put(const Files::OwnFolder& folder, const QString& name, const QByteArray& content, const PreviewStop& stop)
+    {
+        if (!m_placement) {
+            const Outcome put = WriteInPlace(folder, name, content, stop);
+            if (put.State == Outcome::Status::Made)
+                m_files.push_back({&folder, name});
+            return put;
+        }
+        Placement::File file;
+        const Files::OwnFolder::WriteResult result = folder.WriteNew(name, content, false, &file.New);
+        if (!result.Ok())
+            return Failure(Outcome::Status::WriteFailed, Files::SystemReason(result.Error), folder.Path() + name);
+        file.Folder = &folder;
+        file.Name = name;
+        m_group.Files.push_back(std::move(file));
+        return Failure(Outcome::Status::Made, QString(), folder.Path() + name);
+    }
+    // The file name of folder, replaced by the new files: removed once they are in place.
+    void Replaces(const Files::OwnFolder& folder, const QString& name)
+    {
+        if (m_placement)
+            m_group.Replaced.push_back({&folder, name});
+        else
+            folder.RemoveFile(name);
+    }
+    // The files written go to the placement (when there is one): false when stop says true
+    // first, and then none of them stays.
+    bool Hand(const PreviewStop& stop)
+    {
+        if (!m_placement)
+            return true;
+        if (StopWanted(stop)) {
+            m_group = Placement::Group();
+            return false;
+        }
+        m_placement->Add(std::move(m_group));
+        return true;
+    }
     void RemoveAll()
     {
         for (const auto& [folder, name] : m_files)
             folder->RemoveFile(name);
         m_files.clear();
+        m_group.Files.clear();
     }
 
 private:
+    Placement* m_placement = nullptr;
+    Placement::Group m_group;
     std::vector<std::pair<const Files::OwnFolder*, QString>> m_files;
 };
 
 }  // namespace
+
+namespace {
+
+// The files handed over and not yet taken by the placement's thread, at most: every one holds a
+// descriptor until it is named.
+constexpr int MaxWaitingFiles = 256;
+
+}  // namespace
+
+Placement::Placement() : m_thread([this] { Run(); }) {}
+
+Placement::~Placement()
+{
+    if (m_thread.joinable())
+        Finish();
+}
+
+void Placement::Add(Group group)
+{
+    std::unique_lock lock(m_mutex);
+    m_room.wait(lock, [this] { return m_files < MaxWaitingFiles; });
+    m_files += int(group.Files.size());
+    m_groups.push_back(std::move(group));
+    lock.unlock();
+    m_waiting.notify_one();
+}
+
+bool Placement::Failed() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failed;
+}
+
+std::vector<std::pair<QString, Outcome>> Placement::Finish()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_waiting.notify_one();
+    m_thread.join();
+    return std::move(m_failures);
+}
+
+void Placement::Run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_waiting.wait(lock, [this] { return !m_groups.empty() || m_ending; });
+        if (m_groups.empty())
+            return;
+        // Whatever waits now is put on disk by one sync; what comes meanwhile waits for the next.
+        std::vector<Group> batch;
+        batch.swap(m_groups);
+        m_files = 0;
+        lock.unlock();
+        m_room.notify_all();
+        Place(batch);
+        lock.lock();
+    }
+}
+
+void Placement::Place(std::vector<Group>& batch)
+{
+    // One sync for each folder's file system (the thumbnails' and the copies' are one as a rule,
+    // and then the second finds nothing left to write).
+    std::vector<std::pair<const Files::OwnFolder*, int>> synced;
+    for (const Group& group : batch) {
+        for (const File& file : group.Files) {
+            if (std::none_of(synced.begin(), synced.end(), [&file](const auto& s) { return s.first == file.Folder; }))
+                synced.push_back({file.Folder, file.Folder->SyncFileSystem()});
+        }
+    }
+    const auto syncError = [&synced](const Files::OwnFolder* folder) {
+        for (const auto& [f, error] : synced) {
+            if (f == folder)
+                return error;
+        }
+        return 0;
+    };
+    std::vector<std::pair<QString, Outcome>> failures;
+    for (Group& group : batch) {
+        std::vector<const File*> named;
+        Outcome failure;
+        for (File& file : group.Files) {
+            int error = syncError(file.Folder);
+            if (error == 0)
+                error = file.Folder->PutInPlace(file.New, file.Name);
+            if (error != 0) {
+                failure = Failure(Outcome::Status::WriteFailed, Files::SystemReason(error), file.Folder->Path() + file.Name);
+                break;
+            }
+            named.push_back(&file);
+        }
+        if (failure.State == Outcome::Status::WriteFailed) {
+            for (const File* file : named)
+                file->Folder->RemoveFile(file->Name);
+            failures.push_back({group.Photo, failure});
+            continue;
+        }
+        for (const auto& [folder, name] : group.Replaced)
+            folder->RemoveFile(name);
+    }
+    batch.clear();  // what was not named is discarded
+    if (!failures.empty()) {
+        const std::lock_guard lock(m_mutex);
+        m_failed = true;
+        for (auto& failure : failures)
+            m_failures.push_back(std::move(failure));
+    }
+}
 
 Outcome Make(const QString& photoPath, const Files::OwnFolder& folder, QSize box, const PreviewStop& stop, bool oneX)
 {
@@ -882,7 +1039,7 @@ Outcome MakeViews(const QString& photoPath, const Request& request, const Previe
     if ((wantCopy && copy.isNull()) || (wantThumbnail && image.isNull()))
         return Unreadable(QStringLiteral("not enough memory for the thumbnail"));
 
-    Written written;
+    Written written(request.Placer, photoPath);
     Outcome outcome = Failure(wantThumbnail || box.isEmpty() ? Outcome::Status::Made : Outcome::Status::AsIs, QString());
     if (wantThumbnail) {
         const Files::OwnFolder& folder = *request.ThumbnailFolder;
@@ -907,19 +1064,17 @@ Outcome MakeViews(const QString& photoPath, const Request& request, const Previe
             if (small.isEmpty())
                 return Failure(Outcome::Status::WriteFailed, QStringLiteral("the thumbnail could not be encoded"),
                                folder.Path() + smallName);
-            const Outcome put = WriteInPlace(folder, smallName, small, stop);
+            const Outcome put = written.Put(folder, smallName, small, stop);
             if (put.State != Outcome::Status::Made)
                 return put;
-            written.Add(folder, smallName);
         }
 
-        const Outcome put = WriteInPlace(folder, name, encoded, stop);
+        const Outcome put = written.Put(folder, name, encoded, stop);
         if (put.State != Outcome::Status::Made) {
             // Neither stays: the 1x alone would be taken for no thumbnail's.
             written.RemoveAll();
             return put;
         }
-        written.Add(folder, name);
         outcome.Path = put.Path;
         outcome.Size = image.size();
         if (oneX) {
@@ -945,24 +1100,26 @@ Outcome MakeViews(const QString& photoPath, const Request& request, const Previe
                                  folder.Path() + name)
                        : Stopped();
         }
-        const Outcome put = WriteInPlace(folder, name, encoded, stop);
+        const Outcome put = written.Put(folder, name, encoded, stop);
         if (put.State != Outcome::Status::Made) {
             written.RemoveAll();
             return put;
         }
         outcome.CopyPath = put.Path;
         outcome.CopySize = copy.size();
-        folder.RemoveFile(base + Extension(!copyPng));
+        written.Replaces(folder, base + Extension(!copyPng));
     }
 
     // A thumbnail of the other kind of the same name is one an earlier engine left, or whose
     // removal failed: this one replaces it.
     if (wantThumbnail) {
         const QString base = BaseNameFor(photoPath, box, photo.Stamp);
-        request.ThumbnailFolder->RemoveFile(base + Extension(!png));
+        written.Replaces(*request.ThumbnailFolder, base + Extension(!png));
         if (oneX)
-            request.ThumbnailFolder->RemoveFile(OneXBaseName(base) + Extension(!png));
+            written.Replaces(*request.ThumbnailFolder, OneXBaseName(base) + Extension(!png));
     }
+    if (!written.Hand(stop))
+        return Stopped();
     return outcome;
 }
 

@@ -16,10 +16,13 @@
 // folders never meet, and a photo replaced by another (even by an older one, as a copy that
 // keeps times or an unpacked archive gives) gets a new thumbnail. Size and time are taken from
 // the open photo before its bytes are read: a photo saved while it is read gets a new name at
-// the next Create. A thumbnail is written to a temporary file in the folder, put on disk and
-// renamed into place; it is up to date when the file of its name is there and ends as a
-// complete file ends, so one cut short is made again. All of it goes through the folder's
-// Files::OwnFolder: nothing is written or read through a symbolic link.
+// the next Create. A thumbnail is written to a new file in the folder (unnamed where the file
+// system allows it, else under a temporary name), put on disk and only then given its name; it is
+// up to date when the file of its name is there and ends as a complete file ends, so one cut
+// short is made again. All of it goes through the folder's Files::OwnFolder: nothing is written
+// or read through a symbolic link. Many photos' files may be put on disk together (Placement):
+// then each is written without a sync of its own, and one sync of the file system puts all that
+// wait on disk before any of them gets its name.
 //
 // Beside it, when asked, a 1x thumbnail for screens of normal density: the same picture fitted
 // into half the box, brought down from the thumbnail's own pixels (the photo is decoded once),
@@ -42,11 +45,14 @@
 #include <QSize>
 #include <QString>
 
-#include <optional>
+#include "core/OwnFolder.h"
 
-namespace Files {
-class OwnFolder;
-}
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace Thumbnails {
 
@@ -133,9 +139,59 @@ struct Outcome {
     QSize CopySize;
 };
 
+// The files of many photos put on disk and in place together. Each photo hands over its new
+// files at once, written but neither synced nor named (a group); a thread of the placement's own
+// takes whatever waits, puts it all on disk with one sync of the file system (a sync for each
+// file would wait on the disk once for every file, and each photo's thread with it), then gives
+// each group's files their names in the group's order and removes what they replace. A group
+// whose sync or naming fails leaves none of its files (the ones named already are removed again);
+// the others are not held up by it. Only where OwnFolder::SyncsFileSystem().
+class Placement {
+public:
+    struct File {
+        const Files::OwnFolder* Folder = nullptr;
+        Files::OwnFolder::NewFile New;
+        QString Name;
+    };
+    struct Group {
+        QString Photo;  // the photo the files are of, by which a failure is told
+        std::vector<File> Files;
+        // The files of these names (of the folder) are removed once the group is in place.
+        std::vector<std::pair<const Files::OwnFolder*, QString>> Replaced;
+    };
+
+    Placement();
+    ~Placement();
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+
+    // Hands the group over; waits while many files wait already (each holds a descriptor).
+    void Add(Group group);
+    // Some group could not be put in place.
+    bool Failed() const;
+    // Puts everything handed over in place and ends the thread; the groups that failed, by their
+    // photo: WriteFailed with the path and the system's reason. Once only.
+    std::vector<std::pair<QString, Outcome>> Finish();
+
+private:
+    void Run();
+    void Place(std::vector<Group>& batch);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_waiting;  // something to place, or the end
+    std::condition_variable m_room;     // a batch was taken
+    std::vector<Group> m_groups;
+    int m_files = 0;
+    bool m_ending = false;
+    bool m_failed = false;
+    std::vector<std::pair<QString, Outcome>> m_failures;
+    std::thread m_thread;
+};
+
 // What one decode of a photo is to make: its thumbnail (with a ThumbnailFolder and a Box that
 // is not empty) with its 1x thumbnail or not, and its web copy (with a CopyFolder and a long
-// side above 0). Each folder must be open.
+// side above 0). Each folder must be open. With a Placer, the files are handed to it instead of
+// being synced and put in place one by one: the outcome's paths are where they will be.
 struct Request {
     const Files::OwnFolder* ThumbnailFolder = nullptr;
     QSize Box;
@@ -143,6 +199,7 @@ struct Request {
     const Files::OwnFolder* CopyFolder = nullptr;
     int LongSide = 0;
     bool KeepShootingInfo = false;
+    Placement* Placer = nullptr;
 };
 
 // Makes the thumbnail of the photo at photoPath in folder (open) for box, and has it on disk

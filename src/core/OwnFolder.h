@@ -98,9 +98,11 @@ public:
     };
 
     // Writes content to a new file of the folder as NewFile says (name gives the temporary name
-    // its pattern), synced to the disk with sync. On failure nothing is left and file is empty.
-    // The folder must outlive file.
-    WriteResult WriteNew(const QString& name, const QByteArray& content, bool sync, NewFile* file) const;
+    // its pattern), synced to the disk with sync. An unnamed file holds a descriptor until it is
+    // put in place: with named, the file gets its temporary name at once and holds none. On
+    // failure nothing is left and file is empty. The folder must outlive file.
+    WriteResult WriteNew(const QString& name, const QByteArray& content, bool sync, NewFile* file,
+                         bool named = false) const;
     // Gives file the name name, replacing what stands there: the system's error number, 0 on
     // success. file is empty after, and on failure nothing of it is left.
     int PutInPlace(NewFile& file, const QString& name) const;

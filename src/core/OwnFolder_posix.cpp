@@ -284,7 +284,7 @@ void OwnFolder::NewFile::Discard()
 }
 
 OwnFolder::WriteResult OwnFolder::WriteNew(const QString& name, const QByteArray& content, bool sync,
-                                           NewFile* file) const
+                                           NewFile* file, bool named) const
 {
     *file = NewFile();
     WriteResult result;
@@ -295,7 +295,7 @@ OwnFolder::WriteResult OwnFolder::WriteNew(const QString& name, const QByteArray
 #ifdef O_TMPFILE
     // Unnamed: made without the folder's lock, which every name made or changed in the folder
     // takes in turn; the name is given once, when the file is whole.
-    const int fd = ::openat(m_impl->Folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = named ? -1 : ::openat(m_impl->Folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         result.Error = WriteAll(fd, content, sync);
         if (result.Error != 0) {
@@ -307,7 +307,7 @@ OwnFolder::WriteResult OwnFolder::WriteNew(const QString& name, const QByteArray
         return result;
     }
     // Without O_TMPFILE in the kernel (EISDIR) or the file system (EOPNOTSUPP), a named file.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    if (!named && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         result.Error = errno;
         return result;
     }

@@ -300,7 +300,7 @@ void OwnFolder::NewFile::Discard()
 
 // Windows has no unnamed files: the new file has its temporary name from the start.
 OwnFolder::WriteResult OwnFolder::WriteNew(const QString& name, const QByteArray& content, bool sync,
-                                           NewFile* file) const
+                                           NewFile* file, bool) const
 {
     *file = NewFile();
     QString temporary;

@@ -1,5 +1,6 @@
 #include "images/Thumbnail.h"
 
+#include "core/MappedFile.h"
 #include "core/OwnFolder.h"
 #include "core/SystemReason.h"
 #include "images/DecodeMemory.h"
@@ -27,6 +28,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -204,14 +206,42 @@ DecodeNeed NeedOf(Kind kind, const QByteArray& bytes, bool complete, QSize box, 
 }
 
 // A photo read for its thumbnail: its bytes, the stamp its file had before they were read,
-// and what it holds of the shared budget (the bytes and the decode's need).
+// and what it holds of the shared budget (the bytes and the decode's need). The bytes are the
+// file mapped into memory (a large photo), the reading thread's own buffer (a small one) or a
+// buffer of their own.
 struct Photo {
     QByteArray Bytes;
     PhotoStamp Stamp;
     Kind Type = Kind::Other;
     DecodeMemory::Hold Memory;
     qint64 DecodeBytes = 0;  // the decode's part of Memory
+    std::unique_ptr<QFile> File;
+    Files::MappedFile Mapped;
+
+    // The file became shorter while its mapped bytes were read: what was made of them is not
+    // the photo's.
+    bool Shortened() const { return Mapped.Shortened(); }
+    // The bytes are no longer needed.
+    void DropBytes()
+    {
+        Bytes = QByteArray();
+        Mapped.Unmap();
+        File.reset();
+    }
 };
+
+// A photo's file from this size on is mapped (Files::MappedFile) instead of read: a camera's
+// photo of several megabytes is not copied.
+constexpr qint64 MapFrom = 1024 * 1024;
+
+// The buffer that a thread reads its small photos into, one after another: kept from photo to
+// photo (no new memory to be given by the system and touched for each photo), at most MapFrom
+// bytes, and freed with the thread (the threads of a Create end with it).
+QByteArray& ThreadBuffer()
+{
+    thread_local QByteArray buffer;
+    return buffer;
+}
 
 // Reads the file on into bytes (from got up to size), a few megabytes at a time with stop
 // asked before each read. False with failure set when the read failed or stop said true.
@@ -247,7 +277,9 @@ bool ReadPhoto(const QString& path, QSize box, QSize copyBox, const PreviewStop&
         failure = Unreadable(QStringLiteral("not a file"));
         return false;
     }
-    QFile file(path);
+    // Kept open with the photo: a mapping lasts as long as its file on some systems.
+    photo.File = std::make_unique<QFile>(path);
+    QFile& file = *photo.File;
     if (!file.open(QIODevice::ReadOnly)) {
         failure = Unreadable(file.errorString());
         return false;
@@ -260,8 +292,9 @@ bool ReadPhoto(const QString& path, QSize box, QSize copyBox, const PreviewStop&
     photo.Stamp = *stamp;
     const qint64 size = stamp->Size;
     // Only the pictures that get a thumbnail are read further.
-    photo.Bytes = file.read(16);
-    photo.Type = KindOf(photo.Bytes);
+    char head[16];
+    const qint64 headSize = std::max<qint64>(file.read(head, sizeof head), 0);
+    photo.Type = KindOf(QByteArray::fromRawData(head, qsizetype(headSize)));
     if (photo.Type == Kind::Other) {
         failure = AsIs();
         return false;
@@ -270,11 +303,23 @@ bool ReadPhoto(const QString& path, QSize box, QSize copyBox, const PreviewStop&
         failure = Unreadable(QStringLiteral("the file is larger than %1 MB").arg(MaxPhotoBytes / (1024 * 1024)));
         return false;
     }
-    if (const qint64 more = std::min(size, PrefixBytes) - photo.Bytes.size(); more > 0)
-        photo.Bytes += file.read(more);
-    qint64 got = photo.Bytes.size();
+    // A small photo is read whole into the thread's buffer, the first bytes too; a large one's
+    // first bytes go to a buffer of their own, and the file is mapped once the budget holds it.
+    const bool small = size <= MapFrom;
+    QByteArray own;
+    QByteArray& bytes = small ? ThreadBuffer() : own;
+    qint64 got = std::min(size, PrefixBytes);
+    bytes.resize(qsizetype(std::max(got, headSize)));
+    std::memcpy(bytes.data(), head, size_t(headSize));
+    if (got > headSize) {
+        const qint64 n = file.read(bytes.data() + headSize, got - headSize);
+        got = headSize + std::max<qint64>(n, 0);
+    } else {
+        got = headSize;
+    }
     const bool whole = got >= size;
-    const DecodeNeed need = NeedOf(photo.Type, photo.Bytes, whole, box, copyBox);
+    const DecodeNeed need =
+        NeedOf(photo.Type, QByteArray::fromRawData(bytes.constData(), qsizetype(got)), whole, box, copyBox);
     std::optional<DecodeMemory::Hold> hold = DecodeMemory::Shared().Take(std::max(size, got) + need.Bytes, stop);
     if (!hold) {
         failure = Stopped();
@@ -282,10 +327,23 @@ bool ReadPhoto(const QString& path, QSize box, QSize copyBox, const PreviewStop&
     }
     photo.Memory = std::move(*hold);
     photo.DecodeBytes = need.Bytes;
-    photo.Bytes.resize(qsizetype(std::max(size, got)));
-    if (!ReadOn(file, size, stop, photo.Bytes, got, failure))
+    if (!small && StopWanted(stop)) {
+        failure = Stopped();
         return false;
-    photo.Bytes.truncate(qsizetype(got));
+    }
+    // The mapping counts in the budget as the bytes read would: the system's pages of the file
+    // are held in memory as long as they are mapped.
+    if (!small && photo.Mapped.Map(file, size)) {
+        photo.Bytes = photo.Mapped.Bytes();
+    } else {
+        bytes.resize(qsizetype(std::max(size, got)));
+        if (!ReadOn(file, size, stop, bytes, got, failure))
+            return false;
+        bytes.truncate(qsizetype(got));
+        photo.Bytes = small ? QByteArray::fromRawData(bytes.constData(), bytes.size()) : std::move(own);
+    }
+    if (photo.Mapped.Bytes().isEmpty())
+        photo.File.reset();
     if (!need.Known) {
         const DecodeNeed full = NeedOf(photo.Type, photo.Bytes, true, box, copyBox);
         if (full.Bytes > 0) {
@@ -773,7 +831,8 @@ public:
             return put;
         }
         Placement::File file;
-        const Files::OwnFolder::WriteResult result = folder.WriteNew(name, content, false, &file.New);
+        const Files::OwnFolder::WriteResult result =
+            folder.WriteNew(name, content, false, &file.New, m_placement->Crowded());
         if (!result.Ok())
             return Failure(Outcome::Status::WriteFailed, Files::SystemReason(result.Error), folder.Path() + name);
         file.Folder = &folder;
@@ -820,9 +879,9 @@ private:
 
 namespace {
 
-// The files handed over and not yet taken by the placement's thread, at most: every one holds a
-// descriptor until it is named.
-constexpr int MaxWaitingFiles = 256;
+// The unnamed files handed over and not yet placed from which on new ones are named at once:
+// every one holds a descriptor until it is placed, and a process may have no more than 1,024.
+constexpr int MaxUnnamedFiles = 256;
 
 }  // namespace
 
@@ -836,12 +895,19 @@ Placement::~Placement()
 
 void Placement::Add(Group group)
 {
-    std::unique_lock lock(m_mutex);
-    m_room.wait(lock, [this] { return m_files < MaxWaitingFiles; });
-    m_files += int(group.Files.size());
-    m_groups.push_back(std::move(group));
-    lock.unlock();
+    const int unnamed = int(std::count_if(group.Files.begin(), group.Files.end(),
+                                          [](const File& file) { return !file.New.Named(); }));
+    m_unnamed.fetch_add(unnamed, std::memory_order_relaxed);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_groups.push_back(std::move(group));
+    }
     m_waiting.notify_one();
+}
+
+bool Placement::Crowded() const
+{
+    return m_unnamed.load(std::memory_order_relaxed) >= MaxUnnamedFiles;
 }
 
 bool Placement::Failed() const
@@ -871,9 +937,7 @@ void Placement::Run()
         // Whatever waits now is put on disk by one sync; what comes meanwhile waits for the next.
         std::vector<Group> batch;
         batch.swap(m_groups);
-        m_files = 0;
         lock.unlock();
-        m_room.notify_all();
         Place(batch);
         lock.lock();
     }
@@ -881,6 +945,12 @@ void Placement::Run()
 
 void Placement::Place(std::vector<Group>& batch)
 {
+    // The unnamed files of the batch, as Add counted them: they hold no descriptor once placed.
+    int unnamed = 0;
+    for (const Group& group : batch) {
+        unnamed += int(std::count_if(group.Files.begin(), group.Files.end(),
+                                     [](const File& file) { return !file.New.Named(); }));
+    }
     // One sync for each folder's file system (the thumbnails' and the copies' are one as a rule,
     // and then the second finds nothing left to write).
     std::vector<std::pair<const Files::OwnFolder*, int>> synced;
@@ -921,6 +991,7 @@ void Placement::Place(std::vector<Group>& batch)
             folder->RemoveFile(name);
     }
     batch.clear();  // what was not named is discarded
+    m_unnamed.fetch_sub(unnamed, std::memory_order_relaxed);
     if (!failures.empty()) {
         const std::lock_guard lock(m_mutex);
         m_failed = true;
@@ -998,11 +1069,14 @@ Outcome MakeViews(const QString& photoPath, const Request& request, const Previe
         decoded = DecodeWithQt(bytes, "bmp", meta, box, copyBox, stop, picture);
         break;
     }
+    // Zeros were read where the file had become shorter: whatever came of them is not the photo.
+    if (photo.Shortened())
+        return Unreadable(QStringLiteral("the file became shorter while it was read"));
     if (decoded.State != Outcome::Status::Made)
         return decoded;
     // The photo's bytes are no longer needed; the decoded picture's memory is held until it
     // has become the thumbnail and the copy.
-    bytes = QByteArray();
+    photo.DropBytes();
     photo.Memory.KeepOnly(photo.DecodeBytes);
 
     // The colour profile as the photo has it; Qt's own reading of a PNG's colour chunks where

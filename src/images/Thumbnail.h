@@ -47,6 +47,7 @@
 
 #include "core/OwnFolder.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -165,8 +166,12 @@ public:
     Placement(const Placement&) = delete;
     Placement& operator=(const Placement&) = delete;
 
-    // Hands the group over; waits while many files wait already (each holds a descriptor).
+    // Hands the group over.
     void Add(Group group);
+    // So many unnamed files wait (each holding a descriptor) that new ones are to be written
+    // under a temporary name instead (OwnFolder::WriteNew's named), which holds none: the
+    // photos' threads never wait for the disk, however long its sync takes.
+    bool Crowded() const;
     // Some group could not be put in place.
     bool Failed() const;
     // Puts everything handed over in place and ends the thread; the groups that failed, by their
@@ -179,9 +184,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_waiting;  // something to place, or the end
-    std::condition_variable m_room;     // a batch was taken
     std::vector<Group> m_groups;
-    int m_files = 0;
+    std::atomic<int> m_unnamed{0};      // unnamed files handed over and not yet placed
     bool m_ending = false;
     bool m_failed = false;
     std::vector<std::pair<QString, Outcome>> m_failures;

@@ -294,6 +294,8 @@ private slots:
     void replacedPhotoIsMadeAgain_data();
     void replacedPhotoIsMadeAgain();
     void photoChangedWhileReadIsMadeAgain();
+    void photoShortenedWhileMappedIsUnreadable_data();
+    void photoShortenedWhileMappedIsUnreadable();
     void changedBoxAndRemoveUnused();
     void refusedFolderIsLeftAlone_data();
     void refusedFolderIsLeftAlone();
@@ -1013,6 +1015,56 @@ void TestThumbnails::photoChangedWhileReadIsMadeAgain()
     QVERIFY(next.Path != during.Path);
     QCOMPARE(next.Size, QSize(150, 200));
     QCOMPARE(Thumbnails::UpToDate(photo, own, Box), next.Path);
+}
+
+void TestThumbnails::photoShortenedWhileMappedIsUnreadable_data()
+{
+    QTest::addColumn<int>("atStop");       // the stop's call at which the photo is shortened
+    QTest::addColumn<double>("keptPart");  // the part of the file that stays
+
+    QTest::newRow("emptied before it is mapped") << 1 << 0.0;
+    QTest::newRow("halved before it is mapped") << 1 << 0.5;
+    QTest::newRow("emptied while it is decoded") << 5 << 0.0;
+    QTest::newRow("halved while it is decoded") << 5 << 0.5;
+}
+
+void TestThumbnails::photoShortenedWhileMappedIsUnreadable()
+{
+#ifdef Q_OS_UNIX
+    // A camera's photo is mapped, not read: another program that makes it shorter meanwhile takes
+    // away pages the decoder still reads. That must neither end the program nor give a thumbnail
+    // of the zeros read in their place.
+    QFETCH(int, atStop);
+    QFETCH(double, keptPart);
+    QTemporaryDir dir;
+    const QByteArray bytes = CameraJpeg(3, 3000, 2000);
+    QVERIFY2(bytes.size() > 1024 * 1024, "the photo is to be large enough to be mapped");
+    const QString photo = Write(dir, "photo.jpg", bytes);
+    const QString folder = dir.filePath("t/");
+    const Files::OwnFolder own = Own(folder);
+    QVERIFY(own.IsOpen());
+    int calls = 0;
+    bool shortened = false;
+    const auto shorten = [&] {
+        if (++calls == atStop)
+            shortened = ::truncate(QFile::encodeName(photo).constData(), off_t(bytes.size() * keptPart)) == 0;
+        return false;
+    };
+    const Thumbnails::Outcome outcome = Thumbnails::Make(photo, own, Box, shorten);
+    QVERIFY(shortened);
+    QCOMPARE(outcome.State, Thumbnails::Outcome::Status::Unreadable);
+    QVERIFY2(outcome.Reason.contains("shorter"), qPrintable(outcome.Reason));
+    QCOMPARE(Entries(folder), QStringList());
+
+    // The photo whole again: its thumbnail is made as any other.
+    QVERIFY(Fixture::WriteFile(photo, bytes));
+    const Thumbnails::Outcome again = Thumbnails::Make(photo, own, Box);
+    QCOMPARE(again.State, Thumbnails::Outcome::Status::Made);
+    QCOMPARE(again.Size, QSize(300, 200));
+    QCOMPARE(QImage(again.Path).size(), QSize(300, 200));
+#else
+    QSKIP("a file that is mapped cannot be made shorter on this system");
+#endif
 }
 
 void TestThumbnails::changedBoxAndRemoveUnused()

@@ -32,18 +32,25 @@ namespace {
 
 const QString FullDisk = QStringLiteral("ディスクがいっぱいです");
 
-// The fault for the life of the scope, for the files of folder (which exists).
+// The fault for the life of the scope, for the files of folder (which exists): call failing
+// with error (none for an empty call), and with noTmpfile, no unnamed files (O_TMPFILE) there,
+// as on file systems without them.
 class Fault {
 public:
-    Fault(const QString& folder, const QByteArray& call, int error)
+    Fault(const QString& folder, const QByteArray& call, int error, bool noTmpfile = false)
     {
         qputenv("QUILLORY_FAULT_FOLDER", QFile::encodeName(QFileInfo(folder).canonicalFilePath()));
-        qputenv("QUILLORY_FAULT_CALL", call);
-        qputenv("QUILLORY_FAULT_ACTION", "errno=" + QByteArray::number(error));
+        if (!call.isEmpty()) {
+            qputenv("QUILLORY_FAULT_CALL", call);
+            qputenv("QUILLORY_FAULT_ACTION", "errno=" + QByteArray::number(error));
+        }
+        if (noTmpfile)
+            qputenv("QUILLORY_FAULT_NO_TMPFILE", "1");
     }
     ~Fault()
     {
-        for (const char* name : {"QUILLORY_FAULT_FOLDER", "QUILLORY_FAULT_CALL", "QUILLORY_FAULT_ACTION"})
+        for (const char* name : {"QUILLORY_FAULT_FOLDER", "QUILLORY_FAULT_CALL", "QUILLORY_FAULT_ACTION",
+                                 "QUILLORY_FAULT_NO_TMPFILE"})
             qunsetenv(name);
     }
     Fault(const Fault&) = delete;
@@ -52,8 +59,12 @@ public:
 
 Album AlbumOf(const QString& page, const QStringList& photos)
 {
-    return PreviewFixture::ThumbnailAlbum(page, photos, 4, 4);
+    return PreviewFixture::ThumbnailAlbum(page, photos, 8, 8);
 }
+
+// So many photos that their thumbnails are put on disk together, by one sync of the file system
+// (Thumbnails::Placement), where 3 are synced each by itself.
+constexpr int ManyPhotos = 40;
 
 QStringList Photos(const QTemporaryDir& dir, int count)
 {
@@ -99,17 +110,41 @@ void TestThumbnailsDurability::failedWriteOrSyncIsTold_data()
     QTest::addColumn<bool>("folderBefore");   // the thumbnail folder is there before the Create
     QTest::addColumn<bool>("fails");
     QTest::addColumn<bool>("written");        // thumbnails are in place after it all the same
+    QTest::addColumn<int>("photoCount");
+    QTest::addColumn<bool>("noTmpfile");      // the folder's file system has no unnamed files
 
-    QTest::newRow("write ENOSPC") << QByteArray("write") << ENOSPC << false << true << true << false;
-    QTest::newRow("write EDQUOT") << QByteArray("write") << EDQUOT << false << true << true << false;
-    QTest::newRow("fdatasync of a thumbnail EIO") << QByteArray("fdatasync") << EIO << false << true << true << false;
+    QTest::newRow("write ENOSPC") << QByteArray("write") << ENOSPC << false << true << true << false << 3 << false;
+    QTest::newRow("write EDQUOT") << QByteArray("write") << EDQUOT << false << true << true << false << 3 << false;
+    QTest::newRow("fdatasync of a thumbnail EIO") << QByteArray("fdatasync") << EIO << false << true << true << false << 3 << false;
     QTest::newRow("close of a thumbnail EIO (a network file system)")
-        << QByteArray("close") << EIO << false << true << true << false;
-    QTest::newRow("fsync of the thumbnail folder EIO") << QByteArray("fsync-folder") << EIO << false << true << true << true;
+        << QByteArray("close") << EIO << false << true << true << false << 3 << false;
+    QTest::newRow("fsync of the thumbnail folder EIO") << QByteArray("fsync-folder") << EIO << false << true << true << true << 3 << false;
     QTest::newRow("fsync of the page's folder EIO, thumbnail folder new")
-        << QByteArray("fsync-folder") << EIO << true << false << true << true;
+        << QByteArray("fsync-folder") << EIO << true << false << true << true << 3 << false;
     QTest::newRow("page's folder not synced when the thumbnail folder stood")
-        << QByteArray("fsync-folder") << EIO << true << true << false << true;
+        << QByteArray("fsync-folder") << EIO << true << true << false << true << 3 << false;
+
+    // Many photos: written unsynced, one sync of the file system, then named.
+    QTest::newRow("many photos, write ENOSPC") << QByteArray("write") << ENOSPC << false << true << true << false << ManyPhotos << false;
+    QTest::newRow("many photos, sync of the file system EIO")
+        << QByteArray("syncfs") << EIO << false << true << true << false << ManyPhotos << false;
+    QTest::newRow("many photos, close of a named thumbnail EIO")
+        << QByteArray("close") << EIO << false << true << true << false << ManyPhotos << false;
+    QTest::newRow("many photos, fsync of the thumbnail folder EIO")
+        << QByteArray("fsync-folder") << EIO << false << true << true << true << ManyPhotos << false;
+    QTest::newRow("many photos, fsync of the page's folder EIO, thumbnail folder new")
+        << QByteArray("fsync-folder") << EIO << true << false << true << true << ManyPhotos << false;
+
+    // No unnamed files: each is written under a temporary name and renamed, whole, into place.
+    QTest::newRow("no unnamed files") << QByteArray() << 0 << false << true << false << true << 3 << true;
+    QTest::newRow("no unnamed files, many photos") << QByteArray() << 0 << false << true << false << true << ManyPhotos << true;
+    QTest::newRow("no unnamed files, write ENOSPC") << QByteArray("write") << ENOSPC << false << true << true << false << 3 << true;
+    QTest::newRow("no unnamed files, fdatasync of a thumbnail EIO")
+        << QByteArray("fdatasync") << EIO << false << true << true << false << 3 << true;
+    QTest::newRow("no unnamed files, many photos, sync of the file system EIO")
+        << QByteArray("syncfs") << EIO << false << true << true << false << ManyPhotos << true;
+    QTest::newRow("no unnamed files, many photos, close EIO")
+        << QByteArray("close") << EIO << false << true << true << false << ManyPhotos << true;
 }
 
 void TestThumbnailsDurability::failedWriteOrSyncIsTold()
@@ -120,9 +155,11 @@ void TestThumbnailsDurability::failedWriteOrSyncIsTold()
     QFETCH(bool, folderBefore);
     QFETCH(bool, fails);
     QFETCH(bool, written);
+    QFETCH(int, photoCount);
+    QFETCH(bool, noTmpfile);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QStringList photos = Photos(dir, 3);
+    const QStringList photos = Photos(dir, photoCount);
     QVERIFY(!photos.isEmpty());
     QVERIFY(QDir().mkpath(dir.filePath("site")));
     const QString page = dir.filePath("site/index.htm");
@@ -132,7 +169,7 @@ void TestThumbnailsDurability::failedWriteOrSyncIsTold()
 
     PageThumbnails::Made made;
     {
-        Fault fault(onPageFolder ? dir.filePath("site") : folder, call, error);
+        Fault fault(onPageFolder ? dir.filePath("site") : folder, call, error, noTmpfile);
         made = PageThumbnails::MakeFor(AlbumOf(page, photos), nullptr, 2);
     }
     QCOMPARE(made.Ok(), !fails);
@@ -146,6 +183,8 @@ void TestThumbnailsDurability::failedWriteOrSyncIsTold()
     // Nothing half written stays; what was renamed into place is whole.
     const QStringList entries = Entries(folder);
     QCOMPARE(!entries.isEmpty(), written);
+    if (!fails)
+        QCOMPARE(entries.size(), photoCount);
     for (const QString& name : entries) {
         QVERIFY2(!name.startsWith('.'), qPrintable(name));
         QCOMPARE(QImage(folder + name).size(), QSize(300, 200));

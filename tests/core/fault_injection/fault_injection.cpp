@@ -8,6 +8,7 @@
 //   QUILLORY_FAULT_CALL       write | fdatasync | close: a call on a file directly in the folder
 //                             (close: of a file open for writing, not one only looked at);
 //                             fsync-folder: fsync of the folder itself;
+//                             syncfs: syncfs of the folder (the sync of its file system);
 //                             rename: a rename (rename, renameat, renameat2) of a new file of
 //                             the folder (a name ending in .quillory-partial) into its place
 //   QUILLORY_FAULT_SKIP       N: the first N calls chosen go through, the action comes at the
@@ -298,6 +299,17 @@ int fsync(int fd)
     static const auto real = Next<int (*)(int)>("fsync");
     int error = 0;
     if (CallIs("fsync-folder") && IsFolder(fd) && Act(&error)) {
+        errno = error;
+        return -1;
+    }
+    return real(fd);
+}
+
+int syncfs(int fd)
+{
+    static const auto real = Next<int (*)(int)>("syncfs");
+    int error = 0;
+    if (CallIs("syncfs") && IsFolder(fd) && Act(&error)) {
         errno = error;
         return -1;
     }

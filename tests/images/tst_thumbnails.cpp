@@ -311,6 +311,7 @@ private slots:
     void stopLeavesNothing();
     void cancelBeforeStart();
     void cancelWhileRunning();
+    void manyPhotosPutInPlaceTogether();
     void oneXThumbnails_data();
     void oneXThumbnails();
     void oneXKeptAndMadeAgain();
@@ -1451,6 +1452,54 @@ void TestThumbnails::cancelWhileRunning()
     }
     for (const QString& thumbnail : made.Sources)
         QVERIFY(entries.contains(QFileInfo(thumbnail).fileName()));
+}
+
+void TestThumbnails::manyPhotosPutInPlaceTogether()
+{
+    // Enough photos for their files to be put on disk together (Thumbnails::Placement): each
+    // photo's thumbnail, 1x thumbnail and web copy are in place, whole, under the names the next
+    // Create takes as up to date, and what they replace (the other kind's file an earlier engine
+    // left) is gone; nothing else is in the folders.
+    QTemporaryDir dir;
+    const QString page = dir.filePath("index.htm");
+    QStringList photos;
+    for (int i = 0; i < 40; ++i)
+        photos << Write(dir, QStringLiteral("photos/p%1.jpg").arg(i), Jpeg(Quarters(640 + 8 * (i % 4), 480)));
+    Album album = ResponsiveAlbumOf(page, photos);
+    album.Settings.MakeWebCopies = true;
+    album.Settings.WebCopyLongSide = 400;
+    const QString folder = PageThumbnails::FolderFor(page);
+    const QString stale = NameNow(photos.at(5), Box) + ".png";
+    Write(dir, "index_thumbs/" + stale, Png(Quarters(300, 225)));
+
+    const PageThumbnails::Made made = PageThumbnails::MakeFor(album, nullptr, 4);
+    QVERIFY2(made.Ok(), qPrintable(made.WriteFailure));
+    QCOMPARE(made.Decoded, 40);
+    QCOMPARE(made.Sources.size(), 40);
+    QCOMPARE(made.Sources1x.size(), 40);
+    QCOMPARE(made.Copies.size(), 40);
+    QStringList thumbnails;
+    QStringList copies;
+    for (const QString& photo : photos) {
+        const QSize twoX = Thumbnails::FitInside(QImage(photo).size(), Box);
+        QCOMPARE(QImage(made.Sources.value(photo)).size(), twoX);
+        QCOMPARE(QImage(made.Sources1x.value(photo)).size(), Thumbnails::FitInside(QImage(photo).size(), Thumbnails::OneXBox(Box)));
+        QCOMPARE(QImage(made.Copies.value(photo)).size(), Thumbnails::FitInside(QImage(photo).size(), QSize(400, 400)));
+        thumbnails << QFileInfo(made.Sources.value(photo)).fileName() << QFileInfo(made.Sources1x.value(photo)).fileName();
+        copies << QFileInfo(made.Copies.value(photo)).fileName();
+    }
+    thumbnails.sort();
+    copies.sort();
+    QCOMPARE(Entries(folder), thumbnails);
+    QCOMPARE(Entries(PageThumbnails::WebFolderFor(page)), copies);
+    QVERIFY(!thumbnails.contains(stale));
+
+    const PageThumbnails::Made again = PageThumbnails::MakeFor(album, nullptr, 4);
+    QVERIFY(again.Ok());
+    QCOMPARE(again.Decoded, 0);
+    QCOMPARE(again.Reused, 40);
+    QCOMPARE(again.Sources, made.Sources);
+    QCOMPARE(again.Copies, made.Copies);
 }
 
 void TestThumbnails::oneXThumbnails_data()

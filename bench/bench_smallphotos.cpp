@@ -5,11 +5,12 @@
 //   bench_smallphotos [--runs N] [--photos N] [--dir FOLDER] [--thumbnails-only]
 //
 // The photos (PreviewFixture::CameraJpeg at 640 × 427, each one of its own, one in eight turned by
-// its tag) are written into FOLDER (a temporary folder by default). vipsthumbnail runs as the
-// issue of the goal has it: xargs starts one process for every 64 photos, as many at once as
+// its tag) are written into FOLDER (a temporary folder by default). For vipsthumbnail, xargs
+// starts one process for every 64 photos, as many at once as
 // there are threads, each with VIPS_CONCURRENCY=1, writing JPEGs of the thumbnails' quality into
 // the thumbnails' box (twice the default image size of 150 × 100); it turns the photos by their
-// tag as the thumbnails are turned. Each Create writes into a fresh page folder. Printed for each
+// tag as the thumbnails are turned. Each Create writes into a fresh page folder, each turn of
+// vipsthumbnail into a fresh folder, all removed at the end. Printed for each
 // turn: both wall times and the load average; then the medians of --runs turns: wall time, the
 // CPU time over the wall time (cores busy: this process's own for the thumbnails, the children's
 // for vipsthumbnail, from getrusage and wait4), the ratio of the wall times and the goal.
@@ -137,8 +138,9 @@ Turn MakeThumbnails(const Album& album, int threads, int expected)
     ::getrusage(RUSAGE_SELF, &after);
     Turn turn;
     if (!made.Ok() || !made.Unreadable.isEmpty() || made.Decoded != expected) {
-        std::printf("  thumbnails failed: %s; %d unreadable, %d made of %d\n", qPrintable(made.WriteFailure),
-                    int(made.Unreadable.size()), made.Decoded, expected);
+        std::printf("  thumbnails failed: %s; %d unreadable, %d made of %d (%d reused, %d as they are)%s\n",
+                    qPrintable(made.WriteFailure), int(made.Unreadable.size()), made.Decoded, expected, made.Reused,
+                    made.AsIs, made.Cancelled ? ", cancelled" : "");
         return turn;
     }
     turn.WallMs = ms;
@@ -215,46 +217,58 @@ int main(int argc, char** argv)
     int serial = 0;
     const auto freshPage = [&] {
         const QString page = QStringLiteral("%1/page%2/index.htm").arg(root).arg(serial++);
+        // (One left by an earlier run in the same FOLDER would hold its thumbnails.)
+        QDir(QFileInfo(page).absolutePath()).removeRecursively();
         QDir().mkpath(QFileInfo(page).absolutePath());
         return page;
     };
-    const auto removePage = [](const QString& page) { QDir(QFileInfo(page).absolutePath()).removeRecursively(); };
+    // What every turn writes stays until the end: ext4 without a journal does not use an inode
+    // again for minutes after it was freed, and a turn that followed the removal of the last
+    // one's files would pay for looking past them (in the kernel, a fifth of its CPU time).
+    QStringList outputs;
+    const auto setAside = [&outputs](const QString& page) { outputs << QFileInfo(page).absolutePath(); };
+    const auto removeOutputs = [&outputs] {
+        for (const QString& folder : outputs)
+            QDir(folder).removeRecursively();
+    };
 
     // Warm the page cache and the libraries once.
     album.Settings.OutputFile = freshPage();
     if (MakeThumbnails(album, cores, photoCount).WallMs < 0)
         return 1;
-    removePage(album.Settings.OutputFile);
+    setAside(album.Settings.OutputFile);
     if (thumbnailsOnly) {
         for (const int threads : {cores, 2}) {
             std::vector<Turn> turns;
             for (int run = 0; run < runs; ++run) {
                 album.Settings.OutputFile = freshPage();
                 turns.push_back(MakeThumbnails(album, threads, photoCount));
-                removePage(album.Settings.OutputFile);
+                setAside(album.Settings.OutputFile);
             }
             const Medians ours = MediansOf(turns);
             std::printf("%d threads: thumbnails %.1f ms, %.2f cores, %.0f%% kernel; load %s\n", threads, ours.Wall,
                         ours.Cores, ours.SystemShare * 100, qPrintable(Load()));
         }
+        removeOutputs();
         return 0;
     }
     if (Vips(vips, list, box, cores, root + "/vips-warm").WallMs < 0) {
         std::fprintf(stderr, "vipsthumbnail failed\n");
         return 1;
     }
-    QDir(root + "/vips-warm").removeRecursively();
+    outputs << root + "/vips-warm";
 
     const int threadCounts[] = {cores, 2};
     std::vector<Turn> vipsTurns[2], ownTurns[2];
     for (int t = 0; t < 2; ++t) {
         for (int run = 0; run < runs; ++run) {
             const QString folder = QStringLiteral("%1/vips%2").arg(root).arg(serial++);
-            const Turn theirs = Vips(vips, list, box, threadCounts[t], folder);
             QDir(folder).removeRecursively();
+            const Turn theirs = Vips(vips, list, box, threadCounts[t], folder);
+            outputs << folder;
             album.Settings.OutputFile = freshPage();
             const Turn ours = MakeThumbnails(album, threadCounts[t], photoCount);
-            removePage(album.Settings.OutputFile);
+            setAside(album.Settings.OutputFile);
             if (theirs.WallMs < 0 || ours.WallMs < 0) {
                 std::fprintf(stderr, "a turn failed\n");
                 return 1;
@@ -284,5 +298,6 @@ int main(int argc, char** argv)
     }
     std::printf("(cores: CPU time over wall time; kernel: the thumbnails' system time of their CPU time); load %s\n",
                 qPrintable(Load()));
+    removeOutputs();
     return 0;
 }

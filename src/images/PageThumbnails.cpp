@@ -229,6 +229,24 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         bool Decoded = false;  // something was made now
     };
     std::vector<Done> results(work.size());
+    // For many photos each folder is listed once, and only the names it holds are looked at: a
+    // look for a name that is not there waits for the folder's lock as long as another thread
+    // names a new file in it. (The Create's lock keeps others from writing there meanwhile.)
+    QSet<QString> thumbnailNames, copyNames;
+    const QSet<QString>* listed = nullptr;
+    const QSet<QString>* listedCopies = nullptr;
+    if (work.size() >= PhotosPlacedTogether) {
+        if (folder.IsOpen()) {
+            const QStringList names = folder.Names();
+            thumbnailNames = QSet<QString>(names.begin(), names.end());
+            listed = &thumbnailNames;
+        }
+        if (webFolder.IsOpen()) {
+            const QStringList names = webFolder.Names();
+            copyNames = QSet<QString>(names.begin(), names.end());
+            listedCopies = &copyNames;
+        }
+    }
     // Many photos' files are put on disk together, by one sync of the file system for all that
     // are written meanwhile (Thumbnails::Placement); a few photos' files each by their own sync,
     // which costs less than a sync of the whole file system, of all that other programs have
@@ -253,9 +271,9 @@ Made MakeFor(const Album& album, PageSet::Progress* progress, int threads)
         // What is up to date stays; what is not is made, from one decode.
         QString small;
         const QString current =
-            made.Thumbnails ? Thumbnails::UpToDate(work[index], folder, box, oneX ? &small : nullptr) : QString();
+            made.Thumbnails ? Thumbnails::UpToDate(work[index], folder, box, oneX ? &small : nullptr, listed) : QString();
         const QString currentCopy =
-            made.WebCopies ? Thumbnails::CopyUpToDate(work[index], webFolder, longSide, keep) : QString();
+            made.WebCopies ? Thumbnails::CopyUpToDate(work[index], webFolder, longSide, keep, listedCopies) : QString();
         Thumbnails::Request request;
         request.Placer = placer;
         if (made.Thumbnails && current.isEmpty()) {

@@ -741,7 +741,21 @@ bool IsEngineFileName(const QString& fileName)
     return thumbnail.match(fileName).hasMatch() || partial.match(fileName).hasMatch();
 }
 
-QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box, QString* oneX)
+namespace {
+
+// The file name of folder ends as a complete file of its kind ends; a name that listed (when
+// given) does not hold is not looked for.
+bool Complete(const Files::OwnFolder& folder, const QString& name, bool png, const QSet<QString>* listed)
+{
+    if (listed && !listed->contains(name))
+        return false;
+    return ThumbnailCodec::EndsComplete(folder.Tail(name, 12), png);
+}
+
+}  // namespace
+
+QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box, QString* oneX,
+                 const QSet<QString>* listed)
 {
     const std::optional<PhotoStamp> stamp = StampOf(photoPath);
     if (!stamp || !folder.IsOpen())
@@ -751,11 +765,11 @@ QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize
     // removal failed, and then either will do.
     for (const bool png : {false, true}) {
         const QString name = base + Extension(png);
-        if (!ThumbnailCodec::EndsComplete(folder.Tail(name, 12), png))
+        if (!Complete(folder, name, png, listed))
             continue;
         if (oneX) {
             const QString small = OneXBaseName(base) + Extension(png);
-            if (!ThumbnailCodec::EndsComplete(folder.Tail(small, 12), png))
+            if (!Complete(folder, small, png, listed))
                 continue;
             *oneX = folder.Path() + small;
         }
@@ -777,7 +791,8 @@ QString CopyBaseNameFor(const QString& photoPath, int longSide, bool keepShootin
     return BaseNameFor(photoPath, CopyBox(longSide), stamp, CopyQuality, variant);
 }
 
-QString CopyUpToDate(const QString& photoPath, const Files::OwnFolder& folder, int longSide, bool keepShootingInfo)
+QString CopyUpToDate(const QString& photoPath, const Files::OwnFolder& folder, int longSide, bool keepShootingInfo,
+                     const QSet<QString>* listed)
 {
     const std::optional<PhotoStamp> stamp = StampOf(photoPath);
     if (!stamp || !folder.IsOpen() || longSide <= 0)
@@ -785,7 +800,7 @@ QString CopyUpToDate(const QString& photoPath, const Files::OwnFolder& folder, i
     const QString base = CopyBaseNameFor(photoPath, longSide, keepShootingInfo, *stamp);
     for (const bool png : {false, true}) {
         const QString name = base + Extension(png);
-        if (ThumbnailCodec::EndsComplete(folder.Tail(name, 12), png))
+        if (Complete(folder, name, png, listed))
             return folder.Path() + name;
     }
     return QString();

@@ -42,6 +42,7 @@
 #include "images/PreviewStop.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -113,11 +114,15 @@ bool IsEngineFileName(const QString& fileName);
 // (folder.Path() + name); empty when there is none. Decodes nothing. With oneX given, the
 // thumbnail counts only when its 1x thumbnail (the same extension) is there and complete
 // too, whose path *oneX is then set to.
-QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box, QString* oneX = nullptr);
+// With listed, the names the folder held when it was listed (for many photos at once, whose
+// files nobody else writes meanwhile): a name not among them is not looked for in the folder.
+QString UpToDate(const QString& photoPath, const Files::OwnFolder& folder, QSize box, QString* oneX = nullptr,
+                 const QSet<QString>* listed = nullptr);
 
 // The web copy of the photo in folder that needs not be made again, as UpToDate: its path, or
 // empty.
-QString CopyUpToDate(const QString& photoPath, const Files::OwnFolder& folder, int longSide, bool keepShootingInfo);
+QString CopyUpToDate(const QString& photoPath, const Files::OwnFolder& folder, int longSide, bool keepShootingInfo,
+                     const QSet<QString>* listed = nullptr);
 
 struct Outcome {
     enum class Status {

@@ -1500,6 +1500,24 @@ void TestThumbnails::manyPhotosPutInPlaceTogether()
     QCOMPARE(again.Reused, 40);
     QCOMPARE(again.Sources, made.Sources);
     QCOMPARE(again.Copies, made.Copies);
+
+    // A thumbnail cut short and a 1x thumbnail gone: those two photos are made again, the cut
+    // one replaced under its name, and the rest kept.
+    const QString cut = made.Sources.value(photos.at(7));
+    const QByteArray whole = Fixture::ReadFile(cut);
+    QVERIFY(Fixture::WriteFile(cut, whole.left(whole.size() / 2)));
+    QVERIFY(QFile::remove(made.Sources1x.value(photos.at(9))));
+    const PageThumbnails::Made mended = PageThumbnails::MakeFor(album, nullptr, 4);
+    QVERIFY(mended.Ok());
+    QCOMPARE(mended.Decoded, 2);
+    QCOMPARE(mended.Reused, 38);
+    QCOMPARE(mended.Sources, made.Sources);
+    QCOMPARE(mended.Sources1x, made.Sources1x);
+    QVERIFY(ThumbnailCodec::EndsComplete(Fixture::ReadFile(cut).right(12), false));
+    QCOMPARE(QImage(cut).size(), Thumbnails::FitInside(QImage(photos.at(7)).size(), Box));
+    QCOMPARE(QImage(made.Sources1x.value(photos.at(9))).size(),
+             Thumbnails::FitInside(QImage(photos.at(9)).size(), Thumbnails::OneXBox(Box)));
+    QCOMPARE(Entries(folder), thumbnails);
 }
 
 void TestThumbnails::oneXThumbnails_data()

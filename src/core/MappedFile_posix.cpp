@@ -88,8 +88,9 @@ bool MappedFile::Map(QFile& file, qint64 size)
     void* data = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, file.handle(), 0);
     if (data == MAP_FAILED)
         return false;
-    // The pages that are not in memory yet are read ahead while the first ones are decoded.
-    ::madvise(data, size_t(size), MADV_WILLNEED);
+    // No madvise of the range: a photo is in the system's cache as a rule (copied or looked at
+    // moments before), where asking for it ahead costs more than the faults it saves; one that
+    // is not is read ahead by the faults' own read-around.
     m_data = static_cast<uchar*>(data);
     m_size = size;
     m_shortened = false;

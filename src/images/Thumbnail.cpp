@@ -51,6 +51,8 @@ constexpr int MaxNameCharacters = 40;
 // Blocks of this size or more (a photo's bytes, a decoded picture) are mapped of their own
 // and given back to the system when freed.
 constexpr int LargeBlockBytes = 8 * 1024 * 1024;
+// What each heap may keep free at its top for the next photo.
+constexpr int KeptFreeBytes = 1024 * 1024;
 
 // glibc raises the size from which it maps a block of its own to the largest block freed so
 // far (up to 32 MiB), and then lets each thread's heap keep twice that free at its top: once one
@@ -60,7 +62,10 @@ constexpr int LargeBlockBytes = 8 * 1024 * 1024;
 void KeepLargeBlocksMapped()
 {
 #if defined(__GLIBC__)
-    static const bool set = mallopt(M_MMAP_THRESHOLD, LargeBlockBytes) == 1;
+    // With the size set, a heap keeps no more than 128 KiB free at its top: each small photo's
+    // pictures (a few hundred kilobytes) would be given back and asked for again, photo after
+    // photo, every page of them faulted in anew. A megabyte serves them at little cost.
+    static const bool set = mallopt(M_MMAP_THRESHOLD, LargeBlockBytes) == 1 && mallopt(M_TRIM_THRESHOLD, KeptFreeBytes) == 1;
     Q_UNUSED(set);
 #endif
 }

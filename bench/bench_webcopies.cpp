@@ -3,9 +3,14 @@
 // in turns in one run, on all cores and on 2; then the thumbnails and the copies made together
 // against the thumbnails alone, what a click costs (the mean bytes of a copy against those of its
 // photo) and the peak memory of a whole Create of those photos on all cores beside the decode
-// budget.
+// budget. Last, what the together figure cannot go below: on one thread, photo by photo in
+// turns, the decode at the thumbnails' scale (1/8) against the decode at the copy's (4/8, the
+// smallest that is not below the copy's size), beside the whole work of a photo for each.
 //
-//   bench_webcopies [--runs N] [--photos N] [--distinct N] [--dir FOLDER] [--long-side N]
+//   bench_webcopies [--runs N] [--photos N] [--distinct N] [--dir FOLDER] [--long-side N] [--part N]
+//
+// --part runs one part alone: 1 the copies against vipsthumbnail, 2 together against alone,
+// 3 what a click costs, 4 the peak memory, 5 the floor of part 2.
 //
 // The photos are the thumbnail benchmark's (PreviewFixture::CameraJpeg, 6000 × 4000, one in eight
 // turned by its tag), --distinct pictures copied to --photos files in FOLDER (a temporary folder
@@ -19,6 +24,7 @@
 #include "images/DecodeMemory.h"
 #include "images/PageThumbnails.h"
 #include "images/Thumbnail.h"
+#include "images/ThumbnailCodec.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -159,6 +167,65 @@ int CreatePeak(const QString& root, int photoCount, int longSide)
     return 0;
 }
 
+// The processor time this thread has used, in ms: the floor's parts are timed on one thread of
+// a shared machine, where wall time would count the other processes' turns too.
+double ThreadMs()
+{
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+#else
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return double(timer.nsecsElapsed()) / 1e6;
+#endif
+}
+
+// Part 5: on one thread, for each of the distinct photos in turn, the decode at the thumbnail's
+// scale and at the copy's, and the whole work of the photo for the thumbnail alone and for both
+// (one photo's page through PageThumbnails on one thread), as processor time.
+void Floor(const QStringList& photos, int distinct, int runs, const Album& thumbnails, const Album& both,
+           const QString& root, int& serial)
+{
+    std::vector<double> eighth, half, alone, together, decodeRatio, workRatio;
+    const QSize thumbnailBox(2 * thumbnails.Settings.ImageWidth, 2 * thumbnails.Settings.ImageHeight);
+    const QSize copyTarget = Thumbnails::FitInside(QSize(PhotoWidth, PhotoHeight), Thumbnails::CopyBox(both.Settings.WebCopyLongSide));
+    for (int run = 0; run < runs; ++run) {
+        for (int i = 0; i < distinct; ++i) {
+            const QByteArray bytes = Fixture::ReadFile(photos.at(i));
+            double start = ThreadMs();
+            const bool small = !ThumbnailCodec::DecodeJpegScaled(bytes, Thumbnails::FitInside(QSize(PhotoWidth, PhotoHeight), thumbnailBox)).Picture.isNull();
+            eighth.push_back(ThreadMs() - start);
+            start = ThreadMs();
+            const bool large = !ThumbnailCodec::DecodeJpegScaled(bytes, copyTarget, {}, true).Picture.isNull();
+            half.push_back(ThreadMs() - start);
+            if (!small || !large)
+                std::printf("  a decode failed\n");
+            decodeRatio.push_back(half.back() / eighth.back());
+            for (const bool copies : {false, true}) {
+                Album one = copies ? both : thumbnails;
+                one.Images = ImageList();
+                one.Images.Append(ImageEntry{photos.at(i), QFileInfo(photos.at(i)).fileName()});
+                one.Settings.OutputFile = FreshPage(root, serial);
+                start = ThreadMs();
+                const PageThumbnails::Made made = PageThumbnails::MakeFor(one, nullptr, 1);
+                (copies ? together : alone).push_back(ThreadMs() - start);
+                if (!made.Ok() || !made.Unreadable.isEmpty())
+                    std::printf("  failed: %s\n", qPrintable(made.WriteFailure));
+                RemovePageFolder(one.Settings.OutputFile);
+            }
+            workRatio.push_back(together.back() / alone.back());
+        }
+    }
+    std::printf("\nthe floor, one thread, processor time, medians of %d photos x %d runs:\n"
+                "  decode at 1/8 (the thumbnails') %.1f ms, at 4/8 (the copy's) %.1f ms: %.2fx\n"
+                "  a photo's whole work: thumbnail alone %.1f ms, thumbnail and copy %.1f ms: %.2fx\n",
+                distinct, runs, Fixture::Median(eighth), Fixture::Median(half), Fixture::Median(decodeRatio),
+                Fixture::Median(alone), Fixture::Median(together), Fixture::Median(workRatio));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -170,6 +237,7 @@ int main(int argc, char** argv)
     int photoCount = 128;
     int distinct = 16;
     int longSide = 1600;
+    int part = 0;
     QString dirArg;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -183,9 +251,12 @@ int main(int argc, char** argv)
             longSide = std::clamp(args[++i].toInt(), 320, 8192);
         else if (args[i] == "--dir")
             dirArg = args[++i];
+        else if (args[i] == "--part")
+            part = args[++i].toInt();
     }
+    const auto wanted = [&part](int which) { return part == 0 || part == which; };
     const QString vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
-    if (vips.isEmpty()) {
+    if (vips.isEmpty() && wanted(1)) {
         std::fprintf(stderr, "vipsthumbnail is not installed (Debian: apt-get install libvips-tools)\n");
         return 2;
     }
@@ -232,7 +303,7 @@ int main(int argc, char** argv)
         copies.Settings.OutputFile = FreshPage(root, serial);
         Make(copies, cores);
         RemovePageFolder(copies.Settings.OutputFile);
-        if (Vips(vips, photos, longSide, cores, root + "/vips-warm") < 0) {
+        if (wanted(1) && Vips(vips, photos, longSide, cores, root + "/vips-warm") < 0) {
             std::fprintf(stderr, "vipsthumbnail failed\n");
             return 1;
         }
@@ -244,7 +315,7 @@ int main(int argc, char** argv)
     std::vector<double> vipsMs[2], copyMs[2];
     PageThumbnails::Made last;
     QString lastPage;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < runs && wanted(1); ++run) {
         for (int t = 0; t < 2; ++t) {
             const QString vipsFolder = QStringLiteral("%1/vips%2").arg(root).arg(serial++);
             vipsMs[t].push_back(Vips(vips, photos, longSide, threadCounts[t], vipsFolder));
@@ -258,20 +329,22 @@ int main(int argc, char** argv)
             last = timed.Made;
         }
     }
-    std::printf("\n%-30s %14s %14s %8s %8s\n", qPrintable(QStringLiteral("medians of %1 runs").arg(runs)),
-                "vipsthumbnail ms", "copies ms", "ratio", "goal");
-    for (int t = 0; t < 2; ++t) {
+    if (wanted(1))
+        std::printf("\n%-30s %14s %14s %8s %8s\n", qPrintable(QStringLiteral("medians of %1 runs").arg(runs)),
+                    "vipsthumbnail ms", "copies ms", "ratio", "goal");
+    for (int t = 0; t < 2 && wanted(1); ++t) {
         const double v = Fixture::Median(vipsMs[t]);
         const double c = Fixture::Median(copyMs[t]);
         std::printf("%-30s %14.1f %14.1f %8.2f %8s\n",
                     qPrintable(QStringLiteral("%1 photos on %2 threads").arg(photoCount).arg(threadCounts[t])), v, c,
                     c / v, "<= 0.70");
     }
-    std::printf("(%d copies made in the last run, %d unreadable)\n", int(last.Copies.size()), int(last.Unreadable.size()));
+    if (wanted(1))
+        std::printf("(%d copies made in the last run, %d unreadable)\n", int(last.Copies.size()), int(last.Unreadable.size()));
 
     // 2. Thumbnails and copies together against the thumbnails alone, in turns, on all cores
     // and on 2.
-    for (int t = 0; t < 2; ++t) {
+    for (int t = 0; t < 2 && wanted(2); ++t) {
         std::vector<double> thumbMs, bothMs;
         for (int run = 0; run < runs; ++run) {
             thumbnails.Settings.OutputFile = FreshPage(root, serial);
@@ -288,24 +361,35 @@ int main(int argc, char** argv)
     }
 
     // 3. What a click costs.
+    if (wanted(3) && last.Copies.isEmpty()) {
+        copies.Settings.OutputFile = FreshPage(root, serial);
+        last = Make(copies, cores).Made;
+    }
     qint64 copyBytes = 0;
     for (const QString& copy : last.Copies)
         copyBytes += QFileInfo(copy).size();
     const qint64 photoBytes = BytesOf(photos);
     const int shown = std::max<int>(1, int(last.Copies.size()));
     QImageReader reader(last.Copies.value(photos.first()));
-    std::printf("\na click: the photo %.0f KB on average, its copy %.0f KB (%d x %d): %.1fx lighter\n",
+    if (wanted(3))
+        std::printf("\na click: the photo %.0f KB on average, its copy %.0f KB (%d x %d): %.1fx lighter\n",
                 photoBytes / 1e3 / photos.size(), copyBytes / 1e3 / shown, reader.size().width(),
                 reader.size().height(), double(photoBytes) / photos.size() / (double(copyBytes) / shown));
 
     // 4. The peak memory of a whole Create of the photos (thumbnails, copies, the page) on all
     // cores, in a process of its own that does nothing else, so that its peak is the Create's.
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--create-peak"), root, QString::number(photoCount), QString::number(longSide)});
-    child.waitForFinished(-1);
-    const QString said = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
-    std::printf("\n%s; the decode budget is %.0f MB\n", qPrintable(said), DecodeMemory::Shared().Budget() / 1048576.0);
+    if (wanted(4)) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--create-peak"), root, QString::number(photoCount), QString::number(longSide)});
+        child.waitForFinished(-1);
+        const QString said = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+        std::printf("\n%s; the decode budget is %.0f MB\n", qPrintable(said), DecodeMemory::Shared().Budget() / 1048576.0);
+    }
+
+    // 5. The floor of part 2.
+    if (wanted(5))
+        Floor(photos, distinct, runs, thumbnails, both, root, serial);
     return 0;
 }

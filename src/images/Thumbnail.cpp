@@ -473,10 +473,14 @@ Outcome DecodeJpeg(const QByteArray& bytes, const Metadata& meta, QSize box, QSi
         return AsIs();
     const QSize decodeAt = out.Target.expandedTo(out.CopyTarget);
     if (header.Plain && !header.MultiScan) {
-        // For a copy, at the scale that decodes fastest; the thumbnail alone at the one it has
-        // always been made at.
-        ThumbnailCodec::Decoded decoded =
-            ThumbnailCodec::DecodeJpegScaled(bytes, decodeAt, stop, !out.CopyTarget.isEmpty());
+        // For a copy, at the scale that decodes fastest, and brought down to the copy's size
+        // as it is decoded when the thumbnail can be made from the copy; the thumbnail alone at
+        // the scale it has always been made at.
+        const bool copy = !out.CopyTarget.isEmpty();
+        const bool thumbnailFromCopy = out.Target.width() <= out.CopyTarget.width() &&
+                                       out.Target.height() <= out.CopyTarget.height();
+        ThumbnailCodec::Decoded decoded = ThumbnailCodec::DecodeJpegScaled(
+            bytes, decodeAt, stop, copy, copy && thumbnailFromCopy ? out.CopyTarget : QSize());
         if (decoded.Stopped)
             return Stopped();
         if (decoded.Picture.isNull())

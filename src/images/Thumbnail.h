@@ -37,7 +37,8 @@
 // else. Every JPEG, PNG and BMP gets one, also one that is small already: a copy is what a
 // visitor downloads in the photo's place, without what the photo's file carries. Its name is
 // made as a thumbnail's, for the long side, its quality and what it keeps, in a folder of its
-// own.
+// own. A JPEG's copy (in colour, with the thumbnail made from it or none) is brought down to
+// its size row by row as it is decoded (AreaReducer), without the decode's whole picture.
 
 #include "images/PreviewStop.h"
 

@@ -1,5 +1,7 @@
 #include "images/ThumbnailCodec.h"
 
+#include "images/AreaReducer.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
@@ -12,6 +14,8 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <vector>
 
 extern "C" {
 #include <jerror.h>
@@ -66,6 +70,9 @@ struct DecodeState {
     jpeg_decompress_struct cinfo{};
     Decoded out;
     std::unique_ptr<JSAMPROW[]> rows;
+    // With a picture brought down as it is decoded: the rows of one read, and what sums them.
+    std::vector<uchar> batch;
+    std::optional<AreaReducer> reducer;
 };
 
 bool IsPlain(J_COLOR_SPACE space)
@@ -93,7 +100,7 @@ void ReadHeader(DecodeState& s, const QByteArray& jpeg, JpegHeader& header)
     jpeg_destroy_decompress(&s.cinfo);
 }
 
-void Decode(DecodeState& s, const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop, bool quick)
+void Decode(DecodeState& s, const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop, bool quick, QSize reduceTo)
 {
     jpeg_decompress_struct& cinfo = s.cinfo;
     if (setjmp(s.trap.jump)) {
@@ -122,9 +129,13 @@ void Decode(DecodeState& s, const QByteArray& jpeg, QSize atLeast, const Preview
         jpeg_destroy_decompress(&cinfo);
         return;
     }
-    s.out.Picture = QImage(int(cinfo.output_width), int(cinfo.output_height),
-                           gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    if (s.out.Picture.isNull()) {
+    const QSize decoded(int(cinfo.output_width), int(cinfo.output_height));
+    const bool reduce = !gray && !reduceTo.isEmpty() && decoded != reduceTo && AreaReducer::Serves(decoded, reduceTo);
+    if (reduce)
+        s.reducer.emplace(decoded, reduceTo);
+    else
+        s.out.Picture = QImage(decoded, gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (reduce ? s.reducer->IsNull() : s.out.Picture.isNull()) {
         s.out.Reason = QStringLiteral("not enough memory for the picture");
         jpeg_destroy_decompress(&cinfo);
         return;
@@ -132,6 +143,12 @@ void Decode(DecodeState& s, const QByteArray& jpeg, QSize atLeast, const Preview
     jpeg_start_decompress(&cinfo);
     const int batch = std::max(1, cinfo.rec_outbuf_height);
     s.rows.reset(new JSAMPROW[size_t(batch)]);
+    const size_t rowBytes = size_t(cinfo.output_width) * 4;
+    if (reduce) {
+        s.batch.resize(rowBytes * size_t(batch));
+        for (int i = 0; i < batch; ++i)
+            s.rows[size_t(i)] = s.batch.data() + rowBytes * size_t(i);
+    }
     JDIMENSION nextCheck = 0;
     while (cinfo.output_scanline < cinfo.output_height) {
         if (cinfo.output_scanline >= nextCheck) {
@@ -146,10 +163,22 @@ void Decode(DecodeState& s, const QByteArray& jpeg, QSize atLeast, const Preview
         }
         const int y = int(cinfo.output_scanline);
         const int count = std::min(batch, int(cinfo.output_height) - y);
-        for (int i = 0; i < count; ++i)
-            s.rows[size_t(i)] = s.out.Picture.scanLine(y + i);
-        if (jpeg_read_scanlines(&cinfo, s.rows.get(), JDIMENSION(count)) == 0)
+        if (!reduce) {
+            for (int i = 0; i < count; ++i)
+                s.rows[size_t(i)] = s.out.Picture.scanLine(y + i);
+        }
+        const JDIMENSION read = jpeg_read_scanlines(&cinfo, s.rows.get(), JDIMENSION(count));
+        if (read == 0)
             break;
+        if (reduce) {
+            for (JDIMENSION i = 0; i < read; ++i)
+                s.reducer->AddRow(s.rows[i]);
+        }
+    }
+    if (reduce) {
+        s.out.Picture = s.reducer->Take();
+        if (s.out.Picture.isNull())
+            s.out.Reason = QStringLiteral("the file ends before its picture does");
     }
     // A file cut short would show grey where its picture is missing: it counts as unreadable.
     if (s.trap.truncated) {
@@ -263,11 +292,11 @@ bool OverAllocationLimit(qint64 bytes)
     return megabytes > 0 && bytes > qint64(megabytes) * 1024 * 1024;
 }
 
-Decoded DecodeJpegScaled(const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop, bool quick)
+Decoded DecodeJpegScaled(const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop, bool quick, QSize reduceTo)
 {
     const auto s = std::make_unique<DecodeState>();
     Prepare(s->trap, *reinterpret_cast<jpeg_common_struct*>(&s->cinfo));
-    Decode(*s, jpeg, atLeast, stop, quick);
+    Decode(*s, jpeg, atLeast, stop, quick, reduceTo);
     return std::move(s->out);
 }
 

@@ -46,7 +46,11 @@ struct Decoded {
 // with quick QuickScaleEighths(atLeast).
 // A file cut short gives no picture. stop is asked every
 // few rows. The output over Qt's allocation limit is refused before anything is decoded.
-Decoded DecodeJpegScaled(const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop = {}, bool quick = false);
+// With reduceTo, a picture in colour that AreaReducer can bring from that scale to reduceTo is
+// brought down row by row as it is decoded and given at reduceTo: the decode's whole picture is
+// never held. Any other picture is given at the decode's scale, as without it.
+Decoded DecodeJpegScaled(const QByteArray& jpeg, QSize atLeast, const PreviewStop& stop = {}, bool quick = false,
+                         QSize reduceTo = QSize());
 
 // The picture (RGB32 or Grayscale8) as a baseline JPEG of quality, 4:2:0, with optimised
 // Huffman tables (or, without optimise, the standard ones: the encode takes less than half the

@@ -14,6 +14,7 @@
 #include "images/DecodeMemory.h"
 #include "images/PageThumbnails.h"
 #include "images/Thumbnail.h"
+#include "images/ThumbnailCodec.h"
 #include "images/WebCopyMetadata.h"
 
 #include <QColorSpace>
@@ -217,6 +218,8 @@ private slots:
     void oneDueAloneIsMadeAlone_data();
     void oneDueAloneIsMadeAlone();
     void bothFromOneDecode();
+    void copyAsTheDecodeScaledSmoothly_data();
+    void copyAsTheDecodeScaledSmoothly();
     void removeUnused();
     void refusedFolder();
     void unreadableNamed();
@@ -561,6 +564,64 @@ void TestWebCopies::bothFromOneDecode()
             far += Near(thumbnail.pixel(x, y), QColor(fromCopy.pixel(x, y)), 24) ? 0 : 1;
     }
     QVERIFY2(far < 20, qPrintable(QString::number(far)));
+}
+
+void TestWebCopies::copyAsTheDecodeScaledSmoothly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("longSide");
+    QTest::newRow("camera-like, across, from its half at 1.875x") << CameraJpeg(0, 2400, 1600) << 640;
+    QTest::newRow("camera-like, standing, from its half at 1.2x") << CameraJpeg(1, 1600, 2400) << 1000;
+    QTest::newRow("camera-like, turned by its tag") << CameraJpeg(7, 2400, 1600) << 640;
+    JpegOptions gray;
+    gray.Gray = true;
+    QTest::newRow("grey") << GrainJpeg(2400, 1600, gray) << 640;
+}
+
+void TestWebCopies::copyAsTheDecodeScaledSmoothly()
+{
+    // A copy made beside a thumbnail is brought down as it is decoded; it is what the whole decode
+    // at the copy's scale brought down with Qt's smooth scaling, turned and written at the copy's
+    // quality, gives, up to a fraction of a level on average.
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, longSide);
+    QTemporaryDir dir;
+    const QString photo = Write(dir, "photo.jpg", bytes);
+    const PageThumbnails::Made made =
+        PageThumbnails::MakeFor(CopiesAlbum(dir.filePath("index.htm"), {photo}, longSide, true));
+    QVERIFY(made.Ok());
+    QCOMPARE(made.Decoded, 1);
+    const QImage copy = QImage(made.Copies.value(photo)).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!copy.isNull());
+
+    const ThumbnailCodec::JpegHeader header = ThumbnailCodec::ReadJpegHeader(bytes);
+    const QSize target = Thumbnails::FitInside(QSize(header.Width, header.Height), Thumbnails::CopyBox(longSide));
+    const ThumbnailCodec::Decoded whole = ThumbnailCodec::DecodeJpegScaled(bytes, target, {}, true);
+    QVERIFY(whole.Picture.size() != target);
+    QImage earlier = whole.Picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (QTest::currentDataTag() == QByteArray("camera-like, turned by its tag"))
+        earlier = earlier.transformed(QTransform().rotate(90));
+    const QImage encoded = QImage::fromData(ThumbnailCodec::EncodeJpeg(earlier, Thumbnails::CopyQuality, {}, false))
+                               .convertToFormat(QImage::Format_RGB32);
+    earlier = earlier.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(copy.size(), earlier.size());
+    const auto meanDifference = [](const QImage& a, const QImage& b) {
+        qint64 total = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            }
+        }
+        return double(total) / (3.0 * a.width() * a.height());
+    };
+    // Against what the JPEG's own coding changes of the picture, the two ways differ little:
+    // Qt's scaling drops the fraction of each level where the copy's rounds it, and the coding
+    // of grain turns that half level into about one.
+    const double apart = meanDifference(copy, encoded);
+    const double coding = meanDifference(encoded, earlier);
+    QVERIFY2(apart < 1.5 && apart < coding / 2, qPrintable(QStringLiteral("%1 against %2").arg(apart).arg(coding)));
 }
 
 void TestWebCopies::removeUnused()

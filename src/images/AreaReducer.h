@@ -7,8 +7,8 @@
 //
 // The sums are kept in fixed point: the rows' weights in 1/256, the columns' in 1/16384, which is
 // why a source may be at most MaxRatio times the result in either direction (each weight then
-// has enough steps). On x86-64 the arithmetic runs in SSE2; elsewhere the same arithmetic runs in
-// plain code, with the very same results.
+// has enough steps). On x86-64 the arithmetic runs in SSE2, or AVX2 where the processor has it
+// (built with GCC or Clang); elsewhere in plain code: the very same results each way.
 
 #include <QImage>
 #include <QSize>
@@ -25,9 +25,13 @@ public:
     // direction larger than from nor more than MaxRatio times smaller.
     static bool Serves(QSize from, QSize to);
 
-    // For a source of size from and a result of size to (Serves(from, to)). plain: the arithmetic
-    // without vector instructions even where they are at hand (the same results, slower).
-    AreaReducer(QSize from, QSize to, bool plain = false);
+    // The instructions the arithmetic runs in; one that is not at hand falls back to the next.
+    enum class Arithmetic { Fastest, Sse2, Plain };
+    // Whether this build, on this processor, runs AVX2 for Fastest.
+    static bool HasAvx2();
+
+    // For a source of size from and a result of size to (Serves(from, to)).
+    AreaReducer(QSize from, QSize to, Arithmetic arithmetic = Arithmetic::Fastest);
 
     // The result could not be allocated: nothing is done, Take gives a null picture.
     bool IsNull() const { return m_result.isNull(); }
@@ -44,7 +48,8 @@ private:
 
     QSize m_from;
     QSize m_to;
-    bool m_plain = false;
+    enum class Path { Plain, Sse2, Avx2 };
+    Path m_path = Path::Plain;
     int m_pairs = 0;                      // pairs of source columns a result pixel reads
     std::vector<int> m_first;             // per result column: its first source column
     std::vector<std::uint32_t> m_weights; // per result column, m_pairs pairs of 16-bit weights

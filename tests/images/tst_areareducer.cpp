@@ -2,7 +2,8 @@
 // each result pixel is the mean of what lies under it (against an average worked out here in
 // floating point, and exactly where 2 x 2 or 4 x 4 pixels fall under each), that a flat picture stays
 // flat, that it keeps to what Qt's smooth scaling (the copies' earlier way) gives, that the
-// vector arithmetic and the plain one agree to the bit, and that a source cut short gives no
+// vector arithmetic (SSE2, and AVX2 where the processor has it) and the plain one agree to the
+// bit, and that a source cut short gives no
 // picture.
 
 #include "images/AreaReducer.h"
@@ -33,9 +34,9 @@ QImage PhotoLike(QSize size, quint32 seed)
     return image;
 }
 
-QImage Reduced(const QImage& source, QSize to, bool plain = false)
+QImage Reduced(const QImage& source, QSize to, AreaReducer::Arithmetic arithmetic = AreaReducer::Arithmetic::Fastest)
 {
-    AreaReducer reducer(source.size(), to, plain);
+    AreaReducer reducer(source.size(), to, arithmetic);
     for (int y = 0; y < source.height(); ++y)
         reducer.AddRow(source.constScanLine(y));
     return reducer.Take();
@@ -258,7 +259,11 @@ void TestAreaReducer::plainAndVectorAgree()
     QFETCH(QSize, from);
     QFETCH(QSize, to);
     const QImage source = PhotoLike(from, 5);
-    QCOMPARE(Reduced(source, to, true), Reduced(source, to, false));
+    const QImage plain = Reduced(source, to, AreaReducer::Arithmetic::Plain);
+    QCOMPARE(Reduced(source, to, AreaReducer::Arithmetic::Sse2), plain);
+    QCOMPARE(Reduced(source, to, AreaReducer::Arithmetic::Fastest), plain);
+    if (!AreaReducer::HasAvx2())
+        qInfo("no AVX2 here: Fastest is SSE2 or plain");
 }
 
 void TestAreaReducer::cutShortGivesNothing()

@@ -102,8 +102,15 @@ double Vips(const QString& program, const QStringList& photos, int longSide, int
     return ok ? ms : -1;
 }
 
+// The processor time of the whole process (all its threads, Qt's pool too), in ms.
+double ProcessMs()
+{
+    return 1e3 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
 struct Timed {
     double Ms = 0;
+    double ProcessorMs = 0;  // of every thread of the process
     PageThumbnails::Made Made;
 };
 
@@ -111,9 +118,11 @@ Timed Make(const Album& album, int threads)
 {
     QElapsedTimer timer;
     timer.start();
+    const double processor = ProcessMs();
     Timed timed;
     timed.Made = PageThumbnails::MakeFor(album, nullptr, threads);
     timed.Ms = Fixture::Ms(timer);
+    timed.ProcessorMs = ProcessMs() - processor;
     if (!timed.Made.Ok() || !timed.Made.Unreadable.isEmpty())
         std::printf("  failed: %s %d unreadable\n", qPrintable(timed.Made.WriteFailure), int(timed.Made.Unreadable.size()));
     return timed;
@@ -345,19 +354,28 @@ int main(int argc, char** argv)
     // 2. Thumbnails and copies together against the thumbnails alone, in turns, on all cores
     // and on 2.
     for (int t = 0; t < 2 && wanted(2); ++t) {
-        std::vector<double> thumbMs, bothMs;
+        std::vector<double> thumbMs, bothMs, thumbCpu, bothCpu;
         for (int run = 0; run < runs; ++run) {
             thumbnails.Settings.OutputFile = FreshPage(root, serial);
-            thumbMs.push_back(Make(thumbnails, threadCounts[t]).Ms);
+            const Timed alone = Make(thumbnails, threadCounts[t]);
+            thumbMs.push_back(alone.Ms);
+            thumbCpu.push_back(alone.ProcessorMs);
             RemovePageFolder(thumbnails.Settings.OutputFile);
             both.Settings.OutputFile = FreshPage(root, serial);
-            bothMs.push_back(Make(both, threadCounts[t]).Ms);
+            const Timed together = Make(both, threadCounts[t]);
+            bothMs.push_back(together.Ms);
+            bothCpu.push_back(together.ProcessorMs);
             RemovePageFolder(both.Settings.OutputFile);
         }
         const double alone = Fixture::Median(thumbMs);
         const double together = Fixture::Median(bothMs);
         std::printf("%s%d threads: thumbnails alone %.1f ms, thumbnails and copies %.1f ms: %.2fx (goal <= 1.30)\n",
                     t == 0 ? "\n" : "", threadCounts[t], alone, together, together / alone);
+        // What a shared machine's other processes change least: the processor time it took.
+        const double aloneCpu = Fixture::Median(thumbCpu);
+        const double togetherCpu = Fixture::Median(bothCpu);
+        std::printf("   processor time of all threads: %.0f ms and %.0f ms: %.2fx\n", aloneCpu, togetherCpu,
+                    togetherCpu / aloneCpu);
     }
 
     // 3. What a click costs.

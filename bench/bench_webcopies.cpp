@@ -159,6 +159,8 @@ int CreatePeak(const QString& root, int photoCount, int longSide)
         album.Images.Append(ImageEntry{path, QFileInfo(path).fileName()});
     }
     album.Settings.OutputFile = QStringLiteral("%1/peak/index.htm").arg(root);
+    // An earlier run's thumbnails and copies (in a --dir used again) would be up to date.
+    QDir(QFileInfo(album.Settings.OutputFile).absolutePath()).removeRecursively();
     QDir().mkpath(QFileInfo(album.Settings.OutputFile).absolutePath());
     QString written;
     QElapsedTimer timer;
@@ -193,8 +195,9 @@ double ThreadMs()
 }
 
 // Part 5: on one thread, for each of the distinct photos in turn, the decode at the thumbnail's
-// scale and at the copy's, and the whole work of the photo for the thumbnail alone and for both
-// (one photo's page through PageThumbnails on one thread), as processor time.
+// scale and at the copy's (this thread's processor time), and the whole work of the photo for the
+// thumbnail alone and for both (one photo's page through PageThumbnails on one thread; the
+// processor time of all threads, since Qt may scale a picture on its thread pool).
 void Floor(const QStringList& photos, int distinct, int runs, const Album& thumbnails, const Album& both,
            const QString& root, int& serial)
 {
@@ -218,9 +221,9 @@ void Floor(const QStringList& photos, int distinct, int runs, const Album& thumb
                 one.Images = ImageList();
                 one.Images.Append(ImageEntry{photos.at(i), QFileInfo(photos.at(i)).fileName()});
                 one.Settings.OutputFile = FreshPage(root, serial);
-                start = ThreadMs();
+                start = ProcessMs();
                 const PageThumbnails::Made made = PageThumbnails::MakeFor(one, nullptr, 1);
-                (copies ? together : alone).push_back(ThreadMs() - start);
+                (copies ? together : alone).push_back(ProcessMs() - start);
                 if (!made.Ok() || !made.Unreadable.isEmpty())
                     std::printf("  failed: %s\n", qPrintable(made.WriteFailure));
                 RemovePageFolder(one.Settings.OutputFile);
@@ -230,7 +233,7 @@ void Floor(const QStringList& photos, int distinct, int runs, const Album& thumb
     }
     std::printf("\nthe floor, one thread, processor time, medians of %d photos x %d runs:\n"
                 "  decode at 1/8 (the thumbnails') %.1f ms, at 4/8 (the copy's) %.1f ms: %.2fx\n"
-                "  a photo's whole work: thumbnail alone %.1f ms, thumbnail and copy %.1f ms: %.2fx\n",
+                "  a photo's whole work (all threads): thumbnail alone %.1f ms, thumbnail and copy %.1f ms: %.2fx\n",
                 distinct, runs, Fixture::Median(eighth), Fixture::Median(half), Fixture::Median(decodeRatio),
                 Fixture::Median(alone), Fixture::Median(together), Fixture::Median(workRatio));
 }

@@ -128,6 +128,8 @@ void ColumnsSse2(const std::uint16_t* in, const int* first, const std::uint32_t*
     case 1: ColumnsSse2<1>(in, first, weights, from, width, pairs, out); break;
     case 2: ColumnsSse2<2>(in, first, weights, from, width, pairs, out); break;
     case 3: ColumnsSse2<3>(in, first, weights, from, width, pairs, out); break;
+    case 4: ColumnsSse2<4>(in, first, weights, from, width, pairs, out); break;
+    case 5: ColumnsSse2<5>(in, first, weights, from, width, pairs, out); break;
     default: ColumnsSse2<0>(in, first, weights, from, width, pairs, out); break;
     }
 }
@@ -274,6 +276,8 @@ void AreaReducer::FinishRow(int which, int y)
         case 1: x = ColumnsAvx2<1>(in, first, weights, tw, out); break;
         case 2: x = ColumnsAvx2<2>(in, first, weights, tw, out); break;
         case 3: x = ColumnsAvx2<3>(in, first, weights, tw, out); break;
+        case 4: x = ColumnsAvx2<4>(in, first, weights, tw, out); break;
+        case 5: x = ColumnsAvx2<5>(in, first, weights, tw, out); break;
         default: break;
         }
     }
@@ -315,4 +319,14 @@ QImage AreaReducer::Take()
     m_sums[0] = {};
     m_sums[1] = {};
     return std::move(m_result);
+}
+
+QImage AreaReducer::Reduce(const QImage& picture, QSize to)
+{
+    if (picture.format() != QImage::Format_RGB32 || !Serves(picture.size(), to))
+        return QImage();
+    AreaReducer reducer(picture.size(), to);
+    for (int y = 0; y < picture.height(); ++y)
+        reducer.AddRow(picture.constScanLine(y));
+    return reducer.Take();
 }

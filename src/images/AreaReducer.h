@@ -3,7 +3,8 @@
 // the mean of the source's pixels under it, parts of a pixel counted by their part), one source
 // row at a time as a decoder gives them: the whole source is never held, only two rows of sums.
 // This is what a web copy is made with from the JPEG's decode, so that the 24 MB picture of a
-// camera's photo at half size is neither written to memory nor read back.
+// camera's photo at half size is neither written to memory nor read back, and the thumbnail
+// from the copy.
 //
 // The sums are kept in fixed point: the rows' weights in 1/256, the columns' in 1/16384, which is
 // why a source may be at most MaxRatio times the result in either direction (each weight then
@@ -19,7 +20,7 @@
 class AreaReducer {
 public:
     // How many times larger than the result a source may be in either direction.
-    static constexpr int MaxRatio = 4;
+    static constexpr int MaxRatio = 8;
 
     // Whether a source of size from can be brought to size to: to not empty, in neither
     // direction larger than from nor more than MaxRatio times smaller.
@@ -41,6 +42,10 @@ public:
 
     // The result (RGB32) once every row of the source has been added; a null picture before.
     QImage Take();
+
+    // A whole RGB32 picture brought to size to at once; a null picture when it is not RGB32 or
+    // Serves(picture.size(), to) does not hold.
+    static QImage Reduce(const QImage& picture, QSize to);
 
 private:
     void AddToSums(const uchar* row, int which, int weight);

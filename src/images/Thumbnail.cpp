@@ -3,6 +3,7 @@
 #include "core/MappedFile.h"
 #include "core/OwnFolder.h"
 #include "core/SystemReason.h"
+#include "images/AreaReducer.h"
 #include "images/DecodeMemory.h"
 #include "images/Exiv2Setup.h"
 
@@ -1121,7 +1122,11 @@ Outcome MakeViews(const QString& photoPath, const Request& request, const Previe
     if (!picture.Target.isEmpty()) {
         const bool fromCopy = !copy.isNull() && copy.width() >= picture.Target.width()
                               && copy.height() >= picture.Target.height();
-        image = Finished(fromCopy ? copy : picture.Image, picture.Target, png);
+        // A copy in RGB32 (opaque, in colour) is averaged down on this thread as the copy was.
+        if (fromCopy && !copyPng)
+            image = AreaReducer::Reduce(copy, picture.Target);
+        if (image.isNull())
+            image = Finished(fromCopy ? copy : picture.Image, picture.Target, png);
     }
     picture.Image = QImage();
     picture.CopyImage = QImage();

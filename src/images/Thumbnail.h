@@ -38,7 +38,8 @@
 // visitor downloads in the photo's place, without what the photo's file carries. Its name is
 // made as a thumbnail's, for the long side, its quality and what it keeps, in a folder of its
 // own. A JPEG's copy (in colour, with the thumbnail made from it or none) is brought down to
-// its size row by row as it is decoded (AreaReducer), without the decode's whole picture.
+// its size row by row as it is decoded (AreaReducer), without the decode's whole picture; a
+// thumbnail made from a copy in RGB32 is averaged down from it the same way.
 
 #include "images/PreviewStop.h"
 

@@ -1,6 +1,6 @@
 // The area averaging that brings a web copy's decode down row by row: which sizes it takes, that
 // each result pixel is the mean of what lies under it (against an average worked out here in
-// floating point, and exactly where 2 x 2 or 4 x 4 pixels fall under each), that a flat picture stays
+// floating point, and exactly where 2 x 2, 4 x 4 or 8 x 8 pixels fall under each), that a flat picture stays
 // flat, that it keeps to what Qt's smooth scaling (the copies' earlier way) gives, that the
 // vector arithmetic (SSE2, and AVX2 where the processor has it) and the plain one agree to the
 // bit, and that a source cut short gives no
@@ -132,9 +132,9 @@ void TestAreaReducer::serves_data()
     QTest::addColumn<bool>("serves");
     QTest::newRow("half of a 24 MP photo to a copy of 1600") << QSize(3000, 2000) << QSize(1600, 1067) << true;
     QTest::newRow("the same size") << QSize(300, 200) << QSize(300, 200) << true;
-    QTest::newRow("four times smaller both ways") << QSize(1280, 800) << QSize(320, 200) << true;
-    QTest::newRow("more than four times narrower") << QSize(1281, 800) << QSize(320, 200) << false;
-    QTest::newRow("more than four times lower") << QSize(1280, 801) << QSize(320, 200) << false;
+    QTest::newRow("eight times smaller both ways") << QSize(2560, 1600) << QSize(320, 200) << true;
+    QTest::newRow("more than eight times narrower") << QSize(2561, 1600) << QSize(320, 200) << false;
+    QTest::newRow("more than eight times lower") << QSize(2560, 1601) << QSize(320, 200) << false;
     QTest::newRow("wider than the source: never enlarged") << QSize(300, 200) << QSize(301, 200) << false;
     QTest::newRow("taller than the source") << QSize(300, 200) << QSize(300, 201) << false;
     QTest::newRow("no result") << QSize(300, 200) << QSize(0, 0) << false;
@@ -163,7 +163,8 @@ void TestAreaReducer::sizes_data()
     QTest::newRow("half of a 24 MP photo to a copy of 1600 (1.875x)") << QSize(3000, 2000) << QSize(1600, 1067);
     QTest::newRow("half of a photo stood up (1.875x)") << QSize(1000, 1500) << QSize(533, 800);
     QTest::newRow("odd sizes, a little smaller (1.3x)") << QSize(417, 301) << QSize(321, 231);
-    QTest::newRow("four times smaller, the most it takes") << QSize(1283, 857) << QSize(321, 215);
+    QTest::newRow("a copy to a thumbnail (5.3x)") << QSize(1600, 1067) << QSize(300, 200);
+    QTest::newRow("eight times smaller, the most it takes") << QSize(2567, 1713) << QSize(321, 215);
     QTest::newRow("columns only") << QSize(641, 9) << QSize(320, 9);
     QTest::newRow("rows only") << QSize(9, 641) << QSize(9, 161);
     QTest::newRow("the same size") << QSize(53, 41) << QSize(53, 41);
@@ -210,12 +211,13 @@ void TestAreaReducer::wholePixelsExactly_data()
     QTest::addColumn<int>("ratio");
     QTest::newRow("2 x 2 pixels under each") << 2;
     QTest::newRow("4 x 4 pixels under each") << 4;
+    QTest::newRow("8 x 8 pixels under each") << 8;
 }
 
 void TestAreaReducer::wholePixelsExactly()
 {
     // Where whole pixels fall under each result pixel and their weights are whole steps of the
-    // fixed point (a half, a quarter), it is their mean rounded, to the level.
+    // fixed point (a half, a quarter, an eighth), it is their mean rounded, to the level.
     QFETCH(int, ratio);
     const QSize to(37, 23);
     const QImage source = PhotoLike(to * ratio, 11);

@@ -194,7 +194,7 @@ double ThreadMs()
 #endif
 }
 
-// Part 5: on one thread, for each of the distinct photos in turn, the decode at the thumbnail's
+// 5. On one thread, for each of the distinct photos in turn, the decode at the thumbnail's
 // scale and at the copy's (this thread's processor time), and the whole work of the photo for the
 // thumbnail alone and for both (one photo's page through PageThumbnails on one thread; the
 // processor time of all threads, since Qt may scale a picture on its thread pool).

@@ -16,6 +16,7 @@
 // prints its time and its peak resident size. The load average is printed beside each turn;
 // figures are medians over --runs turns, beside the goals.
 
+#include "BenchRuns.h"
 #include "Fixture.h"
 #include "PreviewFixture.h"
 #include "app/PageCreation.h"
@@ -32,7 +33,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -51,19 +51,7 @@ constexpr int CopyLongSide = 1600;
 constexpr double PeakGoalMiB = 200;
 constexpr double WallGoal = 0.5;
 
-void OnThreads(int threads, int count, const std::function<void(int)>& work)
-{
-    QThreadPool pool;
-    pool.setMaxThreadCount(threads);
-    std::atomic<int> next{0};
-    for (int t = 0; t < threads; ++t) {
-        pool.start([&] {
-            for (int i = next++; i < count; i = next++)
-                work(i);
-        });
-    }
-    pool.waitForDone();
-}
+using BenchRuns::OnThreads;
 
 QString Load()
 {
@@ -123,36 +111,6 @@ int CreateChild(const QStringList& arguments)
     }
     std::printf("%.1f %lld %d\n", ms, static_cast<long long>(Fixture::PeakResidentKiB()), made.Decoded);
     return 0;
-}
-
-// vipsthumbnail on threads processes at once, each on every threads-th photo, into folder, for
-// a box of size; ms, or a negative number when a process failed.
-double Vips(const QString& program, const QStringList& photos, const QString& size, int threads, const QString& folder)
-{
-    QDir().mkpath(folder);
-    QElapsedTimer timer;
-    timer.start();
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (int t = 0; t < threads; ++t) {
-        QStringList arguments{QStringLiteral("-s"), size, QStringLiteral("-o"),
-                              folder + QStringLiteral("/%s.jpg[Q=%1,strip]").arg(Thumbnails::Quality)};
-        for (qsizetype i = t; i < photos.size(); i += threads)
-            arguments << photos.at(i);
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(program, arguments);
-        processes.push_back(std::move(process));
-    }
-    bool ok = true;
-    for (const auto& process : processes) {
-        process->waitForFinished(-1);
-        ok = ok && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    }
-    const double ms = Fixture::Ms(timer);
-    return ok ? ms : -1;
 }
 
 struct ChildTurn {
@@ -262,7 +220,7 @@ int main(int argc, char** argv)
                 qPrintable(vipsSize));
 
     // Warm the page cache and the libraries once.
-    if (Vips(vips, photos, vipsSize, threads, root + "/vips-warm") < 0) {
+    if (BenchRuns::Vipsthumbnail(vips, photos, vipsSize, Thumbnails::Quality, threads, root + "/vips-warm") < 0) {
         std::fprintf(stderr, "vipsthumbnail failed\n");
         return 1;
     }
@@ -274,7 +232,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         const QString load = Load();
         const QString vipsFolder = QStringLiteral("%1/vips%2").arg(root).arg(run);
-        const double v = Vips(vips, photos, vipsSize, threads, vipsFolder);
+        const double v = BenchRuns::Vipsthumbnail(vips, photos, vipsSize, Thumbnails::Quality, threads, vipsFolder);
         QDir(vipsFolder).removeRecursively();
         const QString page = QStringLiteral("%1/page%2/index.htm").arg(root).arg(run);
         const ChildTurn turn = RunChild(root, jpegs, pngs, threads, copies, page);

@@ -16,6 +16,7 @@
 // for vipsthumbnail, from getrusage and wait4), the ratio of the wall times and the goal.
 // --thumbnails-only runs the thumbnails' turns alone, for a profiler.
 
+#include "BenchRuns.h"
 #include "Fixture.h"
 #include "PreviewFixture.h"
 #include "images/PageThumbnails.h"
@@ -29,7 +30,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -47,19 +47,7 @@ constexpr int PhotoWidth = 640;
 constexpr int PhotoHeight = 427;
 constexpr int PhotosPerProcess = 64;
 
-void OnThreads(int threads, int count, const std::function<void(int)>& work)
-{
-    QThreadPool pool;
-    pool.setMaxThreadCount(threads);
-    std::atomic<int> next{0};
-    for (int t = 0; t < threads; ++t) {
-        pool.start([&] {
-            for (int i = next++; i < count; i = next++)
-                work(i);
-        });
-    }
-    pool.waitForDone();
-}
+using BenchRuns::OnThreads;
 
 double Seconds(const timeval& t)
 {

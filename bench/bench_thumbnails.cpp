@@ -15,6 +15,7 @@
 // changed; and writing the thumbnails' bytes with the durable replacement of core (synced file
 // and folder) against the rename that the thumbnails use, 128 files on all cores.
 
+#include "BenchRuns.h"
 #include "Fixture.h"
 #include "PreviewFixture.h"
 #include "core/AtomicFile.h"
@@ -30,7 +31,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <climits>
@@ -51,20 +51,7 @@ namespace {
 constexpr int PhotoWidth = 6000;
 constexpr int PhotoHeight = 4000;
 
-// Runs work(i) for i in [0, count) on threads threads, each taking the next index.
-void OnThreads(int threads, int count, const std::function<void(int)>& work)
-{
-    QThreadPool pool;
-    pool.setMaxThreadCount(threads);
-    std::atomic<int> next{0};
-    for (int t = 0; t < threads; ++t) {
-        pool.start([&] {
-            for (int i = next++; i < count; i = next++)
-                work(i);
-        });
-    }
-    pool.waitForDone();
-}
+using BenchRuns::OnThreads;
 
 QByteArray CameraPhoto(int seed)
 {

@@ -18,6 +18,7 @@
 // with VIPS_CONCURRENCY=1, writing JPEGs of the same quality without metadata; it turns the
 // photos by their tag as the copies are turned. Figures are medians over --runs repetitions.
 
+#include "BenchRuns.h"
 #include "Fixture.h"
 #include "PreviewFixture.h"
 #include "app/PageCreation.h"
@@ -35,7 +36,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 
 #include <ctime>
 
@@ -50,19 +50,7 @@ namespace {
 constexpr int PhotoWidth = 6000;
 constexpr int PhotoHeight = 4000;
 
-void OnThreads(int threads, int count, const std::function<void(int)>& work)
-{
-    QThreadPool pool;
-    pool.setMaxThreadCount(threads);
-    std::atomic<int> next{0};
-    for (int t = 0; t < threads; ++t) {
-        pool.start([&] {
-            for (int i = next++; i < count; i = next++)
-                work(i);
-        });
-    }
-    pool.waitForDone();
-}
+using BenchRuns::OnThreads;
 
 qint64 BytesOf(const QStringList& paths)
 {
@@ -70,36 +58,6 @@ qint64 BytesOf(const QStringList& paths)
     for (const QString& path : paths)
         total += QFileInfo(path).size();
     return total;
-}
-
-// vipsthumbnail on threads processes at once, each on every threads-th photo, into folder.
-// The time in ms, or a negative number when a process failed.
-double Vips(const QString& program, const QStringList& photos, int longSide, int threads, const QString& folder)
-{
-    QDir().mkpath(folder);
-    QElapsedTimer timer;
-    timer.start();
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (int t = 0; t < threads; ++t) {
-        QStringList arguments{QStringLiteral("-s"), QString::number(longSide), QStringLiteral("-o"),
-                              folder + QStringLiteral("/%s.jpg[Q=%1,strip]").arg(Thumbnails::CopyQuality)};
-        for (qsizetype i = t; i < photos.size(); i += threads)
-            arguments << photos.at(i);
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(program, arguments);
-        processes.push_back(std::move(process));
-    }
-    bool ok = true;
-    for (const auto& process : processes) {
-        process->waitForFinished(-1);
-        ok = ok && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    }
-    const double ms = Fixture::Ms(timer);
-    return ok ? ms : -1;
 }
 
 // The processor time of the whole process (all its threads, Qt's pool too), in ms.
@@ -315,7 +273,7 @@ int main(int argc, char** argv)
         copies.Settings.OutputFile = FreshPage(root, serial);
         Make(copies, cores);
         RemovePageFolder(copies.Settings.OutputFile);
-        if (wanted(1) && Vips(vips, photos, longSide, cores, root + "/vips-warm") < 0) {
+        if (wanted(1) && BenchRuns::Vipsthumbnail(vips, photos, QString::number(longSide), Thumbnails::CopyQuality, cores, root + "/vips-warm") < 0) {
             std::fprintf(stderr, "vipsthumbnail failed\n");
             return 1;
         }
@@ -330,7 +288,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs && wanted(1); ++run) {
         for (int t = 0; t < 2; ++t) {
             const QString vipsFolder = QStringLiteral("%1/vips%2").arg(root).arg(serial++);
-            vipsMs[t].push_back(Vips(vips, photos, longSide, threadCounts[t], vipsFolder));
+            vipsMs[t].push_back(BenchRuns::Vipsthumbnail(vips, photos, QString::number(longSide), Thumbnails::CopyQuality, threadCounts[t], vipsFolder));
             QDir(vipsFolder).removeRecursively();
             copies.Settings.OutputFile = FreshPage(root, serial);
             const Timed timed = Make(copies, threadCounts[t]);

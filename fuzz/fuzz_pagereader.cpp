@@ -7,8 +7,8 @@
 // pages it may lead to are not looked for (Parse reads one page).
 // Seeds: fuzz/corpus/fuzz_pagereader/ (small pages written by the program: start values,
 // headings with styles and illustrations, links as texts and images, blank cells, escaped
-// names, Japanese and emoji; and pages of the responsive style: headings, links and background,
-// a grid with shapes, thumbnails and blank cells, the first of three pages).
+// names, Japanese and emoji; a responsive page with web copies), and the tests' expected pages
+// of the responsive style (tests/data/pages/responsive/), which scripts/fuzz.sh adds.
 
 #include "core/PageReader.h"
 #include "core/PageWriter.h"

@@ -28,6 +28,13 @@ mkdir -p "$corpus" "$findings"
 if [ -d "fuzz/corpus/$target" ]; then
   cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
 fi
+# The page reader also starts from the tests' expected pages of the responsive style, which
+# follow the writer as it is.
+if [ "$target" = fuzz_pagereader ]; then
+  for page in tests/data/pages/responsive/*.htm; do
+    cp -n "$page" "$corpus/responsive-$(basename "$page")"
+  done
+fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -37,39 +38,14 @@ QString Escaped(const QString& text, const QString& alsoEscape)
     return out;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A part of an address with its escapes undone; false when an escape is broken or the bytes
 // are not UTF-8.
 bool Unescaped(QStringView part, QString& out)
 {
-    const QByteArray utf8 = part.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(utf8.size());
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8.at(i);
-        if (c != '%') {
-            bytes += c;
-            continue;
-        }
-        if (i + 2 >= utf8.size())
-            return false;
-        const int high = HexValue(utf8.at(i + 1));
-        const int low = HexValue(utf8.at(i + 2));
-        if (high < 0 || low < 0)
-            return false;
-        bytes += char(high * 16 + low);
-        i += 2;
-    }
+    static const QRegularExpression broken(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
+    if (part.contains(broken))
+        return false;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(part.toUtf8());
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() != bytes)
         return false;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <mutex>
 
 namespace Publish {
@@ -100,6 +101,28 @@ struct SftpTransport::Impl {
     QString LostSentence() const
     {
         return QCoreApplication::translate("SftpTransport", "サーバー %1 との接続が切れました。%2").arg(HostName(), QString::fromUtf8(ssh_get_error(Session)));
+    }
+
+    // The file read from the server piece by piece, each given to take; false when the file
+    // cannot be read (the failure said) or take said false (having said why).
+    bool ReadPieces(const QString& file, const std::function<bool(QByteArrayView)>& take)
+    {
+        sftp_file in = sftp_open(Sftp, Full(file).constData(), O_RDONLY, 0);
+        if (!in)
+            return FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを読めません"), file);
+        QByteArray buffer(qsizetype(ReadPiece), Qt::Uninitialized);
+        bool ok = true;
+        for (;;) {
+            const ssize_t got = sftp_read(in, buffer.data(), ReadPiece);
+            if (got < 0) {
+                ok = FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを読めません"), file);
+                break;
+            }
+            if (got == 0 || !(ok = take(QByteArrayView(buffer.constData(), qsizetype(got)))))
+                break;
+        }
+        sftp_close(in);
+        return ok;
     }
 
     // A failed SFTP request: what was being done, to which path, and the server's reason.
@@ -466,49 +489,22 @@ bool SftpTransport::Read(const QString& file, qint64 maxBytes, QByteArray& conte
 {
     Impl& d = *m_impl;
     content.clear();
-    sftp_file in = sftp_open(d.Sftp, d.Full(file).constData(), O_RDONLY, 0);
-    if (!in)
-        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを読めません"), file);
-    QByteArray buffer(qsizetype(ReadPiece), Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = sftp_read(in, buffer.data(), ReadPiece);
-        if (got < 0) {
-            d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを読めません"), file);
-            sftp_close(in);
-            return false;
-        }
-        if (got == 0)
-            break;
-        content.append(buffer.constData(), qsizetype(got));
-        if (content.size() > maxBytes) {
-            sftp_close(in);
-            return d.Fail(QCoreApplication::translate("SftpTransport", "公開先のファイル %1 が大きすぎます。").arg(file));
-        }
-    }
-    sftp_close(in);
-    return true;
+    return d.ReadPieces(file, [&](QByteArrayView piece) {
+        content.append(piece);
+        if (content.size() <= maxBytes)
+            return true;
+        return d.Fail(QCoreApplication::translate("SftpTransport", "公開先のファイル %1 が大きすぎます。").arg(file));
+    });
 }
 
 bool SftpTransport::Digest(const QString& file, QByteArray& sha256)
 {
-    Impl& d = *m_impl;
-    sftp_file in = sftp_open(d.Sftp, d.Full(file).constData(), O_RDONLY, 0);
-    if (!in)
-        return d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを読めません"), file);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray buffer(qsizetype(ReadPiece), Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = sftp_read(in, buffer.data(), ReadPiece);
-        if (got < 0) {
-            d.FailRequest(QCoreApplication::translate("SftpTransport", "公開先のファイルを読めません"), file);
-            sftp_close(in);
-            return false;
-        }
-        if (got == 0)
-            break;
-        hash.addData(QByteArrayView(buffer.constData(), qsizetype(got)));
-    }
-    sftp_close(in);
+    if (!m_impl->ReadPieces(file, [&hash](QByteArrayView piece) {
+            hash.addData(piece);
+            return true;
+        }))
+        return false;
     sha256 = hash.result();
     return true;
 }
